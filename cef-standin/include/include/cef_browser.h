@@ -1,0 +1,60 @@
+// Browsers and their hosts.
+#ifndef CEF_INCLUDE_CEF_BROWSER_H_
+#define CEF_INCLUDE_CEF_BROWSER_H_
+
+#include "include/cef_base.h"
+#include "include/cef_frame.h"
+#include "include/cef_request_context.h"
+#include "include/cef_values.h"
+
+class CefBrowserHost;
+class CefClient;
+
+// One browser. Methods may be called from any thread of the browser process.
+class CefBrowser : public virtual CefBaseRefCounted {
+ public:
+  virtual bool IsValid() = 0;
+  virtual CefRefPtr<CefBrowserHost> GetHost() = 0;
+  virtual bool CanGoBack() = 0;
+  virtual bool CanGoForward() = 0;
+  virtual bool IsLoading() = 0;
+  virtual void Reload() = 0;
+  virtual void ReloadIgnoreCache() = 0;
+  virtual void StopLoad() = 0;
+  // Unique (per process) positive identifier of this browser.
+  virtual int GetIdentifier() = 0;
+  virtual bool IsSame(CefRefPtr<CefBrowser> that) = 0;
+  virtual CefRefPtr<CefFrame> GetMainFrame() = 0;
+};
+
+// The browser-process side of a browser. Methods may be called from any thread of the browser
+// process; their effect happens on the UI thread, in call order.
+class CefBrowserHost : public virtual CefBaseRefCounted {
+ public:
+  typedef cef_mouse_button_type_t MouseButtonType;
+  typedef cef_paint_element_type_t PaintElementType;
+
+  // Creates a browser asynchronously: returns at once, and the client's life-span handler receives
+  // OnAfterCreated on the UI thread. Only windowless browsers are supported by this runtime.
+  static bool CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                            const CefString& url, const CefBrowserSettings& settings,
+                            CefRefPtr<CefDictionaryValue> extra_info,
+                            CefRefPtr<CefRequestContext> request_context);
+
+  virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
+  // Closes the browser; with `force_close` no unload handler can cancel it. The client's references
+  // are released once the browser is destroyed.
+  virtual void CloseBrowser(bool force_close) = 0;
+  virtual CefRefPtr<CefClient> GetClient() = 0;
+  virtual bool IsWindowRenderingDisabled() = 0;
+  // Asks the render handler for the view rectangle again and repaints.
+  virtual void WasResized() = 0;
+  virtual void WasHidden(bool hidden) = 0;
+  virtual void Invalidate(PaintElementType type) = 0;
+  virtual void SendMouseClickEvent(const CefMouseEvent& event, MouseButtonType type, bool mouseUp,
+                                   int clickCount) = 0;
+  virtual void SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) = 0;
+  virtual void SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) = 0;
+};
+
+#endif  // CEF_INCLUDE_CEF_BROWSER_H_

@@ -1,0 +1,22 @@
+// A frame of a browser. Methods may be called from any thread of the browser process; their effect
+// happens on the UI thread, in call order.
+#ifndef CEF_INCLUDE_CEF_FRAME_H_
+#define CEF_INCLUDE_CEF_FRAME_H_
+
+#include "include/cef_base.h"
+
+class CefBrowser;
+
+class CefFrame : public virtual CefBaseRefCounted {
+ public:
+  virtual bool IsValid() = 0;
+  virtual bool IsMain() = 0;
+  // Navigates the frame to `url`.
+  virtual void LoadURL(const CefString& url) = 0;
+  // The URL currently loaded (or being loaded) in the frame.
+  virtual CefString GetURL() = 0;
+  virtual CefString GetIdentifier() = 0;
+  virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
+};
+
+#endif  // CEF_INCLUDE_CEF_FRAME_H_

@@ -1,0 +1,54 @@
+// Windowless rendering callbacks, all on the UI thread.
+#ifndef CEF_INCLUDE_CEF_RENDER_HANDLER_H_
+#define CEF_INCLUDE_CEF_RENDER_HANDLER_H_
+
+#include <vector>
+
+#include "include/cef_base.h"
+#include "include/cef_browser.h"
+
+class CefAccessibilityHandler : public virtual CefBaseRefCounted {
+ public:
+  virtual void OnAccessibilityTreeChange(int unused) = 0;
+};
+
+class CefRenderHandler : public virtual CefBaseRefCounted {
+ public:
+  typedef cef_paint_element_type_t PaintElementType;
+  typedef std::vector<CefRect> RectList;
+
+  virtual CefRefPtr<CefAccessibilityHandler> GetAccessibilityHandler() { return nullptr; }
+  // Root window rectangle in screen coordinates; false uses the view rectangle.
+  virtual bool GetRootScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) { return false; }
+  // View rectangle relative to the screen, in device-independent pixels; must not be empty.
+  virtual void GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) = 0;
+  // Translates a view point to screen coordinates; false when it cannot.
+  virtual bool GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX,
+                              int& screenY) {
+    return false;
+  }
+  // Describes the screen; false keeps the runtime's defaults (scale 1).
+  virtual bool GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& screen_info) {
+    return false;
+  }
+  virtual void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) {}
+  virtual void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) {}
+  // One painted frame: width x height BGRA pixels, rows top to bottom, no padding. `buffer` is valid
+  // only during the call.
+  virtual void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type,
+                       const RectList& dirtyRects, const void* buffer, int width, int height) = 0;
+  virtual void OnAcceleratedPaint(CefRefPtr<CefBrowser> browser, PaintElementType type,
+                                  const RectList& dirtyRects,
+                                  const CefAcceleratedPaintInfo& info) {}
+  virtual void GetTouchHandleSize(CefRefPtr<CefBrowser> browser, int orientation, CefSize& size) {}
+  virtual bool StartDragging(CefRefPtr<CefBrowser> browser, int allowed_ops, int x, int y) {
+    return false;
+  }
+  virtual void UpdateDragCursor(CefRefPtr<CefBrowser> browser, int operation) {}
+  virtual void OnScrollOffsetChanged(CefRefPtr<CefBrowser> browser, double x, double y) {}
+  virtual void OnTextSelectionChanged(CefRefPtr<CefBrowser> browser, const CefString& selected_text,
+                                      const CefPoint& selected_range) {}
+  virtual void OnVirtualKeyboardRequested(CefRefPtr<CefBrowser> browser, int input_mode) {}
+};
+
+#endif  // CEF_INCLUDE_CEF_RENDER_HANDLER_H_

@@ -1,0 +1,236 @@
+// Plain CEF types and constants (the C layer).
+#ifndef CEF_INCLUDE_INTERNAL_CEF_TYPES_H_
+#define CEF_INCLUDE_INTERNAL_CEF_TYPES_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "include/internal/cef_string.h"
+
+extern "C" {
+
+#if defined(_WIN32)
+struct HINSTANCE__;
+typedef struct HINSTANCE__* HINSTANCE;
+struct HWND__;
+typedef struct HWND__* cef_window_handle_t;
+#define kNullWindowHandle nullptr
+#else
+typedef unsigned long cef_window_handle_t;
+#define kNullWindowHandle 0
+#endif
+
+typedef uint32_t cef_color_t;
+
+typedef enum {
+  LOGSEVERITY_DEFAULT,
+  LOGSEVERITY_VERBOSE,
+  LOGSEVERITY_DEBUG = LOGSEVERITY_VERBOSE,
+  LOGSEVERITY_INFO,
+  LOGSEVERITY_WARNING,
+  LOGSEVERITY_ERROR,
+  LOGSEVERITY_FATAL,
+  LOGSEVERITY_DISABLE = 99
+} cef_log_severity_t;
+
+typedef enum {
+  STATE_DEFAULT = 0,
+  STATE_ENABLED,
+  STATE_DISABLED,
+} cef_state_t;
+
+typedef enum {
+  TID_UI,
+  TID_FILE_BACKGROUND,
+  TID_FILE_USER_VISIBLE,
+  TID_FILE_USER_BLOCKING,
+  TID_PROCESS_LAUNCHER,
+  TID_IO,
+  TID_RENDERER,
+} cef_thread_id_t;
+
+typedef enum {
+  PID_BROWSER,
+  PID_RENDERER,
+} cef_process_id_t;
+
+typedef enum {
+  PET_VIEW = 0,
+  PET_POPUP,
+} cef_paint_element_type_t;
+
+typedef enum {
+  MBT_LEFT = 0,
+  MBT_MIDDLE,
+  MBT_RIGHT,
+} cef_mouse_button_type_t;
+
+typedef enum {
+  EVENTFLAG_NONE = 0,
+  EVENTFLAG_CAPS_LOCK_ON = 1 << 0,
+  EVENTFLAG_SHIFT_DOWN = 1 << 1,
+  EVENTFLAG_CONTROL_DOWN = 1 << 2,
+  EVENTFLAG_ALT_DOWN = 1 << 3,
+  EVENTFLAG_LEFT_MOUSE_BUTTON = 1 << 4,
+  EVENTFLAG_MIDDLE_MOUSE_BUTTON = 1 << 5,
+  EVENTFLAG_RIGHT_MOUSE_BUTTON = 1 << 6,
+  EVENTFLAG_COMMAND_DOWN = 1 << 7,
+  EVENTFLAG_NUM_LOCK_ON = 1 << 8,
+  EVENTFLAG_IS_KEY_PAD = 1 << 9,
+  EVENTFLAG_IS_LEFT = 1 << 10,
+  EVENTFLAG_IS_RIGHT = 1 << 11,
+  EVENTFLAG_ALTGR_DOWN = 1 << 12,
+  EVENTFLAG_IS_REPEAT = 1 << 13,
+} cef_event_flags_t;
+
+typedef enum {
+  TT_LINK = 0,
+  TT_EXPLICIT = 1,
+  TT_AUTO_BOOKMARK = 2,
+  TT_AUTO_SUBFRAME = 3,
+  TT_MANUAL_SUBFRAME = 4,
+  TT_GENERATED = 5,
+  TT_AUTO_TOPLEVEL = 6,
+  TT_FORM_SUBMIT = 7,
+  TT_RELOAD = 8,
+} cef_transition_type_t;
+
+// Network error codes as Chromium numbers them (the ones this runtime reports).
+typedef enum {
+  ERR_NONE = 0,
+  ERR_IO_PENDING = -1,
+  ERR_FAILED = -2,
+  ERR_ABORTED = -3,
+  ERR_INVALID_ARGUMENT = -4,
+  ERR_INVALID_HANDLE = -5,
+  ERR_FILE_NOT_FOUND = -6,
+  ERR_TIMED_OUT = -7,
+  ERR_FILE_TOO_BIG = -8,
+  ERR_UNEXPECTED = -9,
+  ERR_ACCESS_DENIED = -10,
+  ERR_NOT_IMPLEMENTED = -11,
+  ERR_CONNECTION_CLOSED = -100,
+  ERR_CONNECTION_RESET = -101,
+  ERR_CONNECTION_REFUSED = -102,
+  ERR_CONNECTION_ABORTED = -103,
+  ERR_CONNECTION_FAILED = -104,
+  ERR_NAME_NOT_RESOLVED = -105,
+  ERR_INTERNET_DISCONNECTED = -106,
+  ERR_ADDRESS_UNREACHABLE = -109,
+  ERR_CONNECTION_TIMED_OUT = -118,
+  ERR_INVALID_URL = -300,
+  ERR_DISALLOWED_URL_SCHEME = -301,
+  ERR_UNKNOWN_URL_SCHEME = -302,
+  ERR_EMPTY_RESPONSE = -324,
+} cef_errorcode_t;
+
+typedef enum {
+  CEF_RUNTIME_STYLE_DEFAULT,
+  CEF_RUNTIME_STYLE_CHROME,
+  CEF_RUNTIME_STYLE_ALLOY,
+} cef_runtime_style_t;
+
+typedef struct _cef_rect_t {
+  int x;
+  int y;
+  int width;
+  int height;
+} cef_rect_t;
+
+typedef struct _cef_point_t {
+  int x;
+  int y;
+} cef_point_t;
+
+typedef struct _cef_size_t {
+  int width;
+  int height;
+} cef_size_t;
+
+typedef struct _cef_screen_info_t {
+  size_t size;
+  float device_scale_factor;
+  int depth;
+  int depth_per_component;
+  int is_monochrome;
+  cef_rect_t rect;
+  cef_rect_t available_rect;
+} cef_screen_info_t;
+
+typedef struct _cef_mouse_event_t {
+  int x;
+  int y;
+  uint32_t modifiers;
+} cef_mouse_event_t;
+
+typedef struct _cef_accelerated_paint_info_t {
+  size_t size;
+  void* shared_texture_handle;
+  int format;
+} cef_accelerated_paint_info_t;
+
+typedef struct _cef_main_args_t {
+#if defined(_WIN32)
+  HINSTANCE instance;
+#else
+  int argc;
+  char** argv;
+#endif
+} cef_main_args_t;
+
+// Global settings of the runtime. Fields this runtime does not use are kept so that code written
+// against a full distribution compiles.
+typedef struct _cef_settings_t {
+  size_t size;
+  int no_sandbox;
+  cef_string_t browser_subprocess_path;
+  cef_string_t framework_dir_path;
+  cef_string_t main_bundle_path;
+  int multi_threaded_message_loop;
+  int external_message_pump;
+  int windowless_rendering_enabled;
+  int command_line_args_disabled;
+  cef_string_t cache_path;
+  cef_string_t root_cache_path;
+  int persist_session_cookies;
+  cef_string_t user_agent;
+  cef_string_t user_agent_product;
+  cef_string_t locale;
+  cef_string_t log_file;
+  cef_log_severity_t log_severity;
+  int log_items;
+  cef_string_t javascript_flags;
+  cef_string_t resources_dir_path;
+  cef_string_t locales_dir_path;
+  int remote_debugging_port;
+  int uncaught_exception_stack_size;
+  cef_color_t background_color;
+  cef_string_t accept_language_list;
+} cef_settings_t;
+
+typedef struct _cef_browser_settings_t {
+  size_t size;
+  int windowless_frame_rate;
+  cef_string_t standard_font_family;
+  cef_string_t default_encoding;
+  int default_font_size;
+  cef_state_t javascript;
+  cef_state_t image_loading;
+  cef_color_t background_color;
+} cef_browser_settings_t;
+
+typedef struct _cef_window_info_t {
+  size_t size;
+  cef_string_t window_name;
+  cef_rect_t bounds;
+  cef_window_handle_t parent_window;
+  int windowless_rendering_enabled;
+  int shared_texture_enabled;
+  int external_begin_frame_enabled;
+  cef_window_handle_t window;
+  cef_runtime_style_t runtime_style;
+} cef_window_info_t;
+
+}  // extern "C"
+
+#endif  // CEF_INCLUDE_INTERNAL_CEF_TYPES_H_

@@ -1,0 +1,86 @@
+// How a browser's pixels are made: one interface, two engines (synthetic and chromium).
+#ifndef TAVREL_STANDIN_ENGINE_ENGINE_H_
+#define TAVREL_STANDIN_ENGINE_ENGINE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "include/internal/cef_types.h"
+#include "include/internal/cef_types_wrappers.h"
+
+namespace cefstandin {
+
+// What a page may ask of, and report to, the browser that shows it. Implemented by the browser;
+// every method runs on the UI thread and may call into the client's handlers.
+class ViewHost {
+ public:
+  virtual ~ViewHost() = default;
+
+  // The render handler's view rectangle (device-independent pixels); never empty: an empty answer is
+  // widened to at least 1x1.
+  virtual CefRect viewRect() = 0;
+  // The render handler's screen info; device scale 1 when it gives none (or a scale <= 0).
+  virtual CefScreenInfo screenInfo() = 0;
+  virtual bool rootScreenRect(CefRect& rect) = 0;
+  virtual bool screenPoint(int viewX, int viewY, int& screenX, int& screenY) = 0;
+
+  // One whole-view frame: width x height BGRA pixels (view size times the device scale), rows top to
+  // bottom, no padding. Delivered to OnPaint as PET_VIEW before this returns.
+  virtual void paint(const void* bgra, int width, int height) = 0;
+
+  virtual void loadingStateChange(bool isLoading) = 0;
+  virtual void loadStart(cef_transition_type_t transition) = 0;
+  virtual void loadEnd(int httpStatusCode) = 0;
+  virtual void loadError(cef_errorcode_t code, const std::string& errorText,
+                         const std::string& failedUrl) = 0;
+};
+
+// The page of one browser inside an engine. Created, called and destroyed on the UI thread. After
+// close() (or destruction) it calls its host no more.
+class EngineView {
+ public:
+  virtual ~EngineView() = default;
+
+  // Loads `url` (UTF-8) into the main frame, with the load events.
+  virtual void navigate(const std::string& url) = 0;
+  virtual void reload(bool ignoreCache) = 0;
+  // The view rectangle or screen may have changed: ask the host again and repaint.
+  virtual void resized() = 0;
+  // Repaint the whole view.
+  virtual void invalidate() = 0;
+  virtual void mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) = 0;
+  virtual void mouseClick(int x, int y, uint32_t modifiers, cef_mouse_button_type_t button,
+                          bool mouseUp, int clickCount) = 0;
+  virtual void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) = 0;
+
+  // The URL loaded or being loaded (UTF-8).
+  virtual std::string url() const = 0;
+  virtual bool isLoading() const = 0;
+
+  virtual void close() = 0;
+};
+
+// One per running runtime; created by CefInitialize, shut down by CefShutdown (UI thread).
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  virtual const char* name() const = 0;
+  // The page of a new browser. The browser calls navigate() with the initial URL right after.
+  virtual std::unique_ptr<EngineView> createView(ViewHost& host) = 0;
+  // Called once, after every view has been closed; releases processes, threads and files.
+  virtual void shutdown() = 0;
+};
+
+struct EngineConfig {
+  std::string extractionDir;   // resources_dir_path, UTF-8
+  std::string subprocessPath;  // browser_subprocess_path, UTF-8
+};
+
+std::unique_ptr<Engine> createSyntheticEngine(const EngineConfig& config);
+// Starts the engine's browser process; throws std::runtime_error with the reason when it cannot.
+std::unique_ptr<Engine> createChromiumEngine(const EngineConfig& config);
+
+}  // namespace cefstandin
+
+#endif  // TAVREL_STANDIN_ENGINE_ENGINE_H_

@@ -1,0 +1,90 @@
+// The synthetic engine: no web content, but deterministic pixels and load results, so that tests can
+// predict every pixel of a frame and see that input, resizes and reloads arrived.
+//
+// Frame. Width = round(view width x scale), height = round(view height x scale), each at least 1 and
+// at most kMaxFrameSide; the view rectangle and the device scale come from the render handler
+// (asked at creation and on every resize). Pixels are BGRA; below, a colour is written as the
+// little-endian 32-bit word 0xAARRGGBB, which is what a uint32_t read of the four bytes gives.
+// Painted in this order, later layers over earlier ones:
+//
+// 1. Background: every pixel is 0xFF000000 | (fnv1a32(url) & 0x007F7F7F), where `url` is the UTF-8
+//    text of the URL last navigated to (also after a failed load) and fnv1a32 is 32-bit FNV-1a
+//    (offset basis 0x811C9DC5, prime 0x01000193) over its bytes.
+//
+// 2. Cursor marker, only while the mouse is inside the view (after a move or click, until a move
+//    with mouseLeave): a square of frame pixels centred on cx = floor(mouseX x scale),
+//    cy = floor(mouseY x scale), covering cx - r .. cx + r and cy - r .. cy + r inclusive, with
+//    r = max(1, round(2 x scale)), clipped to the frame. Its colour shows the held buttons:
+//    no button 0xFFFFFFFF (white); otherwise 0xFF000000 | 0xFF0000 if the left button is held |
+//    0x00FF00 if the middle one is | 0x0000FF if the right one is. A button is held from a click
+//    with mouseUp false until a click of that button with mouseUp true.
+//
+// 3. Data row: frame row 0 carries the engine's state, one value per pixel, slot i at x = i (slots
+//    beyond the frame width are left out). A value v is stored as 0xFF000000 | (v & 0x00FFFFFF):
+//    blue = bits 0-7, green = bits 8-15, red = bits 16-23 (negative values in two's complement).
+//    The slots are listed in DataSlot; the rest of row 0 shows layers 1 and 2.
+//
+// Loads. navigate() and reload() run the load at once: OnLoadingStateChange(true), then either
+// OnLoadStart, OnLoadEnd(200) for a well-formed URL, or OnLoadError for a failed one, then
+// OnLoadingStateChange(false), then a repaint. Failures: an unparsable URL (empty, no scheme, a
+// hierarchical scheme such as http without a host) fails with ERR_INVALID_URL "net::ERR_INVALID_URL";
+// a file: URL whose file does not exist with ERR_FILE_NOT_FOUND "net::ERR_FILE_NOT_FOUND"; one that
+// cannot be read with ERR_ACCESS_DENIED "net::ERR_ACCESS_DENIED".
+//
+// Repaints. Every input, navigation, reload, resize and invalidation asks for a repaint; the paint
+// itself runs as a posted UI task, so several requests before it runs become one frame showing the
+// latest state.
+#ifndef TAVREL_STANDIN_ENGINE_SYNTHETICENGINE_H_
+#define TAVREL_STANDIN_ENGINE_SYNTHETICENGINE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+
+namespace cefstandin {
+namespace synthetic {
+
+// The frame's largest side in pixels: larger views or scales are cut down to this.
+constexpr int kMaxFrameSide = 16384;
+
+// Slots of the data row (frame row 0, slot i at x = i).
+enum DataSlot : int {
+  kSlotPressCount = 0,       // clicks with mouseUp false, all buttons
+  kSlotButtons = 1,          // held buttons: bit 0 left, bit 1 middle, bit 2 right
+  kSlotMouseX = 2,           // last mouse position of any mouse event, view coordinates
+  kSlotMouseY = 3,
+  kSlotScrollX = 4,          // sum of all wheel deltaX
+  kSlotScrollY = 5,          // sum of all wheel deltaY
+  kSlotReloads = 6,          // reload() without ignoring the cache
+  kSlotReloadsIgnoringCache = 7,
+  kSlotViewWidth = 8,        // view rectangle as last asked (at least 1x1)
+  kSlotViewHeight = 9,
+  kSlotScalePercent = 10,    // round(device scale x 100)
+  kSlotLoadResult = 11,      // 200 after a good load, the (negative) error code after a failed one
+  kSlotScreenPointX = 12,    // GetScreenPoint's answer for the last press (0, 0 when it gave none)
+  kSlotScreenPointY = 13,
+  kSlotRootRectX = 14,       // GetRootScreenRect's answer when last asked (0, 0 when it gave none)
+  kSlotRootRectY = 15,
+  kSlotMouseInside = 16,     // 1 while the cursor marker is shown, else 0
+  kSlotLastClickCount = 17,  // clickCount of the last click event
+  kSlotLastModifiers = 18,   // modifiers of the last mouse event (move, click or wheel)
+  kSlotCount = 19,
+};
+
+uint32_t fnv1a32(const std::string& text);
+
+// The data-row encoding of `value`.
+inline uint32_t encodeValue(int64_t value) {
+  return 0xFF000000u | (static_cast<uint32_t>(value) & 0x00FFFFFFu);
+}
+
+// Classifies `url` as a load would: ERR_NONE for a page that loads with status 200, otherwise the
+// error code; `errorText` receives the error's name ("net::ERR_...").
+cef_errorcode_t classifyUrl(const std::string& url, std::string& errorText);
+
+}  // namespace synthetic
+}  // namespace cefstandin
+
+#endif  // TAVREL_STANDIN_ENGINE_SYNTHETICENGINE_H_

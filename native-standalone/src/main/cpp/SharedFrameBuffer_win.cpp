@@ -1,0 +1,46 @@
+// Windows mapping of the frame buffer file: CreateFileA, CreateFileMappingA, MapViewOfFile.
+#include "SharedFrameBuffer.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+namespace tavrel {
+
+SharedFrameBuffer::SharedFrameBuffer(const std::string& fileName, uint32_t size) : size(size) {
+  HANDLE file = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error(
+        frameBufferFailure("Failed to open buffer file", static_cast<int>(GetLastError())));
+  }
+
+  // The maximum size extends a shorter file to `size`; 0 takes the file's current length.
+  HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
+  if (mapping == nullptr) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    throw std::runtime_error(
+        frameBufferFailure("Failed to setup file mappings", static_cast<int>(error)));
+  }
+
+  // Length 0 maps the whole mapping. The view alone keeps the mapping alive, so both handles close
+  // as soon as it exists.
+  void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0);
+  const DWORD viewError = GetLastError();
+  CloseHandle(file);
+  CloseHandle(mapping);
+  if (view == nullptr) {
+    throw std::runtime_error(frameBufferFailure("Failed to create view of the file mapping",
+                                                static_cast<int>(viewError)));
+  }
+  data = static_cast<uint8_t*>(view);
+  mappedLength = size;
+}
+
+SharedFrameBuffer::~SharedFrameBuffer() {
+  UnmapViewOfFile(data);
+}
+
+}  // namespace tavrel

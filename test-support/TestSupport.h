@@ -1,0 +1,92 @@
+// Small helpers shared by the test suites: temporary directories, log files, bounded waits.
+#ifndef TAVREL_TEST_SUPPORT_H_
+#define TAVREL_TEST_SUPPORT_H_
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tavrel {
+namespace test {
+
+// A fresh directory under the system's temporary directory, removed with everything in it when the
+// object goes away.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix = "tavrel-test-") {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data()))
+      throw std::runtime_error("mkdtemp failed for " + pattern);
+    path_ = buf.data();
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline std::vector<std::string> readLines(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// The log lines whose message (text after "] ") equals `message` exactly.
+inline std::vector<std::string> logLinesWithMessage(const std::filesystem::path& file,
+                                                    const std::string& message) {
+  std::vector<std::string> out;
+  for (const std::string& line : readLines(file)) {
+    const auto pos = line.find("] ");
+    if (pos != std::string::npos && line.substr(pos + 2) == message)
+      out.push_back(line);
+  }
+  return out;
+}
+
+// Calls `step` (for example one pump of the message loop) until `done` holds or `timeout` passes.
+// Returns whether `done` held.
+inline bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step = {},
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    if (step)
+      step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace test
+}  // namespace tavrel
+
+#endif  // TAVREL_TEST_SUPPORT_H_
