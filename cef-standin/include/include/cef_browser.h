@@ -36,7 +36,7 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
 
   // Creates a browser asynchronously: returns at once, and the client's life-span handler receives
   // OnAfterCreated on the UI thread. Only windowless browsers are supported by this runtime.
-  static bool CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+  CEF_EXPORT static bool CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
                             const CefString& url, const CefBrowserSettings& settings,
                             CefRefPtr<CefDictionaryValue> extra_info,
                             CefRefPtr<CefRequestContext> request_context);

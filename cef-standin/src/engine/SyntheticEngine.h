@@ -1,8 +1,8 @@
-// The synthetic engine: no web content, but deterministic pixels and load results, so that tests can
-// predict every pixel of a frame and see that input, resizes and reloads arrived.
+// The synthetic engine: no web content, but deterministic pixels and load results, so that tests
+// can predict every pixel of a frame and see that input, resizes and reloads arrived.
 //
-// Frame. Width = round(view width x scale), height = round(view height x scale), each at least 1 and
-// at most kMaxFrameSide; the view rectangle and the device scale come from the render handler
+// Frame. Width = round(view width x scale), height = round(view height x scale), each at least 1
+// and at most kMaxFrameSide; the view rectangle and the device scale come from the render handler
 // (asked at creation and on every resize). Pixels are BGRA; below, a colour is written as the
 // little-endian 32-bit word 0xAARRGGBB, which is what a uint32_t read of the four bytes gives.
 // Painted in this order, later layers over earlier ones:
@@ -17,7 +17,8 @@
 //    r = max(1, round(2 x scale)), clipped to the frame. Its colour shows the held buttons:
 //    no button 0xFFFFFFFF (white); otherwise 0xFF000000 | 0xFF0000 if the left button is held |
 //    0x00FF00 if the middle one is | 0x0000FF if the right one is. A button is held from a click
-//    with mouseUp false until a click of that button with mouseUp true.
+//    with mouseUp false until a click of that button with mouseUp true. Wheel events record their
+//    position but neither show nor hide the marker.
 //
 // 3. Data row: frame row 0 carries the engine's state, one value per pixel, slot i at x = i (slots
 //    beyond the frame width are left out). A value v is stored as 0xFF000000 | (v & 0x00FFFFFF):
@@ -27,9 +28,10 @@
 // Loads. navigate() and reload() run the load at once: OnLoadingStateChange(true), then either
 // OnLoadStart, OnLoadEnd(200) for a well-formed URL, or OnLoadError for a failed one, then
 // OnLoadingStateChange(false), then a repaint. Failures: an unparsable URL (empty, no scheme, a
-// hierarchical scheme such as http without a host) fails with ERR_INVALID_URL "net::ERR_INVALID_URL";
-// a file: URL whose file does not exist with ERR_FILE_NOT_FOUND "net::ERR_FILE_NOT_FOUND"; one that
-// cannot be read with ERR_ACCESS_DENIED "net::ERR_ACCESS_DENIED".
+// hierarchical scheme such as http without a host) fails with ERR_INVALID_URL
+// "net::ERR_INVALID_URL"; a file: URL whose file does not exist with ERR_FILE_NOT_FOUND
+// "net::ERR_FILE_NOT_FOUND"; one that cannot be read with ERR_ACCESS_DENIED
+// "net::ERR_ACCESS_DENIED".
 //
 // Repaints. Every input, navigation, reload, resize and invalidation asks for a repaint; the paint
 // itself runs as a posted UI task, so several requests before it runs become one frame showing the
@@ -51,21 +53,21 @@ constexpr int kMaxFrameSide = 16384;
 
 // Slots of the data row (frame row 0, slot i at x = i).
 enum DataSlot : int {
-  kSlotPressCount = 0,       // clicks with mouseUp false, all buttons
-  kSlotButtons = 1,          // held buttons: bit 0 left, bit 1 middle, bit 2 right
-  kSlotMouseX = 2,           // last mouse position of any mouse event, view coordinates
+  kSlotPressCount = 0,  // clicks with mouseUp false, all buttons
+  kSlotButtons = 1,     // held buttons: bit 0 left, bit 1 middle, bit 2 right
+  kSlotMouseX = 2,      // last mouse position of any mouse event, view coordinates
   kSlotMouseY = 3,
-  kSlotScrollX = 4,          // sum of all wheel deltaX
-  kSlotScrollY = 5,          // sum of all wheel deltaY
-  kSlotReloads = 6,          // reload() without ignoring the cache
+  kSlotScrollX = 4,  // sum of all wheel deltaX
+  kSlotScrollY = 5,  // sum of all wheel deltaY
+  kSlotReloads = 6,  // reload() without ignoring the cache
   kSlotReloadsIgnoringCache = 7,
-  kSlotViewWidth = 8,        // view rectangle as last asked (at least 1x1)
+  kSlotViewWidth = 8,  // view rectangle as last asked (at least 1x1)
   kSlotViewHeight = 9,
-  kSlotScalePercent = 10,    // round(device scale x 100)
-  kSlotLoadResult = 11,      // 200 after a good load, the (negative) error code after a failed one
-  kSlotScreenPointX = 12,    // GetScreenPoint's answer for the last press (0, 0 when it gave none)
+  kSlotScalePercent = 10,  // round(device scale x 100)
+  kSlotLoadResult = 11,    // 200 after a good load, the (negative) error code after a failed one
+  kSlotScreenPointX = 12,  // GetScreenPoint's answer for the last press (0, 0 when it gave none)
   kSlotScreenPointY = 13,
-  kSlotRootRectX = 14,       // GetRootScreenRect's answer when last asked (0, 0 when it gave none)
+  kSlotRootRectX = 14,  // GetRootScreenRect's answer when last asked (0, 0 when it gave none)
   kSlotRootRectY = 15,
   kSlotMouseInside = 16,     // 1 while the cursor marker is shown, else 0
   kSlotLastClickCount = 17,  // clickCount of the last click event
@@ -73,7 +75,14 @@ enum DataSlot : int {
   kSlotCount = 19,
 };
 
-uint32_t fnv1a32(const std::string& text);
+inline uint32_t fnv1a32(const std::string& text) {
+  uint32_t hash = 0x811C9DC5u;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x01000193u;
+  }
+  return hash;
+}
 
 // The data-row encoding of `value`.
 inline uint32_t encodeValue(int64_t value) {

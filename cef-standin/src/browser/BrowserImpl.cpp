@@ -1,0 +1,226 @@
+#include "browser/BrowserImpl.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "Runtime.h"
+#include "include/base/cef_logging.h"
+
+namespace cefstandin {
+
+BrowserImpl::BrowserImpl(int identifier, CefRefPtr<CefClient> client)
+    : identifier(identifier), clientRef(client) {}
+
+BrowserImpl::~BrowserImpl() = default;
+
+void BrowserImpl::attachView(std::unique_ptr<EngineView> newView, const std::string& initialUrl) {
+  view = std::move(newView);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    url = initialUrl;
+  }
+  if (view && !closed)
+    view->navigate(initialUrl);
+}
+
+void BrowserImpl::closeNow() {
+  if (closed.exchange(true))
+    return;
+  // The page goes first so that nothing reaches the client after OnBeforeClose.
+  if (view) {
+    view->close();
+    view.reset();
+  }
+  loading = false;
+  CefRefPtr<CefClient> c = client();
+  if (c) {
+    if (CefRefPtr<CefLifeSpanHandler> lifeSpan = c->GetLifeSpanHandler())
+      lifeSpan->OnBeforeClose(this);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    clientRef = nullptr;
+  }
+  c = nullptr;
+  unregisterBrowser(identifier);
+}
+
+void BrowserImpl::loadUrl(const std::string& newUrl) {
+  CefRefPtr<BrowserImpl> self(this);
+  postToView([self, newUrl](EngineView& page) {
+    {
+      std::lock_guard<std::mutex> lock(self->mutex);
+      self->url = newUrl;
+    }
+    page.navigate(newUrl);
+  });
+}
+
+std::string BrowserImpl::currentUrl() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return url;
+}
+
+bool BrowserImpl::IsValid() {
+  return !closed;
+}
+
+void BrowserImpl::Reload() {
+  postToView([](EngineView& page) { page.reload(false); });
+}
+
+void BrowserImpl::ReloadIgnoreCache() {
+  postToView([](EngineView& page) { page.reload(true); });
+}
+
+bool BrowserImpl::IsSame(CefRefPtr<CefBrowser> that) {
+  return that && that->GetIdentifier() == identifier;
+}
+
+CefRefPtr<CefFrame> BrowserImpl::GetMainFrame() {
+  // A fresh frame object each time: the frame holds its browser, so keeping one here would make a
+  // reference cycle.
+  return new FrameImpl(this);
+}
+
+void BrowserImpl::CloseBrowser(bool) {
+  // Nothing can veto the close of a windowless browser here (no unload handlers run), so a forced
+  // and an unforced close are the same.
+  if (closed)
+    return;
+  CefRefPtr<BrowserImpl> self(this);
+  postUiTask([self] { self->closeNow(); });
+}
+
+CefRefPtr<CefClient> BrowserImpl::GetClient() {
+  return client();
+}
+
+void BrowserImpl::WasResized() {
+  postToView([](EngineView& page) { page.resized(); });
+}
+
+void BrowserImpl::Invalidate(PaintElementType type) {
+  if (type != PET_VIEW)
+    return;  // windowless browsers here never show popups
+  postToView([](EngineView& page) { page.invalidate(); });
+}
+
+void BrowserImpl::SendMouseClickEvent(const CefMouseEvent& event,
+                                      MouseButtonType type,
+                                      bool mouseUp,
+                                      int clickCount) {
+  const int x = event.x;
+  const int y = event.y;
+  const uint32_t modifiers = event.modifiers;
+  postToView(
+      [=](EngineView& page) { page.mouseClick(x, y, modifiers, type, mouseUp, clickCount); });
+}
+
+void BrowserImpl::SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) {
+  const int x = event.x;
+  const int y = event.y;
+  const uint32_t modifiers = event.modifiers;
+  postToView([=](EngineView& page) { page.mouseMove(x, y, modifiers, mouseLeave); });
+}
+
+void BrowserImpl::SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) {
+  const int x = event.x;
+  const int y = event.y;
+  const uint32_t modifiers = event.modifiers;
+  postToView([=](EngineView& page) { page.mouseWheel(x, y, modifiers, deltaX, deltaY); });
+}
+
+CefRect BrowserImpl::viewRect() {
+  CefRect rect;
+  if (CefRefPtr<CefRenderHandler> handler = renderHandler())
+    handler->GetViewRect(this, rect);
+  // A view is never empty.
+  if (rect.width < 1)
+    rect.width = 1;
+  if (rect.height < 1)
+    rect.height = 1;
+  return rect;
+}
+
+CefScreenInfo BrowserImpl::screenInfo() {
+  CefScreenInfo info;
+  CefRefPtr<CefRenderHandler> handler = renderHandler();
+  if (!handler || !handler->GetScreenInfo(this, info))
+    info = CefScreenInfo();
+  if (!(info.device_scale_factor > 0) || !std::isfinite(info.device_scale_factor))
+    info.device_scale_factor = 1.0f;
+  return info;
+}
+
+bool BrowserImpl::rootScreenRect(CefRect& rect) {
+  CefRefPtr<CefRenderHandler> handler = renderHandler();
+  return handler && handler->GetRootScreenRect(this, rect);
+}
+
+bool BrowserImpl::screenPoint(int viewX, int viewY, int& screenX, int& screenY) {
+  CefRefPtr<CefRenderHandler> handler = renderHandler();
+  return handler && handler->GetScreenPoint(this, viewX, viewY, screenX, screenY);
+}
+
+void BrowserImpl::paint(const void* bgra, int width, int height) {
+  if (CefRefPtr<CefRenderHandler> handler = renderHandler()) {
+    const CefRenderHandler::RectList dirty{CefRect(0, 0, width, height)};
+    handler->OnPaint(this, PET_VIEW, dirty, bgra, width, height);
+  }
+}
+
+void BrowserImpl::loadingStateChange(bool isLoading) {
+  loading = isLoading;
+  if (CefRefPtr<CefLoadHandler> handler = loadHandler())
+    handler->OnLoadingStateChange(this, isLoading, false, false);
+}
+
+void BrowserImpl::loadStart(cef_transition_type_t transition) {
+  if (CefRefPtr<CefLoadHandler> handler = loadHandler())
+    handler->OnLoadStart(this, GetMainFrame(), transition);
+}
+
+void BrowserImpl::loadEnd(int httpStatusCode) {
+  if (CefRefPtr<CefLoadHandler> handler = loadHandler())
+    handler->OnLoadEnd(this, GetMainFrame(), httpStatusCode);
+}
+
+void BrowserImpl::loadError(cef_errorcode_t code,
+                            const std::string& errorText,
+                            const std::string& failedUrl) {
+  if (CefRefPtr<CefLoadHandler> handler = loadHandler())
+    handler->OnLoadError(this, GetMainFrame(), code, CefString(errorText), CefString(failedUrl));
+}
+
+void BrowserImpl::postToView(std::function<void(EngineView&)> action) {
+  if (closed)
+    return;
+  CefRefPtr<BrowserImpl> self(this);
+  postUiTask([self, action = std::move(action)] {
+    if (!self->closed && self->view)
+      action(*self->view);
+  });
+}
+
+CefRefPtr<CefClient> BrowserImpl::client() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return clientRef;
+}
+
+CefRefPtr<CefRenderHandler> BrowserImpl::renderHandler() {
+  CefRefPtr<CefClient> c = client();
+  return c ? c->GetRenderHandler() : nullptr;
+}
+
+CefRefPtr<CefLoadHandler> BrowserImpl::loadHandler() {
+  CefRefPtr<CefClient> c = client();
+  return c ? c->GetLoadHandler() : nullptr;
+}
+
+CefString FrameImpl::GetIdentifier() {
+  return CefString(std::to_string(browser->GetIdentifier()) + "-main");
+}
+
+}  // namespace cefstandin

@@ -1,0 +1,133 @@
+// A windowless browser of the runtime: CefBrowser and CefBrowserHost in one object, its main frame,
+// and the registry of open browsers.
+#ifndef TAVREL_STANDIN_BROWSER_BROWSERIMPL_H_
+#define TAVREL_STANDIN_BROWSER_BROWSERIMPL_H_
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/Engine.h"
+#include "include/cef_browser.h"
+#include "include/cef_client.h"
+#include "include/cef_frame.h"
+
+namespace cefstandin {
+
+// Thread safety: the CEF methods may be called from any thread. Those with an effect post a UI
+// task and act there, in call order; once the browser is closed they are ignored. `client` and
+// `url` are guarded by `mutex`; `closed` and `loading` are atomics written on the UI thread; `view`
+// is touched only on the UI thread. The engine view and the client handlers are never called with
+// `mutex` held.
+//
+// Ownership: the registry holds one reference while the browser is open, posted tasks and frames
+// hold more. The browser holds its client until it closes; closing drops that reference, which cuts
+// the cycle browser -> client -> browser that a client keeping its browser creates.
+class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
+ public:
+  BrowserImpl(int identifier, CefRefPtr<CefClient> client);
+  ~BrowserImpl() override;
+
+  BrowserImpl(const BrowserImpl&) = delete;
+  BrowserImpl& operator=(const BrowserImpl&) = delete;
+
+  // UI thread: gives the browser its page and loads `url` into it.
+  void attachView(std::unique_ptr<EngineView> view, const std::string& url);
+  // UI thread: closes the page, tells the client (OnBeforeClose), releases the client and leaves
+  // the registry. Does nothing the second time.
+  void closeNow();
+  // Any thread: posts a navigation of the main frame.
+  void loadUrl(const std::string& url);
+  // Any thread: the URL the main frame shows or loads (UTF-8).
+  std::string currentUrl();
+
+  // CefBrowser methods:
+  bool IsValid() override;
+  CefRefPtr<CefBrowserHost> GetHost() override { return this; }
+  bool CanGoBack() override { return false; }
+  bool CanGoForward() override { return false; }
+  bool IsLoading() override { return loading.load(); }
+  void Reload() override;
+  void ReloadIgnoreCache() override;
+  void StopLoad() override {}  // loads complete at once
+  int GetIdentifier() override { return identifier; }
+  bool IsSame(CefRefPtr<CefBrowser> that) override;
+  CefRefPtr<CefFrame> GetMainFrame() override;
+
+  // CefBrowserHost methods:
+  CefRefPtr<CefBrowser> GetBrowser() override { return this; }
+  void CloseBrowser(bool force_close) override;
+  CefRefPtr<CefClient> GetClient() override;
+  bool IsWindowRenderingDisabled() override { return true; }
+  void WasResized() override;
+  void WasHidden(bool hidden) override {}
+  void Invalidate(PaintElementType type) override;
+  void SendMouseClickEvent(const CefMouseEvent& event,
+                           MouseButtonType type,
+                           bool mouseUp,
+                           int clickCount) override;
+  void SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) override;
+  void SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) override;
+
+  // ViewHost methods (UI thread): answered by the client's render handler, events to its handlers.
+  CefRect viewRect() override;
+  CefScreenInfo screenInfo() override;
+  bool rootScreenRect(CefRect& rect) override;
+  bool screenPoint(int viewX, int viewY, int& screenX, int& screenY) override;
+  void paint(const void* bgra, int width, int height) override;
+  void loadingStateChange(bool isLoading) override;
+  void loadStart(cef_transition_type_t transition) override;
+  void loadEnd(int httpStatusCode) override;
+  void loadError(cef_errorcode_t code,
+                 const std::string& errorText,
+                 const std::string& failedUrl) override;
+
+ private:
+  // Any thread: runs `action` on the page in a UI task unless the browser is closed by then.
+  void postToView(std::function<void(EngineView&)> action);
+  CefRefPtr<CefClient> client();
+  CefRefPtr<CefRenderHandler> renderHandler();
+  CefRefPtr<CefLoadHandler> loadHandler();
+
+  const int identifier;
+  std::mutex mutex;
+  CefRefPtr<CefClient> clientRef;  // guarded by `mutex`; null once closed
+  std::string url;                 // guarded by `mutex`
+  std::atomic<bool> closed{false};
+  std::atomic<bool> loading{false};
+  std::unique_ptr<EngineView> view;  // UI thread only
+
+  IMPLEMENT_REFCOUNTING(BrowserImpl);
+};
+
+// The main frame of a browser. Stateless apart from its browser; safe on any thread.
+class FrameImpl : public CefFrame {
+ public:
+  explicit FrameImpl(CefRefPtr<BrowserImpl> browser) : browser(browser) {}
+
+  FrameImpl(const FrameImpl&) = delete;
+  FrameImpl& operator=(const FrameImpl&) = delete;
+
+  // CefFrame methods:
+  bool IsValid() override { return browser->IsValid(); }
+  bool IsMain() override { return true; }
+  void LoadURL(const CefString& url) override { browser->loadUrl(url.ToString()); }
+  CefString GetURL() override { return CefString(browser->currentUrl()); }
+  CefString GetIdentifier() override;
+  CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
+
+ private:
+  const CefRefPtr<BrowserImpl> browser;
+
+  IMPLEMENT_REFCOUNTING(FrameImpl);
+};
+
+// The open browsers, by identifier. UI thread only.
+void registerBrowser(CefRefPtr<BrowserImpl> browser);
+void unregisterBrowser(int identifier);
+
+}  // namespace cefstandin
+
+#endif  // TAVREL_STANDIN_BROWSER_BROWSERIMPL_H_
