@@ -158,7 +158,8 @@ void MessageChannel::handleRequest(const std::string& id,
   writeLine(">!" + id + "|" + errorText);
 }
 
-void MessageChannel::handleResponse(const std::string& id, bool isError,
+void MessageChannel::handleResponse(const std::string& id,
+                                    bool isError,
                                     const std::string& payload) {
   {
     std::lock_guard<std::mutex> lock(pendingLock);

@@ -21,9 +21,9 @@ namespace tavrel {
 // failure as an error response carrying its message.
 using MessageHandler = std::function<void(const std::string& payload, std::string& result)>;
 
-// Pieces of `text` between occurrences of `separator`, as repeated std::getline reads them: adjacent
-// separators give an empty piece, a trailing separator gives no trailing empty piece, an empty text
-// gives no piece.
+// Pieces of `text` between occurrences of `separator`, as repeated std::getline reads them:
+// adjacent separators give an empty piece, a trailing separator gives no trailing empty piece, an
+// empty text gives no piece.
 std::vector<std::string> splitString(const std::string& text, char separator);
 
 // Payload value rules. Integers are base 10, leading white space skipped, trailing text ignored
@@ -40,10 +40,10 @@ bool parseFlag(const std::string& text);
 // bodies are rejected before any field is read. `what` names the thing being read.
 void requireFields(const std::vector<std::string>& fields, size_t count, const char* what);
 
-// Thread safety: safe. The registry is guarded by `handlersLock`, outgoing requests by `pendingLock`,
-// each written line by `writeLock`. readLoop runs on one thread (the reader thread), which is the
-// only reader of `input`; any thread may send requests and (un)register handlers, also from inside a
-// running handler.
+// Thread safety: safe. The registry is guarded by `handlersLock`, outgoing requests by
+// `pendingLock`, each written line by `writeLock`. readLoop runs on one thread (the reader thread),
+// which is the only reader of `input`; any thread may send requests and (un)register handlers, also
+// from inside a running handler.
 class MessageChannel {
  public:
   // Binds to std::cin and std::cout; diagnostics go to std::cerr.
@@ -62,9 +62,9 @@ class MessageChannel {
   void unregisterHandler(const std::string& command);
 
   // Writes one request line and returns the future of its answer: the body of a success response,
-  // std::runtime_error with the host's text for an error response. Once the reader loop has ended no
-  // answer can arrive, so the future then fails at once (std::runtime_error) and nothing is written.
-  // `command` must hold neither "|" nor a newline, `payload` no newline.
+  // std::runtime_error with the host's text for an error response. Once the reader loop has ended
+  // no answer can arrive, so the future then fails at once (std::runtime_error) and nothing is
+  // written. `command` must hold neither "|" nor a newline, `payload` no newline.
   std::future<std::string> sendRequest(const std::string& command, const std::string& payload);
 
   // Reads and dispatches input until a request for "exit" or the end of input. On return every

@@ -1,4 +1,5 @@
-// The platform-neutral part of the frame buffer; the mapping itself is in SharedFrameBuffer_<os>.cpp.
+// The platform-neutral part of the frame buffer; the mapping itself is in
+// SharedFrameBuffer_<os>.cpp.
 #include "SharedFrameBuffer.h"
 
 #include <cctype>

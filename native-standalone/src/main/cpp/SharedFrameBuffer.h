@@ -19,8 +19,8 @@ class SharedFrameBuffer {
   // shared for reading and writing and maps `size` bytes of it writable and shared, extending a
   // shorter file to `size`. Size 0 maps the file at its current length; an empty file then fails.
   // Throws std::runtime_error with "Failed to open buffer file", "Failed to setup file mappings" or
-  // "Failed to create view of the file mapping", then ": " and the system's error text; every handle
-  // opened so far is closed first.
+  // "Failed to create view of the file mapping", then ": " and the system's error text; every
+  // handle opened so far is closed first.
   SharedFrameBuffer(const std::string& fileName, uint32_t size);
   // Unmaps the view.
   ~SharedFrameBuffer();
@@ -40,7 +40,8 @@ class SharedFrameBuffer {
   size_t mappedLength = 0;
 };
 
-// "<step>: <system text of errorCode>" with trailing white space removed, as the failures above carry.
+// "<step>: <system text of errorCode>" with trailing white space removed, as the failures above
+// carry.
 std::string frameBufferFailure(const char* step, int errorCode);
 
 }  // namespace tavrel

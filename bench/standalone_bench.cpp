@@ -1,0 +1,237 @@
+// Figures for tavrel-standalone, each beside the physical limit measured in the same run:
+//   request round trips per second (host -> program -> host) vs a bare pipe ping-pong between two
+//   processes; frame delivery at 1920x1080 (one input command, the paint, the copy into the shared
+//   buffer and the paint announcement per frame) vs a bare memcpy of one frame plus one bare round
+//   trip. Prints figures and always exits 0.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StandaloneHost.h"
+#include "TempDir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tavrel::testing::StandaloneHost;
+using tavrel::testing::TempDir;
+
+constexpr int kFrameWidth = 1920;
+constexpr int kFrameHeight = 1080;
+constexpr size_t kFrameBytes = size_t{kFrameWidth} * kFrameHeight * 4;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n <= 0)
+      return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads until the data read ends in a newline (one read per line between two processes in lock
+// step); false at the end of input.
+bool readLine(int fd, std::string& line) {
+  line.clear();
+  char buffer[256];
+  do {
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n <= 0)
+      return false;
+    line.append(buffer, static_cast<size_t>(n));
+  } while (line.back() != '\n');
+  return true;
+}
+
+// Round trips per second of one protocol-sized line between this process and an echoing child.
+double barePipeRoundTrips(int count) {
+  int toChild[2], fromChild[2];
+  if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+    return 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    char buffer[256];
+    for (;;) {
+      const ssize_t n = ::read(toChild[0], buffer, sizeof(buffer));
+      if (n <= 0 || !writeAll(fromChild[1], buffer, static_cast<size_t>(n)))
+        _exit(0);
+    }
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  const std::string request = ":h1|browser_ready_1|\n";
+  std::string line;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    if (!writeAll(toChild[1], request.data(), request.size()) || !readLine(fromChild[0], line))
+      break;
+  }
+  const double rate = count / secondsSince(start);
+  ::close(toChild[1]);
+  ::close(fromChild[0]);
+  ::waitpid(pid, nullptr, 0);
+  return rate;
+}
+
+// Mean microseconds of one bare memcpy of a 1920x1080 BGRA frame between two buffers.
+double bareFrameCopyMicros() {
+  std::vector<uint8_t> from(kFrameBytes, 0x5A), to(kFrameBytes);
+  std::memcpy(to.data(), from.data(), kFrameBytes);
+  constexpr int kCopies = 100;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < kCopies; ++i) {
+    from[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    std::memcpy(to.data(), from.data(), kFrameBytes);
+  }
+  const double micros = secondsSince(start) * 1e6 / kCopies;
+  volatile uint8_t sink = to[7];
+  (void)sink;
+  return micros;
+}
+
+struct ProgramFigures {
+  double roundTripsPerSecond = 0;
+  double framesPerSecond = 0;
+  double microsPerFrame = 0;
+  int frames = 0;
+};
+
+// `bufferDir` holds the buffer file (empty: the extraction directory under the temp directory).
+ProgramFigures measureProgram(int roundTrips, int frameCount, const std::string& bufferDir) {
+  ProgramFigures figures;
+  TempDir dir;
+  const std::string bufferFile =
+      bufferDir.empty() ? dir.writeFile("frames-1", {}) : bufferDir + "/tavrel-bench-frames-1";
+  if (!bufferDir.empty() && !std::ofstream(bufferFile, std::ios::trunc))
+    return figures;
+  StandaloneHost program(tavrel::testing::distDir() + "/tavrel-standalone", {dir.str()});
+
+  std::mutex mutex;
+  std::condition_variable painted;
+  int paints = 0;
+  program.setRequestHandler([&](const std::string& command, const std::string&) {
+    StandaloneHost::Reply reply;
+    if (command == "browser_getViewRect_1") {
+      reply.body = "0,0," + std::to_string(kFrameWidth) + "," + std::to_string(kFrameHeight);
+    } else if (command != "browser_onPaint_1") {
+      reply.body = "null";
+    } else {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++paints;
+      painted.notify_all();
+    }
+    return reply;
+  });
+
+  auto ask = [&program](const std::string& command, const std::string& payload) {
+    const auto response = program.request(command, payload);
+    return response && !response->error ? response->body : std::string("(failed)");
+  };
+
+  ask("browsercreate", "1|" + bufferFile + "|" + std::to_string(kFrameBytes) + "|about:blank");
+  for (int i = 0; i < 1000; ++i)
+    ask("browser_ready_1", "");
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < roundTrips; ++i)
+    ask("browser_ready_1", "");
+  figures.roundTripsPerSecond = roundTrips / secondsSince(start);
+
+  ask("cefstartmsgloop", "");
+  for (int i = 0; i < 2000 && ask("browser_ready_1", "") != "true"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+  auto waitForPaints = [&](int target) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return painted.wait_for(lock, std::chrono::seconds(10), [&] { return paints >= target; });
+  };
+  if (!waitForPaints(1))
+    return figures;
+  // Each frame: one mouse move, and the wait until its frame has been announced.
+  auto driveFrames = [&](int count) {
+    int done = 0;
+    for (int i = 0; i < count; ++i) {
+      int target;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        target = paints + 1;
+      }
+      ask("browser_evt-mousemove_1", std::to_string(i % kFrameWidth) + ",500,f");
+      if (!waitForPaints(target))
+        break;
+      ++done;
+    }
+    return done;
+  };
+  driveFrames(10);
+  start = Clock::now();
+  figures.frames = driveFrames(frameCount);
+  const double elapsed = secondsSince(start);
+  if (figures.frames > 0) {
+    figures.framesPerSecond = figures.frames / elapsed;
+    figures.microsPerFrame = elapsed * 1e6 / figures.frames;
+  }
+
+  ask("cefquitmsgloop", "");
+  program.sendRaw(":9|exit|\n");
+  program.waitForExit(std::chrono::seconds(20));
+  if (!bufferDir.empty())
+    std::remove(bufferFile.c_str());
+  return figures;
+}
+
+}  // namespace
+
+int main() {
+  constexpr int kRoundTrips = 20000;
+  constexpr int kFrames = 200;
+  try {
+    const double bareRate = barePipeRoundTrips(kRoundTrips);
+    const double bareRoundTripMicros = 1e6 / bareRate;
+    const double copyMicros = bareFrameCopyMicros();
+    const ProgramFigures program = measureProgram(kRoundTrips, kFrames, "");
+    // A buffer file in memory (tmpfs) spares the kernel the write-back of a disk file's pages.
+    const bool haveShm = ::access("/dev/shm", W_OK) == 0;
+    const ProgramFigures inMemory =
+        haveShm ? measureProgram(kRoundTrips / 10, kFrames, "/dev/shm") : ProgramFigures();
+
+    std::printf("tavrel-standalone benchmark (%d round trips, %d frames)\n", kRoundTrips, kFrames);
+    std::printf(
+        "  request round trips:   program %9.0f /s (%6.1f us)   bare pipe %9.0f /s (%6.1f us)\n",
+        program.roundTripsPerSecond,
+        program.roundTripsPerSecond > 0 ? 1e6 / program.roundTripsPerSecond : 0.0, bareRate,
+        bareRoundTripMicros);
+    std::printf(
+        "  frames %dx%d, buffer file in the temp dir: %6.1f fps (%6.0f us/frame, %d frames)\n",
+        kFrameWidth, kFrameHeight, program.framesPerSecond, program.microsPerFrame, program.frames);
+    if (haveShm) {
+      std::printf(
+          "  frames %dx%d, buffer file in /dev/shm:     %6.1f fps (%6.0f us/frame, %d frames)\n",
+          kFrameWidth, kFrameHeight, inMemory.framesPerSecond, inMemory.microsPerFrame,
+          inMemory.frames);
+    }
+    std::printf("  limit: memcpy %.0f us + bare round trip %.1f us = %.0f us/frame (%.1f fps)\n",
+                copyMicros, bareRoundTripMicros, copyMicros + bareRoundTripMicros,
+                1e6 / (copyMicros + bareRoundTripMicros));
+  } catch (const std::exception& e) {
+    std::printf("tavrel-standalone benchmark could not run: %s\n", e.what());
+  }
+  return 0;
+}

@@ -1,0 +1,62 @@
+// The standalone program's browsers: the registry and the host commands that create, drive and
+// close them.
+#ifndef TAVREL_NATIVE_STANDALONE_BROWSER_H_
+#define TAVREL_NATIVE_STANDALONE_BROWSER_H_
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "BrowserClient.h"
+#include "MessageChannel.h"
+#include "include/cef_base.h"
+
+namespace tavrel {
+
+// Thread safety: the command handlers run on the channel's reader thread, one at a time; `browsers`
+// is touched only by them and by the destructor (after the reader thread has ended), so it has no
+// lock. markRuntimeStarted is the one operation for the main thread.
+//
+// Commands: "browsercreate" (payload id|bufferFile|bufferSize|url) and "browserclose" (payload id).
+// Each created browser gets seven commands named by a prefix and its id: "browser_ready_",
+// "browser_evt-resized_", "browser_evt-mousemove_" (x,y,leave), "browser_evt-mousewheel_"
+// (x,y,deltaX,deltaY), "browser_evt-mouseclick_" (x,y,up,clickCount), "browser_reload_" ("t"
+// bypasses the cache) and "browser_load-url_" (the whole payload). Each of those handlers holds a
+// reference to the browser's client.
+class BrowserManager {
+ public:
+  // Registers "browsercreate" and "browserclose" with `channel`, which is not owned and must
+  // outlive the manager.
+  explicit BrowserManager(MessageChannel& channel);
+  // Unregisters the two commands and releases the registry's references. Browsers still open and
+  // their seven commands are left to CEF's shutdown and the channel.
+  virtual ~BrowserManager();
+
+  BrowserManager(const BrowserManager&) = delete;
+  BrowserManager& operator=(const BrowserManager&) = delete;
+
+  // Main thread: CEF's initialisation has returned (successfully or not). "browsercreate" waits for
+  // this, so CEF is never asked for a browser before it has started.
+  void markRuntimeStarted();
+
+  void handleBrowserCreate(const std::string& payload, std::string& result);
+  void handleBrowserClose(const std::string& payload, std::string& result);
+
+ private:
+  void waitForRuntime();
+  void registerBrowserCommands(const std::string& id, CefRefPtr<BrowserClient> client);
+
+  MessageChannel* const channel;
+  // Reader thread only.
+  std::map<std::string, CefRefPtr<BrowserClient>> browsers;
+
+  // Set once on the main thread, read on the reader thread; guarded by `runtimeLock`.
+  bool runtimeStarted = false;
+  std::mutex runtimeLock;
+  std::condition_variable runtimeCondition;
+};
+
+}  // namespace tavrel
+
+#endif  // TAVREL_NATIVE_STANDALONE_BROWSER_H_

@@ -1,0 +1,74 @@
+// The render handler of one browser of the standalone program: puts CEF's questions to the host and
+// hands every frame over through the host's buffer file.
+#ifndef TAVREL_NATIVE_STANDALONE_RENDERHANDLER_H_
+#define TAVREL_NATIVE_STANDALONE_RENDERHANDLER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "MessageChannel.h"
+#include "SharedFrameBuffer.h"
+#include "include/cef_render_handler.h"
+
+namespace tavrel {
+
+// Thread safety: every callback runs on the CEF UI thread (never on the channel's reader thread,
+// which must stay free to read the answers the callbacks wait for). Keeps no state between calls.
+//
+// Each question is one request to the host named by its prefix and `browserId`; the callback blocks
+// until the answer arrives. A failure (the host's error, an answer that does not read, a closed
+// channel) is logged and the callback takes its fallback; nothing escapes to CEF.
+class RenderHandler : public CefRenderHandler {
+ public:
+  // `channel` is not owned and must outlive the handler. Maps `bufferFile` (see SharedFrameBuffer);
+  // throws the buffer's failure, in which case no handler exists.
+  RenderHandler(MessageChannel& channel,
+                const std::string& browserId,
+                const std::string& bufferFile,
+                uint32_t bufferSize);
+  ~RenderHandler() override;
+
+  RenderHandler(const RenderHandler&) = delete;
+  RenderHandler& operator=(const RenderHandler&) = delete;
+
+  // CefRenderHandler methods (UI thread):
+  // "browser_getRootScreenRect_<id>": "null" or x,y,width,height.
+  bool GetRootScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override;
+  // "browser_getViewRect_<id>": x,y,width,height; never gives CEF an empty size (0 becomes 1).
+  void GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override;
+  // "browser_getScreenPoint_<id>" with viewX,viewY: "null" or screenX,screenY (decimals truncated).
+  bool GetScreenPoint(CefRefPtr<CefBrowser> browser,
+                      int viewX,
+                      int viewY,
+                      int& screenX,
+                      int& screenY) override;
+  // "browser_getScreenInfo_<id>": "null" or scale,depth,depthPerComponent,monochrome flag,
+  // rect x,y,w,h, available rect x,y,w,h.
+  bool GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& screen_info) override;
+  // Copies the frame (at most the buffer's size) into the buffer, then "browser_onPaint_<id>" with
+  // width,height and waits for the host's answer, so no two frames overlap.
+  void OnPaint(CefRefPtr<CefBrowser> browser,
+               PaintElementType type,
+               const RectList& dirtyRects,
+               const void* buffer,
+               int width,
+               int height) override;
+  void OnAcceleratedPaint(CefRefPtr<CefBrowser> browser,
+                          PaintElementType type,
+                          const RectList& dirtyRects,
+                          const CefAcceleratedPaintInfo& info) override;
+
+ private:
+  // Sends `prefix` + browserId with `payload` and waits for the body; throws the failure.
+  std::string ask(const char* prefix, const std::string& payload);
+
+  MessageChannel* const channel;
+  const std::string browserId;
+  SharedFrameBuffer frameBuffer;
+
+  IMPLEMENT_REFCOUNTING(RenderHandler);
+};
+
+}  // namespace tavrel
+
+#endif  // TAVREL_NATIVE_STANDALONE_RENDERHANDLER_H_

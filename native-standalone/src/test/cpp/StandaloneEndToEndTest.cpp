@@ -1,0 +1,559 @@
+// tavrel-standalone as a child process, with this test acting as its host. The extraction directory
+// is a fresh temp directory without a `chromium` entry, so the runtime paints with its synthetic
+// engine, whose frames the test predicts pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "StandaloneHost.h"
+#include "TempDir.h"
+
+namespace tavrel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::StandaloneHost;
+using testing::TempDir;
+
+const char kUnknown[] = "no handler registered for command";
+
+uint32_t fnv1a32(const std::string& text) {
+  uint32_t hash = 0x811C9DC5u;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x01000193u;
+  }
+  return hash;
+}
+
+// What the synthetic engine shows at device scale 1: background from the URL, the cursor marker
+// while the mouse is inside, and the data row of engine state in row 0.
+struct EngineState {
+  std::string url;
+  int viewWidth = 1;
+  int viewHeight = 1;
+  int64_t presses = 0;
+  uint32_t buttons = 0;
+  int mouseX = 0;
+  int mouseY = 0;
+  int64_t scrollX = 0;
+  int64_t scrollY = 0;
+  int64_t reloads = 0;
+  int64_t reloadsIgnoringCache = 0;
+  int loadResult = 200;
+  int screenPointX = 0;
+  int screenPointY = 0;
+  int rootX = 0;
+  int rootY = 0;
+  bool mouseInside = false;
+  int lastClickCount = 0;
+  uint32_t lastModifiers = 0;
+
+  std::vector<uint8_t> frame() const {
+    const int w = viewWidth, h = viewHeight;
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0xFF000000u | (fnv1a32(url) & 0x7F7F7Fu));
+    if (mouseInside) {
+      const uint32_t colour =
+          buttons == 0 ? 0xFFFFFFFFu : (0xFF000000u | ((buttons & 1) ? 0xFF0000u : 0));
+      for (int y = std::max(0, mouseY - 2); y <= std::min(h - 1, mouseY + 2); ++y)
+        for (int x = std::max(0, mouseX - 2); x <= std::min(w - 1, mouseX + 2); ++x)
+          px[static_cast<size_t>(y) * w + x] = colour;
+    }
+    const int64_t slots[] = {presses,
+                             buttons,
+                             mouseX,
+                             mouseY,
+                             scrollX,
+                             scrollY,
+                             reloads,
+                             reloadsIgnoringCache,
+                             viewWidth,
+                             viewHeight,
+                             100,
+                             loadResult,
+                             screenPointX,
+                             screenPointY,
+                             rootX,
+                             rootY,
+                             mouseInside ? 1 : 0,
+                             lastClickCount,
+                             lastModifiers};
+    for (int i = 0; i < 19 && i < w; ++i)
+      px[i] = 0xFF000000u | (static_cast<uint32_t>(slots[i]) & 0xFFFFFFu);
+    std::vector<uint8_t> bytes(px.size() * 4);
+    std::memcpy(bytes.data(), px.data(), bytes.size());
+    return bytes;
+  }
+};
+
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> file;  // the whole buffer file when the paint was announced
+};
+
+// Starts the program on a fresh extraction directory and plays its host: answers the screen
+// questions from per-browser settings and records every announced frame from the buffer file.
+class StandaloneProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.str().empty());
+    startProgram(dir.str());
+  }
+
+  void startProgram(const std::string& extractionDir) {
+    program = std::make_unique<StandaloneHost>(testing::distDir() + "/tavrel-standalone",
+                                               std::vector<std::string>{extractionDir});
+    program->setRequestHandler([this](const std::string& command, const std::string& payload) {
+      return answer(command, payload);
+    });
+  }
+
+  void TearDown() override {
+    if (!program)
+      return;
+    // Whatever happened, the program's standard output held protocol lines only.
+    for (const std::string& line : program->outputLines())
+      EXPECT_TRUE(!line.empty() && (line[0] == ':' || line[0] == '>')) << "stray output: " << line;
+  }
+
+  StandaloneHost::Reply answer(const std::string& command, const std::string& payload) {
+    const size_t underscore = command.rfind('_');
+    const std::string kind = command.substr(0, underscore + 1);
+    const std::string id = command.substr(underscore + 1);
+    std::unique_lock<std::mutex> lock(mutex);
+    requests.push_back(command + "|" + payload);
+    StandaloneHost::Reply reply;
+    if (kind == "browser_getViewRect_") {
+      const std::string body = viewRects.count(id) ? viewRects[id] : "0,0,64,48";
+      reply.error = body[0] == '!';
+      reply.body = reply.error ? body.substr(1) : body;
+    } else if (kind == "browser_getRootScreenRect_") {
+      reply.body = "30,40,640,480";
+    } else if (kind == "browser_getScreenPoint_") {
+      reply.body = "null";
+    } else if (kind == "browser_getScreenInfo_") {
+      reply.body = "null";
+    } else if (kind == "browser_onPaint_") {
+      reply.send = !holdPaints;
+      const std::vector<std::string> size = splitAt(payload, ',');
+      Frame frame;
+      frame.width = std::stoi(size.at(0));
+      frame.height = std::stoi(size.at(1));
+      frame.file = TempDir::readFile(bufferFiles[id]);
+      frames[id].push_back(std::move(frame));
+      changed.notify_all();
+    }
+    return reply;
+  }
+
+  static std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string piece; std::getline(in, piece, separator);)
+      out.push_back(piece);
+    return out;
+  }
+
+  // Sends a request that must succeed; returns its body.
+  std::string ok(const std::string& command, const std::string& payload = "") {
+    const auto response = program->request(command, payload);
+    EXPECT_TRUE(response.has_value()) << command << " unanswered";
+    if (!response)
+      return "(unanswered)";
+    EXPECT_FALSE(response->error) << command << ": " << response->body;
+    return response->body;
+  }
+  // Sends a request that must fail; returns its error text.
+  std::string failure(const std::string& command, const std::string& payload = "") {
+    const auto response = program->request(command, payload);
+    EXPECT_TRUE(response.has_value()) << command << " unanswered";
+    if (!response)
+      return "(unanswered)";
+    EXPECT_TRUE(response->error) << command << " succeeded with " << response->body;
+    return response->body;
+  }
+
+  // Creates browser `id` on a new buffer file of `size` bytes, and records its frames.
+  std::string create(const std::string& id, uint32_t size, const std::string& url) {
+    const std::string file = dir.writeFile("frames-" + std::to_string(++buffersMade), {});
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      bufferFiles[id] = file;
+    }
+    EXPECT_EQ(ok("browsercreate", id + "|" + file + "|" + std::to_string(size) + "|" + url + "|x"),
+              "");
+    return file;
+  }
+
+  bool waitUntilReady(const std::string& id) {
+    for (int i = 0; i < 1000; ++i) {
+      if (ok("browser_ready_" + id) == "true")
+        return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  // Waits until the latest frame of `id` is `expected`, a whole frame at the start of the file.
+  ::testing::AssertionResult latestFrameIs(const std::string& id,
+                                           int width,
+                                           int height,
+                                           const std::vector<uint8_t>& expected) {
+    std::unique_lock<std::mutex> lock(mutex);
+    auto matches = [&] {
+      if (frames[id].empty())
+        return false;
+      const Frame& f = frames[id].back();
+      return f.width == width && f.height == height && f.file.size() >= expected.size() &&
+             std::equal(expected.begin(), expected.end(), f.file.begin());
+    };
+    if (changed.wait_for(lock, 10s, matches))
+      return ::testing::AssertionSuccess();
+    if (frames[id].empty())
+      return ::testing::AssertionFailure() << "no frame for browser " << id;
+    const Frame& f = frames[id].back();
+    size_t firstDiff = 0;
+    while (firstDiff < expected.size() && firstDiff < f.file.size() &&
+           f.file[firstDiff] == expected[firstDiff])
+      ++firstDiff;
+    return ::testing::AssertionFailure()
+           << "latest frame " << f.width << "x" << f.height << " (file " << f.file.size()
+           << " bytes) differs from the expected " << width << "x" << height << " at byte "
+           << firstDiff;
+  }
+
+  size_t frameCount(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return frames[id].size();
+  }
+
+  bool waitForRequest(const std::string& prefix) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, 10s, [&] {
+      for (const std::string& r : requests)
+        if (r.rfind(prefix, 0) == 0)
+          return true;
+      return false;
+    });
+  }
+
+  std::string debugLog() {
+    std::ifstream in(dir.file("debug.log"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  TempDir dir;
+  std::unique_ptr<StandaloneHost> program;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<std::string, std::string> viewRects;
+  std::map<std::string, std::string> bufferFiles;
+  std::map<std::string, std::vector<Frame>> frames;
+  std::vector<std::string> requests;
+  bool holdPaints = false;
+  int buffersMade = 0;
+};
+
+TEST_F(StandaloneProgramTest, FrameTravelsThroughTheBufferFile) {
+  const std::string file = create("7", 64 * 48 * 4, "about:blank");
+  // Nothing runs CEF's loop yet, so the browser cannot exist.
+  EXPECT_EQ(ok("browser_ready_7"), "false");
+  ok("cefdomsgloopwork");
+  ASSERT_TRUE(waitUntilReady("7"));
+  for (int i = 0; i < 20 && frameCount("7") == 0; ++i) {
+    ok("cefdomsgloopwork");
+    std::this_thread::sleep_for(10ms);
+  }
+  EngineState state;
+  state.url = "about:blank";
+  state.viewWidth = 64;
+  state.viewHeight = 48;
+  state.rootX = 30;
+  state.rootY = 40;
+  EXPECT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
+  ASSERT_TRUE(waitForRequest("browser_getViewRect_7|"));
+  ASSERT_TRUE(waitForRequest("browser_getScreenInfo_7|"));
+  ASSERT_TRUE(waitForRequest("browser_getRootScreenRect_7|"));
+  ASSERT_TRUE(waitForRequest("browser_onPaint_7|64,48"));
+  EXPECT_EQ(TempDir::readFile(file).size(), 64u * 48u * 4u);
+}
+
+TEST_F(StandaloneProgramTest, InputAndNavigationChangeTheFollowingFrames) {
+  create("7", 64 * 48 * 4, "about:blank");
+  ok("cefstartmsgloop");
+  ASSERT_TRUE(waitUntilReady("7"));
+  EngineState state;
+  state.url = "about:blank";
+  state.viewWidth = 64;
+  state.viewHeight = 48;
+  state.rootX = 30;
+  state.rootY = 40;
+  ASSERT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
+
+  struct Step {
+    const char* command;
+    const char* payload;
+    std::function<void(EngineState&)> effect;
+  };
+  const Step steps[] = {
+      {"browser_evt-mousemove_7", "10,20,f",
+       [](EngineState& s) { s.mouseX = 10, s.mouseY = 20, s.mouseInside = true; }},
+      {"browser_evt-mousemove_7", "10.9,20,t", [](EngineState& s) { s.mouseInside = false; }},
+      {"browser_evt-mousewheel_7", "30,31,0,-120",
+       [](EngineState& s) { s.mouseX = 30, s.mouseY = 31, s.scrollY = -120; }},
+      {"browser_evt-mouseclick_7", "5,6,f,1",
+       [](EngineState& s) {
+         s.mouseX = 5, s.mouseY = 6, s.mouseInside = true, s.presses = 1, s.buttons = 1;
+         s.lastClickCount = 1, s.lastModifiers = 16;
+       }},
+      {"browser_evt-mouseclick_7", "5,6,t,2",
+       [](EngineState& s) { s.buttons = 0, s.lastClickCount = 2; }},
+      {"browser_reload_7", "t", [](EngineState& s) { s.reloadsIgnoringCache = 1; }},
+      {"browser_reload_7", "true", [](EngineState& s) { s.reloads = 1; }},
+      {"browser_load-url_7", "http://a.test/x|y",
+       [](EngineState& s) { s.url = "http://a.test/x|y"; }},
+      {"browser_load-url_7", "", [](EngineState& s) { s.url = "", s.loadResult = -300; }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.command) + " " + step.payload);
+    EXPECT_EQ(ok(step.command, step.payload), "");
+    step.effect(state);
+    EXPECT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
+  }
+
+  // A resize asks for the view rectangle again: an empty one is widened to 1x1.
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    viewRects["7"] = "0,0,0,0";
+  }
+  ok("browser_evt-resized_7");
+  state.viewWidth = state.viewHeight = 1;
+  EXPECT_TRUE(latestFrameIs("7", 1, 1, state.frame()));
+  EXPECT_NE(debugLog().find(":WARNING:RenderHandler.cpp"), std::string::npos);
+  EXPECT_NE(debugLog().find("zero-sized view rect, enlarging to avoid crash of renderer"),
+            std::string::npos);
+
+  ok("cefquitmsgloop");
+  program->sendRaw(":9|exit|\n");
+  EXPECT_EQ(program->waitForExit(20s), std::optional<int>(0));
+}
+
+TEST_F(StandaloneProgramTest, ViewRectFailuresTakeTheFallback) {
+  // Browser 1 gets an error response, browser 2 a "null" body; both paint 1x1.
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    viewRects["1"] = "!no view";
+    viewRects["2"] = "null";
+  }
+  create("1", 64, "about:blank");
+  create("2", 64, "about:blank");
+  ok("cefstartmsgloop");
+  EngineState state;
+  state.url = "about:blank";
+  const std::vector<uint8_t> expected = state.frame();
+  EXPECT_TRUE(latestFrameIs("1", 1, 1, expected));
+  EXPECT_TRUE(latestFrameIs("2", 1, 1, expected));
+  const std::string log = debugLog();
+  EXPECT_NE(log.find("failed to retrieve view rect: no view"), std::string::npos);
+  EXPECT_NE(log.find("failed to retrieve view rect: view rect: expected 4 fields, got 1"),
+            std::string::npos);
+}
+
+TEST_F(StandaloneProgramTest, SmallBufferGetsTheFirstBytesOfTheFrame) {
+  const std::string file = create("3", 100, "about:blank");
+  ok("cefstartmsgloop");
+  EngineState state;
+  state.url = "about:blank";
+  state.viewWidth = 64;
+  state.viewHeight = 48;
+  state.rootX = 30;
+  state.rootY = 40;
+  std::vector<uint8_t> expected = state.frame();
+  expected.resize(100);
+  EXPECT_TRUE(latestFrameIs("3", 64, 48, expected));
+  EXPECT_EQ(TempDir::readFile(file).size(), 100u);
+}
+
+TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
+  const std::string file = dir.writeFile("frames-5", {});
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    bufferFiles["5"] = file;
+  }
+  // Creation failures register nothing.
+  const std::pair<std::string, std::string> createFailures[] = {
+      {"5|" + dir.file("missing") + "|100|about:blank", "Failed to open buffer file: "},
+      {"5|" + file + "|100", "browsercreate: expected 4 fields, got 3"},
+      {"5|" + file + "|lots|about:blank", "invalid stoul argument"},
+      {"5|" + file + "|4294967296|about:blank", kUnknown},
+  };
+  for (const auto& c : createFailures) {
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(failure("browsercreate", c.first).rfind(c.second, 0), 0u);
+    EXPECT_EQ(failure("browser_ready_5"), kUnknown);
+  }
+
+  create("5", 64 * 48 * 4, "about:blank");
+  ok("cefstartmsgloop");
+  ASSERT_TRUE(waitUntilReady("5"));
+  const std::pair<const char*, const char*> inputFailures[] = {
+      {"browser_evt-mousemove_5|a,2,f", "invalid stoi argument"},
+      {"browser_evt-mousemove_5|99999999999,2,f", kUnknown},
+      {"browser_evt-mousemove_5|10,20,", "mouse move: expected 3 fields, got 2"},
+      {"browser_evt-mousewheel_5|1,2,3", "mouse wheel: expected 4 fields, got 3"},
+      {"browser_evt-mouseclick_5|5,6,t", "mouse click: expected 4 fields, got 3"},
+      {"browser_evt-mouseclick_5|5,6,f,x", "invalid stoi argument"},
+  };
+  for (const auto& c : inputFailures) {
+    SCOPED_TRACE(c.first);
+    const std::string line = c.first;
+    const size_t bar = line.find('|');
+    EXPECT_EQ(failure(line.substr(0, bar), line.substr(bar + 1)), c.second);
+  }
+  // Only the one good move reached the engine.
+  EXPECT_EQ(ok("browser_evt-mousemove_5", "7,8,f"), "");
+  EngineState state;
+  state.url = "about:blank";
+  state.viewWidth = 64;
+  state.viewHeight = 48;
+  state.rootX = 30;
+  state.rootY = 40;
+  state.mouseX = 7;
+  state.mouseY = 8;
+  state.mouseInside = true;
+  EXPECT_TRUE(latestFrameIs("5", 64, 48, state.frame()));
+}
+
+TEST_F(StandaloneProgramTest, CloseRemovesTheCommandsAndIdReuseReplacesTheEntry) {
+  const std::string first = create("7", 64 * 48 * 4, "about:blank");
+  ok("cefstartmsgloop");
+  ASSERT_TRUE(waitUntilReady("7"));
+  EngineState state;
+  state.url = "about:blank";
+  state.viewWidth = 64;
+  state.viewHeight = 48;
+  state.rootX = 30;
+  state.rootY = 40;
+  ASSERT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
+
+  // The same id again: the commands now lead to the second browser and its buffer file.
+  const std::string second = create("7", 64 * 48 * 4, "http://second.test/");
+  ASSERT_TRUE(waitUntilReady("7"));
+  ok("browser_evt-mousemove_7", "3,4,f");
+  EngineState secondState = state;
+  secondState.url = "http://second.test/";
+  secondState.mouseX = 3;
+  secondState.mouseY = 4;
+  secondState.mouseInside = true;
+  EXPECT_TRUE(latestFrameIs("7", 64, 48, secondState.frame()));
+  const std::vector<uint8_t> firstFile = TempDir::readFile(first);
+  const std::vector<uint8_t> firstExpected = state.frame();
+  EXPECT_TRUE(std::equal(firstExpected.begin(), firstExpected.end(), firstFile.begin()))
+      << "the first browser's buffer changed";
+
+  EXPECT_EQ(ok("browserclose", "7"), "");
+  EXPECT_EQ(failure("browser_ready_7"), kUnknown);
+  EXPECT_EQ(failure("browser_evt-mousemove_7", "1,1,f"), kUnknown);
+  EXPECT_EQ(failure("browserclose", "7"), kUnknown);
+  ok("cefquitmsgloop");
+}
+
+TEST_F(StandaloneProgramTest, ExitsWithZeroWhenTheHostIsDone) {
+  struct Ending {
+    const char* name;
+    std::function<void()> end;
+  };
+  const Ending endings[] = {
+      {"exit request", [this] { program->sendRaw(":9|exit|\n"); }},
+      {"end of input", [this] { program->closeInput(); }},
+      {"quit then exit",
+       [this] {
+         ok("cefstartmsgloop");
+         ok("cefquitmsgloop");
+         program->sendRaw(":9|exit|\n");
+       }},
+      {"end of input while the loop runs",
+       [this] {
+         ok("cefstartmsgloop");
+         program->closeInput();
+       }},
+  };
+  bool first = true;
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    if (!first) {
+      TearDown();
+      program.reset();
+      SetUp();
+    }
+    first = false;
+    ending.end();
+    EXPECT_EQ(program->waitForExit(20s), std::optional<int>(0));
+  }
+}
+
+TEST_F(StandaloneProgramTest, ExitsPromptlyWhileAPaintWaitsForTheHost) {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    holdPaints = true;
+  }
+  create("7", 64 * 48 * 4, "about:blank");
+  ok("cefstartmsgloop");
+  ASSERT_TRUE(waitForRequest("browser_onPaint_7|"));
+  program->closeInput();
+  EXPECT_EQ(program->waitForExit(20s), std::optional<int>(0));
+}
+
+TEST_F(StandaloneProgramTest, FailedInitialisationStillAnswersAndExits) {
+  // No log file can be opened there, so CEF refuses to start; creation must not wait forever.
+  program.reset();
+  startProgram(dir.file("missing/dir"));
+  create("1", 64, "about:blank");
+  ok("cefdomsgloopwork");
+  EXPECT_EQ(ok("browser_ready_1"), "false");
+  program->sendRaw(":9|exit|\n");
+  EXPECT_EQ(program->waitForExit(20s), std::optional<int>(0));
+}
+
+TEST_F(StandaloneProgramTest, DiagnosticsGoToStandardErrorOnly) {
+  program->sendRaw("x stray text\n");
+  EXPECT_TRUE(program->waitForError("received unexpected start character on input: x", 10s));
+  program->sendRaw(">12345|nobody asked\n");
+  EXPECT_TRUE(program->waitForError("received response with unknown ID: 12345", 10s));
+  EXPECT_EQ(failure("nosuchcommand"), kUnknown);
+  EXPECT_TRUE(program->waitForError(
+      "received unknown command (no handler registered): nosuchcommand", 10s));
+  // Empty payload, empty body; the program's stdout stays protocol-only (checked at tear-down).
+  EXPECT_EQ(ok("cefdomsgloopwork"), "");
+  program->closeInput();
+  EXPECT_EQ(program->waitForExit(20s), std::optional<int>(0));
+}
+
+TEST(StandaloneUsageTest, WrongArgumentCountPrintsUsageAndExitsOne) {
+  const std::string path = testing::distDir() + "/tavrel-standalone";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
+    SCOPED_TRACE(args.size());
+    StandaloneHost program(path, args);
+    EXPECT_EQ(program.waitForExit(20s), std::optional<int>(1));
+    // Wait for the error pipe to drain.
+    EXPECT_TRUE(program.waitForError("\n", 5s));
+    EXPECT_EQ(program.errorText(), "usage: " + path + " cefExtractionDir\n");
+    EXPECT_TRUE(program.outputLines().empty());
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
