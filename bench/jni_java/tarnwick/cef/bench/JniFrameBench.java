@@ -1,0 +1,180 @@
+package tarnwick.cef.bench;
+
+import java.nio.ByteBuffer;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import tarnwick.cef.Point;
+import tarnwick.cef.Rectangle;
+import tarnwick.cef.RenderHandlerPeer;
+import tarnwick.cef.ScreenInfo;
+import tarnwick.cef.jni.JNIBrowser;
+import tarnwick.cef.jni.JNICef;
+
+/**
+ * Frame delivery into Java at 1920x1080. Modes: "direct" calls the native render handler's OnPaint
+ * in a loop (allocation, copy and Java call only) beside a bare memcpy of the same frame; "e2e"
+ * drives a browser of the runtime's synthetic engine (a mouse move per frame, pumped until the frame
+ * has arrived). Both report frames lost and OutOfMemoryErrors seen. Prints figures, fails nothing.
+ */
+public final class JniFrameBench {
+  static final int WIDTH = 1920;
+  static final int HEIGHT = 1080;
+  static final int FRAME_BYTES = WIDTH * HEIGHT * 4;
+
+  /** Counts frames and touches each one, as a consumer that draws it would. */
+  static final class CountingPeer implements RenderHandlerPeer {
+    volatile int frames;
+    volatile int wrongSize;
+    long checksum;
+
+    @Override
+    public Rectangle getRootScreenRect() {
+      return null;
+    }
+
+    @Override
+    public Rectangle getViewRect() {
+      return new Rectangle(0, 0, WIDTH, HEIGHT);
+    }
+
+    @Override
+    public ScreenInfo getScreenInfo() {
+      return ScreenInfo.of(WIDTH, HEIGHT);
+    }
+
+    @Override
+    public Point getScreenPoint(int viewX, int viewY) {
+      return null;
+    }
+
+    @Override
+    public void onPaint(ByteBuffer buffer, int width, int height) {
+      if (buffer.capacity() != width * height * 4 || width != WIDTH || height != HEIGHT) {
+        wrongSize++;
+      }
+      checksum += buffer.get(buffer.capacity() / 2) + buffer.get(buffer.capacity() - 1);
+      frames++;
+    }
+  }
+
+  static native long deliver(Object peer, int width, int height, int frames);
+
+  static native long memcpyFrames(int width, int height, int frames);
+
+  public static void main(String[] args) throws Exception {
+    String mode = args.length > 0 ? args[0] : "direct";
+    int frames = args.length > 1 ? Integer.parseInt(args[1]) : 500;
+    String maxDirect =
+        java.lang.management.ManagementFactory.getRuntimeMXBean().getInputArguments().stream()
+            .filter(a -> a.startsWith("-XX:MaxDirectMemorySize"))
+            .findFirst()
+            .orElse("default MaxDirectMemorySize");
+    String label = String.format("%-6s %5d frames, %s", mode, frames, maxDirect);
+    switch (mode) {
+      case "direct" -> direct(label, frames);
+      case "e2e" -> endToEnd(label, frames);
+      default -> throw new IllegalArgumentException("mode: direct or e2e");
+    }
+  }
+
+  private static void direct(String label, int frames) {
+    Path dir = Paths.get(System.getProperty("tavrel.bench", "."));
+    System.load(
+        dir.resolve(System.mapLibraryName("tavrel_jni_bench")).toAbsolutePath().toString());
+    CountingPeer peer = new CountingPeer();
+    int oom = 0;
+    long nanos = 0;
+    try {
+      deliver(peer, WIDTH, HEIGHT, 30); // warm-up
+      peer.frames = 0;
+      nanos = deliver(peer, WIDTH, HEIGHT, frames);
+    } catch (OutOfMemoryError e) {
+      oom++;
+    }
+    long copyNanos = memcpyFrames(WIDTH, HEIGHT, frames);
+    report(label, frames, peer, nanos, oom);
+    System.out.printf(
+        "%s: bare memcpy of one frame %8.1f frames/s (%6.3f ms/frame, %.2f GB/s)%n",
+        label,
+        frames * 1e9 / copyNanos,
+        copyNanos / 1e6 / frames,
+        (double) FRAME_BYTES * frames / copyNanos);
+  }
+
+  private static void endToEnd(String label, int frames) throws Exception {
+    Path dir = Files.createTempDirectory("tavrel-jni-bench-");
+    if (!JNICef.initialize(dir)) {
+      throw new IllegalStateException("CEF did not start in " + dir);
+    }
+    CountingPeer peer = new CountingPeer();
+    int oom = 0;
+    int lost = 0;
+    long nanos = 0;
+    try (JNIBrowser browser = new JNIBrowser("https://example.org/", peer)) {
+      waitFor(() -> browser.isBrowserReady() && peer.frames > 0, 10_000);
+      for (int i = 0; i < 20; i++) { // warm-up
+        int before = peer.frames;
+        browser.mouseMoved(i, i, false);
+        waitFor(() -> peer.frames > before, 2_000);
+      }
+      peer.frames = 0;
+      long start = System.nanoTime();
+      for (int i = 0; i < frames; i++) {
+        int before = peer.frames;
+        try {
+          browser.mouseMoved(i % WIDTH, i % HEIGHT, false);
+          if (!waitFor(() -> peer.frames > before, 2_000)) {
+            lost++;
+          }
+        } catch (OutOfMemoryError e) {
+          oom++;
+        }
+      }
+      nanos = System.nanoTime() - start;
+    } finally {
+      JNICef.shutdown();
+    }
+    long dropped =
+        Files.readAllLines(dir.resolve("debug.log")).stream()
+            .filter(l -> l.contains("frame dropped"))
+            .count();
+    try (java.util.stream.Stream<Path> paths = Files.walk(dir)) {
+      paths.sorted(java.util.Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
+    }
+    report(label, frames, peer, nanos, oom);
+    System.out.printf(
+        "%s: frames not arriving within 2 s: %d, \"frame dropped\" log lines: %d%n",
+        label, lost, dropped);
+  }
+
+  private static void report(String label, int frames, CountingPeer peer, long nanos, int oom) {
+    System.out.printf(
+        "%s: delivery into Java      %8.1f frames/s (%6.3f ms/frame); received %d of %d, lost %d,"
+            + " wrong size %d, OutOfMemoryError %d%n",
+        label,
+        nanos > 0 ? frames * 1e9 / nanos : 0.0,
+        nanos > 0 ? nanos / 1e6 / frames : 0.0,
+        peer.frames,
+        frames,
+        frames - peer.frames,
+        peer.wrongSize,
+        oom);
+  }
+
+  private interface Condition {
+    boolean holds();
+  }
+
+  /** Pumps the message loop until {@code done} holds or {@code millis} have passed. */
+  private static boolean waitFor(Condition done, long millis) {
+    long deadline = System.nanoTime() + millis * 1_000_000;
+    while (!done.holds()) {
+      if (System.nanoTime() > deadline) {
+        return false;
+      }
+      JNICef.pumpLoop();
+    }
+    return true;
+  }
+}

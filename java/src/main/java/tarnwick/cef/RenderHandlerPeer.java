@@ -1,0 +1,30 @@
+package tarnwick.cef;
+
+import java.nio.ByteBuffer;
+
+/**
+ * What a browser asks of the application that shows it, and where its frames go. The same peer works
+ * in both modes: in-process (JNI) and out-of-process (the standalone program).
+ *
+ * <p>Calls come on the thread that drives the runtime (in-process: the thread that pumps the message
+ * loop; out-of-process: the host's callback thread), one at a time.
+ */
+public interface RenderHandlerPeer {
+  /** Root window rectangle in screen coordinates, or null to use the view rectangle. */
+  Rectangle getRootScreenRect();
+
+  /** View rectangle relative to the screen, in pixels; never null. */
+  Rectangle getViewRect();
+
+  /** The screen the view is on, or null for the defaults (scale 1). */
+  ScreenInfo getScreenInfo();
+
+  /** Translates view coordinates to screen coordinates, or null when unknown. */
+  Point getScreenPoint(int viewX, int viewY);
+
+  /**
+   * One frame: width x height pixels, 4 bytes each in the order blue, green, red, alpha, rows top to
+   * bottom without padding.
+   */
+  void onPaint(ByteBuffer buffer, int width, int height);
+}

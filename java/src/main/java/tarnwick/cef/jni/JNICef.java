@@ -1,0 +1,142 @@
+package tarnwick.cef.jni;
+
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Objects;
+import java.util.Set;
+
+/**
+ * The CEF runtime inside this Java VM, through the native library tavrel.
+ *
+ * <p>The thread that calls {@link #initialize} becomes CEF's UI thread: it must also run or pump the
+ * message loop ({@link #runLoop()} or repeated {@link #pumpLoop()}) and call {@link #shutdown()};
+ * every render-handler callback arrives on it while it pumps. {@link #quitLoop()} may be called from
+ * any thread. Calls out of this order are refused with an
+ * {@link IllegalStateException} before they reach the native side.
+ *
+ * <pre>{@code
+ * JNICef.initialize(cefDir);
+ * try (JNIBrowser browser = new JNIBrowser("https://example.org", peer)) {
+ *   while (running) JNICef.pumpLoop();
+ * }
+ * JNICef.shutdown();
+ * }</pre>
+ */
+public final class JNICef {
+  private static final Object lock = new Object();
+  // The UI thread while CEF runs, null otherwise. Written under `lock`, read anywhere.
+  private static volatile Thread uiThread;
+  // Browsers created and not yet closed; shutdown() closes what is left. Guarded by `lock`.
+  private static final Set<JNIBrowser> openBrowsers = new LinkedHashSet<>();
+
+  private JNICef() {}
+
+  /**
+   * Loads the native library and starts CEF from {@code cefExtractionDir} (the directory holding the
+   * runtime library, its resources, "locales" and the helper executable; CEF writes "debug.log"
+   * there). Returns false when CEF refuses to start.
+   *
+   * @throws IllegalStateException when CEF is already running
+   * @throws UnsatisfiedLinkError when the native library cannot be loaded
+   */
+  public static boolean initialize(Path cefExtractionDir) {
+    Objects.requireNonNull(cefExtractionDir, "cefExtractionDir");
+    synchronized (lock) {
+      if (uiThread != null) {
+        throw new IllegalStateException("CEF is already running");
+      }
+      NativeLibrary.load();
+      if (!initializeNative(cefExtractionDir.toAbsolutePath().toString())) {
+        return false;
+      }
+      uiThread = Thread.currentThread();
+      return true;
+    }
+  }
+
+  /** Whether CEF runs: initialized and not yet shut down. */
+  public static boolean isRunning() {
+    return uiThread != null;
+  }
+
+  /** Runs CEF's message loop on the UI thread until {@link #quitLoop()} ends it. */
+  public static void runLoop() {
+    requireUiThread("runLoop");
+    runMessageLoop();
+  }
+
+  /** One pass of CEF's message loop on the UI thread: runs the work that is due and returns. */
+  public static void pumpLoop() {
+    requireUiThread("pumpLoop");
+    doMessageLoopWork();
+  }
+
+  /** Any thread: asks a running {@link #runLoop()} to return; does not wait for it. */
+  public static void quitLoop() {
+    requireRunning();
+    quitMessageLoop();
+  }
+
+  /** Closes every browser still open and shuts CEF down, on the UI thread after the loop ended. */
+  public static void shutdown() {
+    requireUiThread("shutdown");
+    List<JNIBrowser> left;
+    synchronized (lock) {
+      left = new ArrayList<>(openBrowsers);
+    }
+    for (JNIBrowser browser : left) {
+      browser.close();
+    }
+    synchronized (lock) {
+      shutdownNative();
+      uiThread = null;
+    }
+  }
+
+  /** The directory holding the native library: {@code -Dtavrel.dist} or the jar's directory. */
+  public static Path distDirectory() {
+    return NativeLibrary.distDirectory();
+  }
+
+  static void requireRunning() {
+    if (uiThread == null) {
+      throw new IllegalStateException("CEF is not running");
+    }
+  }
+
+  static void browserOpened(JNIBrowser browser) {
+    synchronized (lock) {
+      openBrowsers.add(browser);
+    }
+  }
+
+  static void browserClosed(JNIBrowser browser) {
+    synchronized (lock) {
+      openBrowsers.remove(browser);
+    }
+  }
+
+  private static void requireUiThread(String operation) {
+    Thread thread = uiThread;
+    if (thread == null) {
+      throw new IllegalStateException("CEF is not running");
+    }
+    if (thread != Thread.currentThread()) {
+      throw new IllegalStateException(
+          operation + " must be called on the thread that initialized CEF (" + thread.getName() + ")");
+    }
+  }
+
+  // The natives of tavrel. They need no object, hence static.
+  private static native boolean initializeNative(String cefExtractionDir);
+
+  private static native void runMessageLoop();
+
+  private static native void doMessageLoopWork();
+
+  private static native void quitMessageLoop();
+
+  private static native void shutdownNative();
+}

@@ -1,0 +1,109 @@
+package tarnwick.cef.jni;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.lang.reflect.Method;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicReference;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
+
+/** The runtime's life in this VM: start, loop, quit from elsewhere, shut down, misuse. */
+class JNICefTest {
+  private static final RecordingPeer peer = new RecordingPeer(8, 8);
+
+  @Test
+  void startsInANonAsciiDirectoryAndShutdownClosesWhatIsLeftOpen() throws Exception {
+    TestRuntime runtime = TestRuntime.start();
+    Path log = runtime.directory.resolve("debug.log");
+    assertTrue(Files.exists(log), "CEF writes its log into " + runtime.directory);
+    assertEquals(1, runtime.count("INFO", "CEF initialized"));
+
+    JNIBrowser browser = new JNIBrowser("https://example.org/", peer);
+    TestRuntime.pumpUntil("ready", browser::isBrowserReady);
+    JNICef.shutdown();
+
+    assertFalse(JNICef.isRunning());
+    assertTrue(browser.isClosed());
+    assertEquals(1, runtime.count("INFO", "closing Browser"));
+    assertEquals(1, runtime.count("INFO", "CEF shutdown..."));
+    assertEquals(1, runtime.count("INFO", "CEF shutdown complete..."));
+    assertThrows(IllegalStateException.class, browser::isBrowserReady);
+  }
+
+  @Test
+  void runLoopEndsWhenAnotherThreadQuitsIt() throws Exception {
+    TestRuntime runtime = TestRuntime.start();
+    try {
+      AtomicReference<Throwable> quitFailure = new AtomicReference<>();
+      Thread quitter =
+          new Thread(
+              () -> {
+                try {
+                  Thread.sleep(200);
+                  JNICef.quitLoop();
+                } catch (Throwable t) {
+                  quitFailure.set(t);
+                }
+              },
+              "quitter");
+      quitter.start();
+      JNICef.runLoop(); // returns only once the quit has reached this thread
+      quitter.join(TestRuntime.WAIT_MILLIS);
+      assertFalse(quitter.isAlive());
+      assertEquals(null, quitFailure.get());
+      assertEquals(1, runtime.count("INFO", "running message loop..."));
+      assertEquals(1, runtime.count("INFO", "message loop ended"));
+    } finally {
+      JNICef.shutdown();
+    }
+  }
+
+  @Test
+  void callsOutOfOrderAreRefusedBeforeReachingTheNativeSide() throws Exception {
+    List<Executable> beforeStart =
+        List.of(
+            JNICef::runLoop,
+            JNICef::pumpLoop,
+            JNICef::quitLoop,
+            JNICef::shutdown,
+            () -> new JNIBrowser("https://example.org/", peer));
+    for (Executable call : beforeStart) {
+      assertThrows(IllegalStateException.class, call);
+    }
+    assertThrows(NullPointerException.class, () -> JNICef.initialize(null));
+
+    TestRuntime runtime = TestRuntime.start();
+    try {
+      assertThrows(IllegalStateException.class, () -> JNICef.initialize(runtime.directory));
+      AtomicReference<Throwable> elsewhere = new AtomicReference<>();
+      Thread other = new Thread(() -> elsewhere.set(catching(JNICef::pumpLoop)));
+      other.start();
+      other.join(TestRuntime.WAIT_MILLIS);
+      assertTrue(elsewhere.get() instanceof IllegalStateException, String.valueOf(elsewhere.get()));
+      assertThrows(NullPointerException.class, () -> new JNIBrowser(null, peer));
+      assertThrows(NullPointerException.class, () -> new JNIBrowser("about:blank", null));
+
+      // The native itself answers false for a null directory instead of failing.
+      Method initializeNative = JNICef.class.getDeclaredMethod("initializeNative", String.class);
+      initializeNative.setAccessible(true);
+      assertEquals(false, initializeNative.invoke(null, (Object) null));
+    } finally {
+      JNICef.shutdown();
+    }
+  }
+
+  private static Throwable catching(Executable call) {
+    try {
+      call.execute();
+      return null;
+    } catch (Throwable t) {
+      return t;
+    }
+  }
+}

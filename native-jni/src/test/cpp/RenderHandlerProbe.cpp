@@ -1,0 +1,171 @@
+// Test-only natives of tarnwick.cef.jni.RenderHandlerProbe: drive a RenderHandler directly from a
+// real JVM, without a browser, and hand back what it answered and logged.
+#include <jni.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Browser.h"
+#include "JNIHelper.h"
+#include "include/internal/cef_types.h"
+#include "standin/testing.h"
+
+namespace {
+
+std::mutex logLock;
+std::vector<std::string> logLines;  // "SEVERITY message", guarded by logLock
+
+const char* severityName(int severity) {
+  switch (severity) {
+    case 0:
+      return "INFO";
+    case 1:
+      return "WARNING";
+    case 2:
+      return "ERROR";
+    case 3:
+      return "FATAL";
+    default:
+      return "VERBOSE1";
+  }
+}
+
+tavrel::RenderHandler* handlerOf(jlong handle) {
+  return reinterpret_cast<tavrel::RenderHandler*>(static_cast<intptr_t>(handle));
+}
+
+jintArray toJava(JNIEnv* env, const std::vector<jint>& values) {
+  jintArray array = env->NewIntArray(static_cast<jsize>(values.size()));
+  env->SetIntArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+  return array;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+  tavrel::JNIHelper::initialize(vm);
+  cefstandin::testing::setMinLogSeverity(LOGSEVERITY_VERBOSE);
+  cefstandin::testing::setLogCapture([](const cefstandin::testing::LogRecord& record) {
+    std::lock_guard<std::mutex> lock(logLock);
+    logLines.push_back(std::string(severityName(record.severity)) + " " + record.message);
+  });
+  return JNI_VERSION_1_6;
+}
+
+// static native long create(Object peer);
+JNIEXPORT jlong JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_create(JNIEnv* env,
+                                                                        jclass,
+                                                                        jobject peer) {
+  tavrel::RenderHandler* handler = new tavrel::RenderHandler(env, peer);
+  handler->AddRef();
+  return static_cast<jlong>(reinterpret_cast<intptr_t>(handler));
+}
+
+// static native void release(long handler);
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_release(JNIEnv*,
+                                                                        jclass,
+                                                                        jlong handle) {
+  handlerOf(handle)->Release();
+}
+
+// static native int[] viewRect(long handler);  x, y, width, height
+JNIEXPORT jintArray JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_viewRect(JNIEnv* env,
+                                                                              jclass,
+                                                                              jlong handle) {
+  CefRect rect(-9, -9, -9, -9);
+  handlerOf(handle)->GetViewRect(nullptr, rect);
+  return toJava(env, {rect.x, rect.y, rect.width, rect.height});
+}
+
+// static native int[] rootScreenRect(long handler);  answered, x, y, width, height (-9 untouched)
+JNIEXPORT jintArray JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_rootScreenRect(JNIEnv* env,
+                                                                                    jclass,
+                                                                                    jlong handle) {
+  CefRect rect(-9, -9, -9, -9);
+  const bool answered = handlerOf(handle)->GetRootScreenRect(nullptr, rect);
+  return toJava(env, {answered ? 1 : 0, rect.x, rect.y, rect.width, rect.height});
+}
+
+// static native int[] screenPoint(long handler, int viewX, int viewY);  answered, x, y
+JNIEXPORT jintArray JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_screenPoint(JNIEnv* env,
+                                                                                 jclass,
+                                                                                 jlong handle,
+                                                                                 jint viewX,
+                                                                                 jint viewY) {
+  int screenX = -9;
+  int screenY = -9;
+  const bool answered = handlerOf(handle)->GetScreenPoint(nullptr, viewX, viewY, screenX, screenY);
+  return toJava(env, {answered ? 1 : 0, screenX, screenY});
+}
+
+// static native double[] screenInfo(long handler);
+//   answered, scale, depth, depthPerComponent, isMonochrome, rect (4), availableRect (4);
+//   an untouched screen info reads scale 1 and -9 elsewhere.
+JNIEXPORT jdoubleArray JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_screenInfo(JNIEnv* env,
+                                                                                   jclass,
+                                                                                   jlong handle) {
+  CefScreenInfo info(1.0f, -9, -9, false, CefRect(-9, -9, -9, -9), CefRect(-9, -9, -9, -9));
+  info.is_monochrome = -9;
+  const bool answered = handlerOf(handle)->GetScreenInfo(nullptr, info);
+  const std::vector<jdouble> values = {answered ? 1.0 : 0.0,
+                                       info.device_scale_factor,
+                                       double(info.depth),
+                                       double(info.depth_per_component),
+                                       double(info.is_monochrome),
+                                       double(info.rect.x),
+                                       double(info.rect.y),
+                                       double(info.rect.width),
+                                       double(info.rect.height),
+                                       double(info.available_rect.x),
+                                       double(info.available_rect.y),
+                                       double(info.available_rect.width),
+                                       double(info.available_rect.height)};
+  jdoubleArray array = env->NewDoubleArray(static_cast<jsize>(values.size()));
+  env->SetDoubleArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+  return array;
+}
+
+// static native void paint(long handler, byte[] pixels, int width, int height, boolean popup);
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_paint(JNIEnv* env,
+                                                                      jclass,
+                                                                      jlong handle,
+                                                                      jbyteArray pixels,
+                                                                      jint width,
+                                                                      jint height,
+                                                                      jboolean popup) {
+  std::vector<jbyte> bytes(static_cast<size_t>(env->GetArrayLength(pixels)));
+  env->GetByteArrayRegion(pixels, 0, static_cast<jsize>(bytes.size()), bytes.data());
+  CefRenderHandler::RectList dirty{CefRect(0, 0, 1, 1)};
+  handlerOf(handle)->OnPaint(nullptr, popup ? PET_POPUP : PET_VIEW, dirty, bytes.data(), width,
+                             height);
+}
+
+// static native void acceleratedPaint(long handler);
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_acceleratedPaint(JNIEnv*,
+                                                                                 jclass,
+                                                                                 jlong handle) {
+  handlerOf(handle)->OnAcceleratedPaint(nullptr, PET_VIEW, {}, CefAcceleratedPaintInfo());
+}
+
+// static native String[] takeLog();  lines logged since the last call, "SEVERITY message"
+JNIEXPORT jobjectArray JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_takeLog(JNIEnv* env,
+                                                                                jclass) {
+  std::vector<std::string> taken;
+  {
+    std::lock_guard<std::mutex> lock(logLock);
+    taken.swap(logLines);
+  }
+  jclass stringClass = env->FindClass("java/lang/String");
+  jobjectArray array = env->NewObjectArray(static_cast<jsize>(taken.size()), stringClass, nullptr);
+  for (size_t i = 0; i < taken.size(); ++i) {
+    jstring line = env->NewStringUTF(taken[i].c_str());
+    env->SetObjectArrayElement(array, static_cast<jsize>(i), line);
+    env->DeleteLocalRef(line);
+  }
+  return array;
+}
+
+}  // extern "C"
