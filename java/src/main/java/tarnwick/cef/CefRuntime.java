@@ -1,0 +1,83 @@
+package tarnwick.cef;
+
+import java.time.Duration;
+import java.util.concurrent.locks.LockSupport;
+import java.util.function.BooleanSupplier;
+
+/**
+ * A running CEF runtime with its browsers, in-process or out-of-process ({@link CefRuntimes}). An
+ * application written against this interface switches mode by the one line that creates the runtime.
+ *
+ * <p>Threads. The thread that creates the runtime drives it: it calls {@link #pump()} (or {@link
+ * #pumpUntil}) regularly and makes the browser calls. Other threads hand work to it with {@link
+ * #invokeLater}. Peer callbacks arrive one at a time: in-process on the driving thread inside {@code
+ * pump()}, out-of-process on the host's callback thread (the program runs its message loop on its
+ * own, so frames arrive whether or not the application pumps).
+ *
+ * <p>Frames. The buffer given to {@code onPaint} is valid only until {@code onPaint} returns: copy
+ * what you keep. In-process it is a fresh direct buffer per frame; out-of-process a read-only view
+ * of the shared buffer file, which the next frame overwrites.
+ */
+public interface CefRuntime extends AutoCloseable {
+  /** How the runtime is hosted. */
+  enum Mode {
+    /** CEF runs inside this JVM through the JNI library. */
+    IN_PROCESS("in-process"),
+    /** CEF runs in the child program tavrel-standalone, frames come through a shared file. */
+    OUT_OF_PROCESS("out-of-process");
+
+    private final String label;
+
+    Mode(String label) {
+      this.label = label;
+    }
+
+    @Override
+    public String toString() {
+      return label;
+    }
+  }
+
+  Mode mode();
+
+  /**
+   * Creates a browser showing {@code url} (null counts as empty) that asks {@code peer} for its
+   * geometry and hands it its frames. Returns at once; the browser is ready after some pumping.
+   */
+  Browser createBrowser(String url, RenderHandlerPeer peer);
+
+  /**
+   * Does the runtime's due work on the calling thread and runs the tasks of {@link #invokeLater}.
+   * Returns quickly (at most about a millisecond of waiting).
+   */
+  void pump();
+
+  /**
+   * Pumps until {@code done} answers true or {@code timeout} has passed; returns whether it did.
+   * {@code done} is tested on the calling thread between passes.
+   */
+  default boolean pumpUntil(BooleanSupplier done, Duration timeout) {
+    final long deadline = System.nanoTime() + timeout.toNanos();
+    while (true) {
+      if (done.getAsBoolean()) {
+        return true;
+      }
+      if (System.nanoTime() - deadline >= 0) {
+        return false;
+      }
+      pump();
+      // A short pause between passes keeps a polling caller from spinning a core.
+      LockSupport.parkNanos(200_000);
+    }
+  }
+
+  /** Queues {@code task} to run on the driving thread during a later {@link #pump()}. Any thread. */
+  void invokeLater(Runnable task);
+
+  /**
+   * Closes the browsers still open and stops the runtime; closing twice does nothing. Never throws,
+   * except that in-process it must run on the driving thread ({@link IllegalStateException}).
+   */
+  @Override
+  void close();
+}

@@ -1,0 +1,210 @@
+package tarnwick.cef.pages;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static tarnwick.cef.testing.PageServer.near;
+import static tarnwick.cef.testing.Waits.awaitFrame;
+import static tarnwick.cef.testing.Waits.pumpUntil;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Comparator;
+import java.util.List;
+import java.util.Optional;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.AfterAll;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.MethodOrderer;
+import org.junit.jupiter.api.Order;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.TestInstance;
+import org.junit.jupiter.api.TestMethodOrder;
+import tarnwick.cef.Browser;
+import tarnwick.cef.CefRuntime;
+import tarnwick.cef.CefRuntimes;
+import tarnwick.cef.Rectangle;
+import tarnwick.cef.testing.PageServer;
+import tarnwick.cef.testing.TestPeer;
+import tarnwick.cef.testing.TestPeer.Frame;
+import tarnwick.cef.testing.Waits;
+
+/**
+ * Real pages through headless Chromium, the same checks in each mode (the subclasses). One runtime
+ * per class, in an extraction directory of its own whose "chromium" entry selects the real engine;
+ * a fresh browser per test. Pixels are compared with a tolerance: frames may travel lossily encoded.
+ */
+@TestInstance(TestInstance.Lifecycle.PER_CLASS)
+@TestMethodOrder(MethodOrderer.OrderAnnotation.class)
+abstract class RealPageChecks {
+  static final int TOLERANCE = 24;
+  static final int WIDTH = 640, HEIGHT = 480;
+
+  private Path extractionDir;
+  private PageServer server;
+  private CefRuntime runtime;
+  private Browser browser;
+
+  abstract CefRuntime.Mode mode();
+
+  @BeforeAll
+  void startRuntime() throws Exception {
+    Path dist = Waits.dist();
+    extractionDir = Files.createTempDirectory("tavrel-pages-" + mode().name().toLowerCase() + "-");
+    Files.createSymbolicLink(extractionDir.resolve("chromium"), dist.resolve("chromium"));
+    Files.createSymbolicLink(extractionDir.resolve("tavrel-helper"), dist.resolve("tavrel-helper"));
+    Files.createDirectories(extractionDir.resolve("locales"));
+    server = new PageServer();
+    runtime = CefRuntimes.create(mode(), extractionDir);
+  }
+
+  @AfterAll
+  void stopRuntime() throws IOException {
+    if (runtime != null) {
+      runtime.close();
+    }
+    if (server != null) {
+      server.close();
+    }
+    if (extractionDir != null) {
+      try (Stream<Path> paths = Files.walk(extractionDir)) {
+        // Deepest first; the links are removed, not followed.
+        for (Path p : paths.sorted(Comparator.reverseOrder()).collect(Collectors.toList())) {
+          Files.deleteIfExists(p);
+        }
+      }
+    }
+  }
+
+  @AfterEach
+  void closeBrowser() {
+    if (browser != null) {
+      browser.close();
+      browser = null;
+    }
+  }
+
+  private TestPeer open(String url) {
+    TestPeer peer = new TestPeer(WIDTH, HEIGHT);
+    browser = runtime.createBrowser(url, peer);
+    pumpUntil(runtime, "browser ready", browser::isReady);
+    return peer;
+  }
+
+  private static String rgb(int argb) {
+    return String.format("#%06X", argb & 0xFFFFFF);
+  }
+
+  @Test
+  @Order(1)
+  void aLocalPageRendersWithItsColours() {
+    TestPeer peer = open(server.url("/"));
+    Frame frame = awaitFrame(runtime, peer, "page and button colours",
+        f -> near(f.pixel(300, 300), PageServer.PAGE, TOLERANCE)
+            && near(f.pixel(100, 50), PageServer.BUTTON, TOLERANCE));
+    assertEquals(WIDTH, frame.width());
+    assertEquals(HEIGHT, frame.height());
+    pumpUntil(runtime, "the load end in debug.log",
+        () -> Waits.logContains(extractionDir, "OnLoadEnd, httpStatusCode = 200"));
+  }
+
+  @Test
+  @Order(2)
+  void aClickOnTheButtonChangesItsColour() {
+    TestPeer peer = open(server.url("/"));
+    awaitFrame(runtime, peer, "the button", f -> near(f.pixel(100, 50), PageServer.BUTTON,
+        TOLERANCE));
+    browser.sendMouseMoveEvent(100, 50, false);
+    browser.sendMouseClickEvent(100, 50, false, 1);
+    browser.sendMouseClickEvent(100, 50, true, 1);
+    Frame frame = awaitFrame(runtime, peer, "the clicked button",
+        f -> near(f.pixel(100, 50), PageServer.BUTTON_CLICKED, TOLERANCE));
+    assertTrue(near(frame.pixel(300, 300), PageServer.PAGE, TOLERANCE), rgb(frame.pixel(300, 300)));
+  }
+
+  @Test
+  @Order(3)
+  void theWheelScrolls() {
+    TestPeer peer = open(server.url("/"));
+    awaitFrame(runtime, peer, "the page", f -> near(f.pixel(300, 300), PageServer.PAGE, TOLERANCE));
+    browser.sendMouseMoveEvent(300, 300, false);
+    // Negative deltaY scrolls down, as in CEF.
+    browser.sendMouseWheelEvent(300, 300, 0, -300);
+    awaitFrame(runtime, peer, "the band scrolled into view",
+        f -> near(f.pixel(300, 300), PageServer.BAND, TOLERANCE)
+            && !near(f.pixel(100, 50), PageServer.BUTTON, TOLERANCE));
+  }
+
+  @Test
+  @Order(4)
+  void navigationAndReloadRepaint() {
+    TestPeer peer = open(server.url("/"));
+    awaitFrame(runtime, peer, "the page", f -> near(f.pixel(300, 300), PageServer.PAGE, TOLERANCE));
+    browser.loadURL(server.url("/second"));
+    awaitFrame(runtime, peer, "the second page",
+        f -> near(f.pixel(300, 300), PageServer.SECOND, TOLERANCE));
+
+    browser.loadURL(server.url("/counter"));
+    int first = server.counterRequests();
+    awaitFrame(runtime, peer, "the counter page",
+        f -> near(f.pixel(300, 300), PageServer.COUNTER[first % 3], TOLERANCE));
+    for (boolean ignoreCache : new boolean[] {false, true}) {
+      int before = server.counterRequests();
+      browser.reload(ignoreCache);
+      awaitFrame(runtime, peer, "the reloaded counter page (ignoreCache " + ignoreCache + ")",
+          f -> near(f.pixel(300, 300), PageServer.COUNTER[before % 3], TOLERANCE));
+    }
+  }
+
+  @Test
+  @Order(5)
+  void aResizeChangesTheFrameSize() {
+    TestPeer peer = open(server.url("/"));
+    awaitFrame(runtime, peer, "the first frame", f -> f.width() == WIDTH);
+    peer.viewRect = new Rectangle(0, 0, 800, 600);
+    browser.wasResized();
+    Frame frame = awaitFrame(runtime, peer, "an 800x600 frame",
+        f -> f.width() == 800 && f.height() == 600);
+    assertTrue(near(frame.pixel(700, 300), PageServer.PAGE, TOLERANCE), rgb(frame.pixel(700, 300)));
+  }
+
+  @Test
+  @Order(6)
+  void anUnresolvableHostLogsTheLoadError() {
+    open("http://tavrel-no-such-host.invalid/");
+    pumpUntil(runtime, "OnLoadError in debug.log",
+        () -> Waits.logContains(extractionDir, "OnLoadError: "));
+    List<String> errors = Waits.debugLog(extractionDir).stream()
+        .filter(line -> line.contains("OnLoadError: "))
+        .collect(Collectors.toList());
+    assertTrue(errors.stream().anyMatch(line -> line.contains("ERR_NAME_NOT_RESOLVED")),
+        String.join("\n", errors));
+  }
+
+  @Test
+  @Order(100)
+  void chromiumRunsUnderTheHelperAndEndsWithTheRuntime() {
+    open("about:blank");
+    List<ProcessHandle> chromium = ProcessHandle.current().descendants()
+        .filter(p -> command(p).endsWith("chromium-headless-shell") || command(p).endsWith("/chromium"))
+        .collect(Collectors.toList());
+    assertFalse(chromium.isEmpty(), "no Chromium process below this JVM");
+    assertTrue(chromium.stream().anyMatch(p -> p.parent()
+                   .map(parent -> command(parent).endsWith("tavrel-helper"))
+                   .orElse(false)),
+        "no Chromium process is a child of tavrel-helper");
+
+    browser = null; // closed with the runtime
+    runtime.close();
+    runtime = null;
+    Waits.until("every Chromium process to end", () -> chromium.stream().noneMatch(ProcessHandle::isAlive));
+  }
+
+  private static String command(ProcessHandle p) {
+    Optional<String> command = p.info().command();
+    return command.orElse("");
+  }
+}

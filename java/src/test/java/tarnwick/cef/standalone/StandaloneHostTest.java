@@ -1,0 +1,199 @@
+package tarnwick.cef.standalone;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static tarnwick.cef.testing.Waits.awaitFrame;
+import static tarnwick.cef.testing.Waits.pumpUntil;
+
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.time.Duration;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicReference;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import tarnwick.cef.Rectangle;
+import tarnwick.cef.testing.TestPeer;
+import tarnwick.cef.testing.TestPeer.Frame;
+import tarnwick.cef.testing.Waits;
+
+/** The host of tavrel-standalone against the real program with the synthetic engine, and fakes. */
+class StandaloneHostTest {
+  static final int LOAD_RESULT = 11;
+
+  @TempDir Path temp;
+  Path extractionDir;
+
+  @BeforeEach
+  void makeExtractionDir() throws Exception {
+    extractionDir = Files.createDirectories(temp.resolve("cef"));
+  }
+
+  private StandaloneHost.Options options() {
+    return new StandaloneHost.Options(Waits.dist()).extractionDir(extractionDir);
+  }
+
+  @Test
+  void framesArriveOnTheCallbackThreadAsReadOnlyViewsOfTheBufferFile() {
+    TestPeer peer = new TestPeer(40, 30);
+    AtomicReference<StandaloneBrowser> created = new AtomicReference<>();
+    AtomicReference<Object> readyInsidePaint = new AtomicReference<>();
+    // A peer may drive its browser from inside a callback: the reader thread stays free.
+    peer.onFrame = f -> {
+      StandaloneBrowser browser = created.get();
+      if (browser != null) {
+        readyInsidePaint.compareAndSet(null, browser.isReady());
+      }
+    };
+    try (StandaloneHost host = options().start()) {
+      StandaloneBrowser browser = host.createBrowser("about:blank", peer);
+      created.set(browser);
+      Frame frame = awaitFrame(host, peer, "first frame", f -> true);
+      assertTrue(frame.readOnly());
+      assertEquals(TestPeer.syntheticBackground("about:blank"), frame.pixel(39, 29));
+      assertTrue(peer.lastCallbackThread().startsWith("tavrel-standalone-callbacks-"));
+      browser.sendMouseMoveEvent(1, 1, false);
+      pumpUntil(host, "a browser call inside onPaint", () -> readyInsidePaint.get() != null);
+      assertEquals(true, readyInsidePaint.get());
+      assertEquals(StandaloneHost.DEFAULT_FRAME_BUFFER_BYTES,
+          browser.frameBufferFile().toFile().length());
+    }
+  }
+
+  @Test
+  void inPumpModeTheProgramWorksOnlyWhenPumped() throws Exception {
+    TestPeer peer = new TestPeer(16, 16);
+    try (StandaloneHost host = options().loopMode(StandaloneHost.LoopMode.PUMP).start()) {
+      // The first browser waits out CEF's start-up, which runs the start's own pump.
+      StandaloneBrowser first = host.createBrowser("about:blank", new TestPeer(8, 8));
+      pumpUntil(host, "first browser ready", first::isReady);
+      Thread.sleep(300); // passes queued by the pumping above run out
+      StandaloneBrowser browser = host.createBrowser("about:blank", peer);
+      Thread.sleep(200);
+      assertFalse(browser.isReady(), "created without a pump");
+      assertEquals(0, peer.frameCount());
+      awaitFrame(host, peer, "frame after pumping", f -> f.width() == 16);
+    }
+    assertTrue(Waits.logContains(extractionDir, "CEF shutdown complete..."));
+  }
+
+  @Test
+  void framesLargerThanTheBufferFileAreDroppedNotCut() {
+    TestPeer peer = new TestPeer(40, 30);
+    try (StandaloneHost host = options().start()) {
+      StandaloneBrowser browser = host.createBrowser("about:blank", peer, 40 * 30 * 4 - 1);
+      pumpUntil(host, "a dropped frame", () -> browser.droppedFrames() > 0);
+      assertEquals(0, peer.frameCount());
+      peer.viewRect = new Rectangle(0, 0, 20, 10);
+      browser.wasResized();
+      awaitFrame(host, peer, "a frame that fits", f -> f.width() == 20 && f.height() == 10);
+    }
+  }
+
+  @Test
+  void urlsReachTheBrowserWhole() {
+    // {url given, url the page must show}: "|" would end the URL of the create command.
+    String[][] cases = {
+        {"data:text/plain,a|b", "data:text/plain,a%7Cb"},
+        {"about:bl\r\nank", "about:blank"},
+    };
+    try (StandaloneHost host = options().start()) {
+      for (String[] c : cases) {
+        TestPeer peer = new TestPeer(16, 8);
+        StandaloneBrowser browser = host.createBrowser(c[0], peer);
+        Frame frame = awaitFrame(host, peer, c[0], f -> true);
+        assertEquals(TestPeer.syntheticBackground(c[1]), frame.pixel(4, 4), c[0]);
+        assertEquals(200, frame.slot(LOAD_RESULT), c[0]);
+        browser.close();
+      }
+      TestPeer peer = new TestPeer(16, 8);
+      host.createBrowser(null, peer);
+      assertEquals(-300, awaitFrame(host, peer, "empty URL", f -> true).slot(LOAD_RESULT));
+    }
+  }
+
+  @Test
+  void closeEndsTheProgramAndRemovesTheBufferFiles() throws Exception {
+    StandaloneHost host = options().start();
+    StandaloneBrowser browser = host.createBrowser("about:blank", new TestPeer(8, 8));
+    pumpUntil(host, "browser ready", browser::isReady);
+    Path bufferDir = host.bufferDir();
+    ProcessHandle program = ProcessHandle.of(host.pid()).orElseThrow();
+    assertTrue(Files.exists(browser.frameBufferFile()));
+
+    host.close();
+    host.close();
+    assertFalse(program.isAlive());
+    assertFalse(Files.exists(bufferDir));
+    assertTrue(Waits.logContains(extractionDir, "CEF shutdown complete..."));
+    assertThrows(IllegalStateException.class, browser::isReady);
+    assertThrows(IllegalStateException.class,
+        () -> host.createBrowser("about:blank", new TestPeer(8, 8)));
+  }
+
+  @Test
+  void errorResponsesAndBadArgumentsAreClearExceptions() {
+    try (StandaloneHost host = options().start()) {
+      StandaloneException.ErrorResponse error = assertThrows(
+          StandaloneException.ErrorResponse.class, () -> host.request("nosuchcommand", ""));
+      assertEquals("no handler registered for command", error.remoteMessage());
+      assertTrue(error.getMessage().contains("nosuchcommand"));
+
+      assertThrows(IllegalArgumentException.class, () -> host.request("cefdomsgloopwork", "a\nb"));
+      assertThrows(IllegalArgumentException.class, () -> host.request("a|b", ""));
+      assertThrows(IllegalArgumentException.class,
+          () -> host.createBrowser("about:blank", new TestPeer(8, 8), 0));
+      // The host still works.
+      host.doMessageLoopWork();
+    }
+  }
+
+  @Test
+  void aKilledProgramFailsTheNextRequestAndPump() {
+    StandaloneHost host = options().start();
+    StandaloneBrowser browser = host.createBrowser("about:blank", new TestPeer(8, 8));
+    pumpUntil(host, "browser ready", browser::isReady);
+    ProcessHandle.of(host.pid()).orElseThrow().destroyForcibly();
+    Waits.until("the host to notice", () -> !host.isAlive());
+
+    StandaloneException.ProgramEnded ended =
+        assertThrows(StandaloneException.ProgramEnded.class, browser::isReady);
+    assertTrue(ended.getMessage().contains("ended unexpectedly"), ended.getMessage());
+    assertNotNull(ended.exitCode());
+    assertThrows(StandaloneException.ProgramEnded.class, host::pump);
+    host.close(); // does not throw
+  }
+
+  /** Stand-ins for a broken program: each a shell script, and what starting it must report. */
+  @Test
+  void aProgramThatCannotServeFailsStartWithItsReason() throws Exception {
+    record Fake(String name, String script, Class<? extends StandaloneException> failure,
+        String messagePart) {}
+    List<Fake> fakes = List.of(
+        new Fake("dies", "echo 'cannot load libcef.so' >&2\nexit 3",
+            StandaloneException.ProgramEnded.class, "cannot load libcef.so"),
+        new Fake("silent", "exec cat >/dev/null", StandaloneException.class,
+            "did not answer \"cefstartmsgloop\" within 300 ms"),
+        new Fake("refuses",
+            "while IFS='|' read -r id cmd payload; do echo \">!${id#:}|not today\"; done",
+            StandaloneException.ErrorResponse.class, "not today"));
+    for (Fake fake : fakes) {
+      Path program = temp.resolve(fake.name());
+      Files.writeString(program, "#!/bin/sh\n" + fake.script() + "\n", StandardCharsets.UTF_8);
+      assertTrue(program.toFile().setExecutable(true));
+      StandaloneHost.Options options =
+          options().program(program).requestTimeout(Duration.ofMillis(300));
+      StandaloneException e = assertThrows(StandaloneException.class, options::start, fake.name());
+      assertEquals(fake.failure(), e.getClass(), fake.name() + ": " + e);
+      assertTrue(e.getMessage().contains(fake.messagePart()), fake.name() + ": " + e.getMessage());
+    }
+    StandaloneException missing = assertThrows(StandaloneException.class,
+        () -> options().program(temp.resolve("absent")).start());
+    assertTrue(missing.getMessage().contains("not found"), missing.getMessage());
+  }
+}

@@ -1,0 +1,104 @@
+package tarnwick.cef.testing;
+
+import com.sun.net.httpserver.HttpExchange;
+import com.sun.net.httpserver.HttpServer;
+import java.io.IOException;
+import java.io.OutputStream;
+import java.net.InetAddress;
+import java.net.InetSocketAddress;
+import java.nio.charset.StandardCharsets;
+import java.util.concurrent.atomic.AtomicInteger;
+
+/**
+ * A web server on 127.0.0.1 with the pages the real-page tests look at. Colours are chosen far apart
+ * so that a lossy frame encoding cannot mix them up.
+ *
+ * <ul>
+ *   <li>"/": background {@link #PAGE}; a button at (20, 20) of 160 x 60 in {@link #BUTTON} that
+ *       turns {@link #BUTTON_CLICKED} when clicked; from y = 500 down a band in {@link #BAND}, so
+ *       that scrolling by 300 shows the band at y = 300.
+ *   <li>"/second": background {@link #SECOND}.
+ *   <li>"/counter": background {@link #COUNTER}[n % 3] for its n-th request (never cached).
+ * </ul>
+ */
+public final class PageServer implements AutoCloseable {
+  public static final int PAGE = 0x0080FF; // RGB
+  public static final int BUTTON = 0xFF0000;
+  public static final int BUTTON_CLICKED = 0x00C800;
+  public static final int BAND = 0xFFC800;
+  public static final int SECOND = 0x800080;
+  public static final int[] COUNTER = {0x202020, 0xE0E0E0, 0x00A0A0};
+
+  private static final String MAIN_PAGE = "<!DOCTYPE html><html><head><style>"
+      + "html,body{margin:0;background:rgb(0,128,255);}"
+      + "#button{position:absolute;left:20px;top:20px;width:160px;height:60px;border:0;"
+      + "background:rgb(255,0,0);}"
+      + "#band{position:absolute;left:0;top:500px;width:100%;height:2500px;"
+      + "background:rgb(255,200,0);}"
+      + "</style></head><body>"
+      + "<button id=\"button\" onclick=\"this.style.background='rgb(0,200,0)'\"></button>"
+      + "<div id=\"band\"></div></body></html>";
+
+  private final HttpServer server;
+  private final AtomicInteger counterRequests = new AtomicInteger();
+
+  public PageServer() throws IOException {
+    server = HttpServer.create(new InetSocketAddress(InetAddress.getLoopbackAddress(), 0), 0);
+    server.createContext("/", exchange -> {
+      String path = exchange.getRequestURI().getPath();
+      switch (path) {
+        case "/":
+          send(exchange, 200, MAIN_PAGE);
+          break;
+        case "/second":
+          send(exchange, 200, solidPage(SECOND));
+          break;
+        case "/counter":
+          send(exchange, 200, solidPage(COUNTER[counterRequests.getAndIncrement() % 3]));
+          break;
+        default:
+          send(exchange, 404, "not found");
+      }
+    });
+    server.start();
+  }
+
+  /** The URL of {@code path} on this server. */
+  public String url(String path) {
+    return "http://127.0.0.1:" + server.getAddress().getPort() + path;
+  }
+
+  public int counterRequests() {
+    return counterRequests.get();
+  }
+
+  private static String solidPage(int rgb) {
+    return "<!DOCTYPE html><html><body style=\"margin:0;background:rgb(" + (rgb >> 16 & 0xFF) + ","
+        + (rgb >> 8 & 0xFF) + "," + (rgb & 0xFF) + ")\"></body></html>";
+  }
+
+  private static void send(HttpExchange exchange, int status, String body) throws IOException {
+    byte[] bytes = body.getBytes(StandardCharsets.UTF_8);
+    exchange.getResponseHeaders().set("Content-Type", "text/html; charset=utf-8");
+    exchange.getResponseHeaders().set("Cache-Control", "no-store");
+    exchange.sendResponseHeaders(status, bytes.length);
+    try (OutputStream out = exchange.getResponseBody()) {
+      out.write(bytes);
+    }
+  }
+
+  /** Whether {@code argb} is {@code rgb} within {@code tolerance} per channel. */
+  public static boolean near(int argb, int rgb, int tolerance) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+      if (Math.abs((argb >> shift & 0xFF) - (rgb >> shift & 0xFF)) > tolerance) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  @Override
+  public void close() {
+    server.stop(0);
+  }
+}
