@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  openjdk-17-jdk-headless junit5
+  openjdk-17-jdk-headless openjdk-17-jre junit5
   nlohmann-json3-dev libturbojpeg0-dev libpng-dev
   chromium-headless-shell xvfb xauth
 )
