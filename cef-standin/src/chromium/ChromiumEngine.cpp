@@ -170,7 +170,6 @@ struct EngineContext {
   std::shared_ptr<DevToolsConnection> connection;
   std::shared_ptr<FrameDecoder> decoder;
   std::string format;  // "png" or "jpeg"
-  float processScale;  // Chromium's --force-device-scale-factor
 };
 
 std::string stringField(const json& object, const char* key) {
@@ -382,8 +381,6 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
     if (!targetId.empty())
       context->connection->send("Target.closeTarget", {{"targetId", targetId}});
   }
-
-  bool isClosed() const { return closed; }
 
  private:
   // Reader thread: attaches to the new target and routes its session's events to this page.
@@ -811,7 +808,6 @@ class ChromiumEngine : public Engine {
     const char* format = std::getenv("TAVREL_SCREENCAST_FORMAT");
     auto context = std::make_shared<EngineContext>();
     context->format = format && std::string(format) == "jpeg" ? "jpeg" : "png";
-    context->processScale = std::stof(launch.deviceScale);
     profileDir = makePrivateDirectory(kProfilePrefix);
     launch.userDataDir = profileDir;
     try {
@@ -824,7 +820,8 @@ class ChromiumEngine : public Engine {
               LOG(ERROR) << "chromium engine: Chromium has gone; its pages stay as they were";
           });
       context->connection->start();
-      json version = callStarting(*context->connection, "Browser.getVersion");
+      json version =
+          context->connection->call("Browser.getVersion", json::object(), "", kStartupTimeout);
       context->connection->setEventHandler("", [](const std::string& method, const json& params) {
         if (method == "Target.targetCrashed")
           LOG(ERROR) << "chromium engine: page " << stringField(params, "targetId") << " crashed";
@@ -891,10 +888,6 @@ class ChromiumEngine : public Engine {
   }
 
  private:
-  static json callStarting(DevToolsConnection& connection, const char* method) {
-    return connection.call(method, json::object(), "", kStartupTimeout);
-  }
-
   // Chromium may open a blank page of its own at start; browsers create their own targets.
   static void closeInitialPages(DevToolsConnection& connection) {
     json targets = connection.call("Target.getTargets", json::object(), "", kStartupTimeout);
@@ -909,18 +902,9 @@ class ChromiumEngine : public Engine {
   void removeProfile() {
     if (profileDir.empty())
       return;
-    struct stat info;
-    if (::lstat(profileDir.c_str(), &info) != 0 && errno == ENOENT) {
-      profileDir.clear();  // the engine process removed it after Chromium ended
-      return;
-    }
     std::string error;
-    if (!removeDirectoryTree(profileDir, error)) {
-      // A child of Chromium may still be writing as it goes; one more try after a moment.
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      if (!removeDirectoryTree(profileDir, error))
-        LOG(WARNING) << "chromium engine: " << error;
-    }
+    if (!removeProfileDirectory(profileDir, error))
+      LOG(WARNING) << "chromium engine: " << error;
     profileDir.clear();
   }
 
