@@ -1,7 +1,11 @@
 package tarnwick.cef.jni;
 
+import java.nio.ByteBuffer;
 import java.util.Objects;
+import tarnwick.cef.Point;
+import tarnwick.cef.Rectangle;
 import tarnwick.cef.RenderHandlerPeer;
+import tarnwick.cef.ScreenInfo;
 
 /**
  * One off-screen browser inside this Java VM. CEF asks {@code peer} where the view is and what the
@@ -13,6 +17,10 @@ import tarnwick.cef.RenderHandlerPeer;
  * every other method throws {@link IllegalStateException}, as does every method once CEF has been
  * shut down. Safe to use from any thread.
  *
+ * <p>Closing takes effect for the application at once: from {@link #close()} on the peer gets no
+ * call. CEF can close only a browser it has created, so a browser closed before it is ready is
+ * closed as soon as CEF has created it (noticed while the message loop runs).
+ *
  * <p>Every frame arrives in a new direct buffer that belongs to the peer. The VM frees direct buffers
  * only after a garbage collection has found them unreachable, so without a limit the frames a peer
  * has dropped can pile up to the size of the heap; start the VM with a bound such as {@code
@@ -22,7 +30,16 @@ public final class JNIBrowser implements AutoCloseable {
   // The native browser client, owned by this object from construction to close(). Read by the
   // natives; never 0.
   private final long nativeBrowserHandle;
-  private boolean closed; // guarded by this
+  // close() has run: the application sees a closed browser. Guarded by this.
+  private boolean closed;
+  // closeBrowser has given the handle back. Guarded by this.
+  private boolean nativeClosed;
+  // Set with `closed` (under this); read without the lock by the guard peer on the UI thread, so
+  // that a closed browser's callbacks never reach the application's peer.
+  private volatile boolean peerDetached;
+  // Closed while not ready: the native close waits until CEF has created the browser. Written
+  // under this, read without it by the guard peer.
+  private volatile boolean closePending;
 
   /**
    * Creates a browser showing {@code url} that renders through {@code peer}.
@@ -33,7 +50,9 @@ public final class JNIBrowser implements AutoCloseable {
     Objects.requireNonNull(url, "url");
     Objects.requireNonNull(peer, "peer");
     JNICef.requireRunning();
-    nativeBrowserHandle = createBrowser(url, peer);
+    // CEF calls the guard, never `peer` directly: a browser created after close() must not reach
+    // the application.
+    nativeBrowserHandle = createBrowser(url, new GuardPeer(this, peer));
     if (nativeBrowserHandle == 0) {
       throw new IllegalStateException("the native browser could not be created");
     }
@@ -90,18 +109,58 @@ public final class JNIBrowser implements AutoCloseable {
 
   /**
    * Closes the browser and gives back the native side's resources. Later calls of close do nothing;
-   * every other method then throws {@link IllegalStateException}.
+   * every other method then throws {@link IllegalStateException}, and the peer gets no more calls.
+   * A browser that is not ready yet is closed by CEF as soon as it has been created.
    */
   @Override
-  public void close() {
+  public synchronized void close() {
+    if (closed) {
+      return;
+    }
+    closed = true;
+    peerDetached = true;
+    if (JNICef.isRunning() && !isReady()) {
+      // Closing now would close nothing: the browser CEF creates later would stay open with a
+      // handle nobody holds. The message loop's hooks finish the close once it exists.
+      closePending = true;
+      JNICef.browserClosePending(this);
+      return;
+    }
+    releaseNative();
+  }
+
+  /**
+   * UI thread: completes a pending close once CEF has created the browser. Called after each pass
+   * of the message loop and from the browser's own callbacks.
+   */
+  void closeIfCreated() {
+    if (!closePending) {
+      return;
+    }
     synchronized (this) {
-      if (closed) {
-        return;
+      if (closePending && JNICef.isRunning() && isReady()) {
+        releaseNative();
       }
-      closed = true;
-      if (JNICef.isRunning()) {
-        closeBrowser();
-      }
+    }
+  }
+
+  /** UI thread, before CEF shuts down: gives the handle back whether or not the browser exists. */
+  synchronized void closeForShutdown() {
+    closed = true;
+    peerDetached = true;
+    releaseNative();
+  }
+
+  // Calls closeBrowser at most once over the object's life.
+  private void releaseNative() {
+    assert Thread.holdsLock(this);
+    if (nativeClosed) {
+      return;
+    }
+    nativeClosed = true;
+    closePending = false;
+    if (JNICef.isRunning()) {
+      closeBrowser();
     }
     JNICef.browserClosed(this);
   }
@@ -111,6 +170,61 @@ public final class JNIBrowser implements AutoCloseable {
       throw new IllegalStateException("browser is closed");
     }
     JNICef.requireRunning();
+  }
+
+  /**
+   * The peer CEF calls: forwards to the application's peer while the browser is open; once it is
+   * closed, answers for itself (a 1 x 1 view, no optional answers, frames dropped) and finishes a
+   * pending close. UI thread only.
+   */
+  private static final class GuardPeer implements RenderHandlerPeer {
+    private static final Rectangle CLOSED_VIEW = new Rectangle(0, 0, 1, 1);
+
+    private final JNIBrowser browser;
+    private final RenderHandlerPeer peer;
+
+    GuardPeer(JNIBrowser browser, RenderHandlerPeer peer) {
+      this.browser = browser;
+      this.peer = peer;
+    }
+
+    // True when the application's peer is no longer to be called.
+    private boolean detached() {
+      if (!browser.peerDetached) {
+        return false;
+      }
+      // The browser exists once CEF asks about it: a native close now closes it. The native close
+      // only posts the work to this thread, so it is safe inside a callback.
+      browser.closeIfCreated();
+      return true;
+    }
+
+    @Override
+    public Rectangle getRootScreenRect() {
+      return detached() ? null : peer.getRootScreenRect();
+    }
+
+    @Override
+    public Rectangle getViewRect() {
+      return detached() ? CLOSED_VIEW : peer.getViewRect();
+    }
+
+    @Override
+    public ScreenInfo getScreenInfo() {
+      return detached() ? null : peer.getScreenInfo();
+    }
+
+    @Override
+    public Point getScreenPoint(int viewX, int viewY) {
+      return detached() ? null : peer.getScreenPoint(viewX, viewY);
+    }
+
+    @Override
+    public void onPaint(ByteBuffer buffer, int width, int height) {
+      if (!detached()) {
+        peer.onPaint(buffer, width, height);
+      }
+    }
   }
 
   // The natives of tavrel; all but createBrowser read nativeBrowserHandle.

@@ -28,8 +28,11 @@ public final class JNICef {
   private static final Object lock = new Object();
   // The UI thread while CEF runs, null otherwise. Written under `lock`, read anywhere.
   private static volatile Thread uiThread;
-  // Browsers created and not yet closed; shutdown() closes what is left. Guarded by `lock`.
+  // Browsers whose native handle is still held (open, or closed while not ready and waiting for
+  // CEF to create them); shutdown() closes what is left. Guarded by `lock`.
   private static final Set<JNIBrowser> openBrowsers = new LinkedHashSet<>();
+  // The subset of openBrowsers whose close waits for CEF to create them. Guarded by `lock`.
+  private static final Set<JNIBrowser> pendingCloses = new LinkedHashSet<>();
 
   private JNICef() {}
 
@@ -65,12 +68,14 @@ public final class JNICef {
   public static void runLoop() {
     requireUiThread("runLoop");
     runMessageLoop();
+    closeCreatedBrowsers();
   }
 
   /** One pass of CEF's message loop on the UI thread: runs the work that is due and returns. */
   public static void pumpLoop() {
     requireUiThread("pumpLoop");
     doMessageLoopWork();
+    closeCreatedBrowsers();
   }
 
   /** Any thread: asks a running {@link #runLoop()} to return; does not wait for it. */
@@ -87,7 +92,7 @@ public final class JNICef {
       left = new ArrayList<>(openBrowsers);
     }
     for (JNIBrowser browser : left) {
-      browser.close();
+      browser.closeForShutdown();
     }
     synchronized (lock) {
       shutdownNative();
@@ -112,9 +117,31 @@ public final class JNICef {
     }
   }
 
+  static void browserClosePending(JNIBrowser browser) {
+    synchronized (lock) {
+      pendingCloses.add(browser);
+    }
+  }
+
   static void browserClosed(JNIBrowser browser) {
     synchronized (lock) {
       openBrowsers.remove(browser);
+      pendingCloses.remove(browser);
+    }
+  }
+
+  // UI thread, after a pass of the loop: closes the browsers closed before CEF had created them
+  // that exist by now.
+  private static void closeCreatedBrowsers() {
+    List<JNIBrowser> pending;
+    synchronized (lock) {
+      if (pendingCloses.isEmpty()) {
+        return;
+      }
+      pending = new ArrayList<>(pendingCloses);
+    }
+    for (JNIBrowser browser : pending) {
+      browser.closeIfCreated();
     }
   }
 

@@ -14,15 +14,28 @@ import tarnwick.cef.ScreenInfo;
  * One browser inside tavrel-standalone, addressed by the id the host gave it. Its commands are
  * requests that wait for the program's answer; any thread may send them. The program's questions
  * about it are answered on the host's callback thread from {@code peer}.
+ *
+ * <p>Closing takes effect for the application at once: from {@link #close()} on the peer gets no
+ * call. The program can close only a browser its runtime has created, and forgets the id with
+ * "browserclose"; so a browser closed before it is ready stays registered here (its questions
+ * answered with neutral values) until the program shows it exists, and is closed then.
  */
 public final class StandaloneBrowser implements Browser {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
+  private static final String CLOSED_VIEW_RECT = "0,0,1,1";
 
   private final StandaloneHost host;
   private final String id;
   private final RenderHandlerPeer peer;
   private final FrameBufferFile buffer;
+  // close() has run: the application sees a closed browser and its peer gets no more calls.
   private final AtomicBoolean closed = new AtomicBoolean();
+  // Closed before the program had created it: "browserclose" waits until the browser exists.
+  private volatile boolean closePending;
+  // A readiness check of a pending close is queued or running (at most one at a time).
+  private final AtomicBoolean closeCheckQueued = new AtomicBoolean();
+  // "browserclose" has been sent (or there was nothing left to close) and the buffer file deleted.
+  private final AtomicBoolean released = new AtomicBoolean();
   private final AtomicLong droppedFrames = new AtomicLong();
 
   StandaloneBrowser(StandaloneHost host, String id, RenderHandlerPeer peer, FrameBufferFile buffer) {
@@ -92,10 +105,90 @@ public final class StandaloneBrowser implements Browser {
   /**
    * "browserclose", then the buffer file is deleted. The peer gets no calls from here on. Never
    * throws: when the program is gone there is nothing left to close there.
+   *
+   * <p>A browser the program has not created yet cannot be closed there: it is asked once whether
+   * the browser is ready, and if not, "browserclose" is sent in the background as soon as the
+   * program shows that the browser exists (its first question about it, or the host's next pump).
+   * The buffer file stays until then.
    */
   @Override
   public void close() {
     if (!closed.compareAndSet(false, true)) {
+      return;
+    }
+    if (host.isClosing()) {
+      release(); // the program's runtime shuts down next and closes what it has created
+      return;
+    }
+    boolean ready;
+    try {
+      ready = "true".equals(host.request("browser_ready_" + id, ""));
+    } catch (StandaloneException e) {
+      LOG.log(System.Logger.Level.DEBUG, "browser_ready_" + id + " failed while closing", e);
+      ready = true; // the program is gone or broken: waiting would wait for nothing
+    }
+    if (ready) {
+      release();
+      return;
+    }
+    closePending = true;
+    LOG.log(System.Logger.Level.DEBUG,
+        "browser " + id + " closed before it was created; closing it once it exists");
+    // A question about the browser may have come while the answer above was on its way, before
+    // the close was marked pending: check again, once, in the background.
+    checkPendingClose();
+  }
+
+  /** The host closes: closes this browser whatever its state, without waiting for it. */
+  void closeForShutdown() {
+    closed.set(true);
+    release();
+  }
+
+  public boolean isClosed() {
+    return closed.get();
+  }
+
+  /** Whether the close waits for the program to create the browser. */
+  boolean isClosePending() {
+    return closePending && !released.get();
+  }
+
+  /**
+   * Queues a readiness check of a pending close on the host's closer thread, unless one is queued
+   * already. Never blocks: it runs on the callback thread too.
+   */
+  void checkPendingClose() {
+    if (!isClosePending() || !closeCheckQueued.compareAndSet(false, true)) {
+      return;
+    }
+    if (!host.runInBackground(this::finishPendingClose)) {
+      closeCheckQueued.set(false); // the host is closing: its close releases this browser
+    }
+  }
+
+  // The closer thread: "browserclose" once the program reports the browser ready.
+  private void finishPendingClose() {
+    closeCheckQueued.set(false);
+    if (!isClosePending()) {
+      return;
+    }
+    try {
+      if (!"true".equals(host.request("browser_ready_" + id, ""))) {
+        return; // not yet: the next question about it or the next pump checks again
+      }
+    } catch (StandaloneException.ProgramEnded e) {
+      // Nothing left to close there.
+    } catch (StandaloneException e) {
+      LOG.log(System.Logger.Level.DEBUG, "browser_ready_" + id + " failed while closing", e);
+      return;
+    }
+    release();
+  }
+
+  // Sends "browserclose" once, drops the registration and deletes the buffer file.
+  private void release() {
+    if (!released.compareAndSet(false, true)) {
       return;
     }
     try {
@@ -103,13 +196,13 @@ public final class StandaloneBrowser implements Browser {
     } catch (StandaloneException e) {
       LOG.log(System.Logger.Level.DEBUG, "browserclose " + id + " failed", e);
     } finally {
-      host.browsers.remove(id, this);
+      // While the host closes, the program may still ask about the browser until it has shut
+      // down; the host forgets its browsers after that.
+      if (!host.isClosing()) {
+        host.browsers.remove(id, this);
+      }
       buffer.delete();
     }
-  }
-
-  public boolean isClosed() {
-    return closed.get();
   }
 
   private String send(String prefix, String payload) {
@@ -126,8 +219,32 @@ public final class StandaloneBrowser implements Browser {
 
   // ---- Answers to the program, on the host's callback thread ----
 
+  /**
+   * The answer to the program's question {@code prefix} (a command name without the id) about a
+   * closed browser: a 1 x 1 view, no optional answers, frames taken and dropped; null for a
+   * question the host does not know.
+   */
+  static String closedAnswer(String prefix) {
+    switch (prefix) {
+      case "browser_getViewRect_":
+        return CLOSED_VIEW_RECT;
+      case "browser_getRootScreenRect_":
+      case "browser_getScreenPoint_":
+      case "browser_getScreenInfo_":
+        return "null";
+      case "browser_onPaint_":
+        return "";
+      default:
+        return null;
+    }
+  }
+
   String answerViewRect() {
-    Rectangle rect = livePeer().getViewRect();
+    if (closed.get()) {
+      checkPendingClose();
+      return CLOSED_VIEW_RECT;
+    }
+    Rectangle rect = peer.getViewRect();
     if (rect == null) {
       // The program then uses a 1 x 1 view and logs this text.
       throw new IllegalStateException("getViewRect answered null");
@@ -136,7 +253,11 @@ public final class StandaloneBrowser implements Browser {
   }
 
   String answerRootScreenRect() {
-    Rectangle rect = livePeer().getRootScreenRect();
+    if (closed.get()) {
+      checkPendingClose();
+      return "null";
+    }
+    Rectangle rect = peer.getRootScreenRect();
     return rect == null ? "null" : rectangle(rect);
   }
 
@@ -145,13 +266,22 @@ public final class StandaloneBrowser implements Browser {
     if (fields.length != 2) {
       throw new IllegalArgumentException("view point must be x,y: " + payload);
     }
-    Point point = livePeer().getScreenPoint(
-        Integer.parseInt(fields[0].trim()), Integer.parseInt(fields[1].trim()));
+    int x = Integer.parseInt(fields[0].trim());
+    int y = Integer.parseInt(fields[1].trim());
+    if (closed.get()) {
+      checkPendingClose();
+      return "null";
+    }
+    Point point = peer.getScreenPoint(x, y);
     return point == null ? "null" : point.x() + "," + point.y();
   }
 
   String answerScreenInfo() {
-    ScreenInfo info = livePeer().getScreenInfo();
+    if (closed.get()) {
+      checkPendingClose();
+      return "null";
+    }
+    ScreenInfo info = peer.getScreenInfo();
     if (info == null || info.rect() == null || info.availableRect() == null) {
       // As in-process: without its rectangles a screen info is ignored and CEF's defaults apply.
       return "null";
@@ -176,6 +306,7 @@ public final class StandaloneBrowser implements Browser {
       throw new IllegalArgumentException("frame size must be positive: " + payload);
     }
     if (closed.get()) {
+      checkPendingClose();
       return ""; // a frame painted while closing: nobody to show it to
     }
     long bytes = (long) width * height * 4;
@@ -192,13 +323,6 @@ public final class StandaloneBrowser implements Browser {
     ByteBuffer frame = buffer.view((int) bytes);
     peer.onPaint(frame, width, height);
     return "";
-  }
-
-  private RenderHandlerPeer livePeer() {
-    if (closed.get()) {
-      throw new IllegalStateException("browser " + id + " is closed");
-    }
-    return peer;
   }
 
   private static String rectangle(Rectangle r) {

@@ -167,6 +167,9 @@ public final class StandaloneHost implements CefRuntime {
   private final Thread reader;
   private final Thread stderrDrain;
   private final ExecutorService callbacks;
+  // Work that waits for the program but must not hold up the callback thread (closes of browsers
+  // closed before they existed). One thread, started when needed.
+  private final ExecutorService closer;
   private volatile Thread callbackThread;
   private final LinkedBlockingQueue<Runnable> tasks = new LinkedBlockingQueue<>();
 
@@ -237,6 +240,12 @@ public final class StandaloneHost implements CefRuntime {
           Thread t = new Thread(r, "tavrel-standalone-callbacks-" + process.pid());
           t.setDaemon(true);
           callbackThread = t;
+          return t;
+        });
+    this.closer =
+        new ThreadPoolExecutor(0, 1, 1, TimeUnit.SECONDS, new LinkedBlockingQueue<>(), r -> {
+          Thread t = new Thread(r, "tavrel-standalone-closer-" + process.pid());
+          t.setDaemon(true);
           return t;
         });
     this.reader = new Thread(this::readProgramOutput, "tavrel-standalone-reader-" + process.pid());
@@ -314,6 +323,9 @@ public final class StandaloneHost implements CefRuntime {
     }
     if (options.loopMode == LoopMode.PUMP) {
       doMessageLoopWork();
+    }
+    for (StandaloneBrowser browser : browsers.values()) {
+      browser.checkPendingClose();
     }
     Runnable task = tasks.poll();
     if (task == null && options.loopMode == LoopMode.RUN) {
@@ -449,7 +461,7 @@ public final class StandaloneHost implements CefRuntime {
       return;
     }
     for (StandaloneBrowser browser : new ArrayList<>(browsers.values())) {
-      browser.close();
+      browser.closeForShutdown();
     }
     // Sub-processes of the program (CEF's helpers) as they are now, checked again after it exited.
     List<ProcessHandle> descendants = process.descendants().collect(Collectors.toList());
@@ -476,13 +488,16 @@ public final class StandaloneHost implements CefRuntime {
     joinQuietly(stderrDrain, 2000);
     programOutputEnded();
     callbacks.shutdown();
+    closer.shutdown();
     if (Thread.currentThread() != callbackThread) {
       try {
         callbacks.awaitTermination(2, TimeUnit.SECONDS);
+        closer.awaitTermination(2, TimeUnit.SECONDS);
       } catch (InterruptedException e) {
         Thread.currentThread().interrupt();
       }
     }
+    browsers.clear();
     tasks.clear();
     if (ownsBufferDir) {
       deleteTree(bufferDir);
@@ -680,9 +695,18 @@ public final class StandaloneHost implements CefRuntime {
   private String answer(String command, String payload) {
     int idStart = command.lastIndexOf('_') + 1;
     String prefix = command.substring(0, idStart);
-    StandaloneBrowser browser = browsers.get(command.substring(idStart));
-    if (browser == null || idStart == 0) {
-      throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
+    String browserId = command.substring(idStart);
+    StandaloneBrowser browser = idStart == 0 ? null : browsers.get(browserId);
+    if (browser == null) {
+      // A browser closed here already: questions the program sent before its close took effect
+      // there, or from a browser its runtime created only after that, get neutral answers.
+      String closedAnswer = idStart > 0 && wasIssued(browserId)
+          ? StandaloneBrowser.closedAnswer(prefix)
+          : null;
+      if (closedAnswer == null) {
+        throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
+      }
+      return closedAnswer;
     }
     switch (prefix) {
       case "browser_getViewRect_":
@@ -702,6 +726,16 @@ public final class StandaloneHost implements CefRuntime {
 
   // ---- Helpers ----
 
+  // Whether this host has given out browser id `text` (ids are 1, 2, 3, ... in their plain form).
+  private boolean wasIssued(String text) {
+    try {
+      long id = Long.parseLong(text);
+      return id > 0 && id <= nextBrowserId.get() && Long.toString(id).equals(text);
+    } catch (NumberFormatException e) {
+      return false;
+    }
+  }
+
   void checkUsable() {
     if (closing.get()) {
       throw new IllegalStateException("the standalone host is closed");
@@ -713,6 +747,19 @@ public final class StandaloneHost implements CefRuntime {
 
   boolean isClosing() {
     return closing.get();
+  }
+
+  /** Runs {@code work} on the closer thread; false when the host is closing and it will not run. */
+  boolean runInBackground(Runnable work) {
+    if (closing.get()) {
+      return false;
+    }
+    try {
+      closer.execute(work);
+      return true;
+    } catch (RejectedExecutionException e) {
+      return false;
+    }
   }
 
   private void writeLine(String line) throws IOException {

@@ -36,6 +36,73 @@ class JNICefTest {
     assertThrows(IllegalStateException.class, browser::isBrowserReady);
   }
 
+  /**
+   * A browser closed before CEF has created it: CEF creates it later, and it must then be closed
+   * there too, whichever way the loop runs, without ever calling the application's peer.
+   */
+  @Test
+  void aBrowserClosedBeforeItExistsIsClosedOnceCreatedAndNeverCallsItsPeer() throws Exception {
+    enum Drive { PUMP, RUN, SHUT_DOWN_AT_ONCE }
+    String destroyed = "destroying BrowserClient";
+    for (Drive drive : Drive.values()) {
+      TestRuntime runtime = TestRuntime.start();
+      RecordingPeer closedPeer = new RecordingPeer(8, 8);
+      try {
+        JNIBrowser browser = new JNIBrowser("https://example.org/", closedPeer);
+        browser.close();
+        assertTrue(browser.isClosed(), drive.toString());
+        assertThrows(IllegalStateException.class, browser::isBrowserReady, drive.toString());
+        switch (drive) {
+          case PUMP:
+            TestRuntime.pumpUntil(
+                "the late browser to be closed", () -> logCount(runtime, destroyed) == 1);
+            break;
+          case RUN:
+            // Only the browser's own callbacks can close it while the loop blocks.
+            Thread quitter =
+                new Thread(
+                    () -> {
+                      long deadline = System.nanoTime() + TestRuntime.WAIT_MILLIS * 1_000_000;
+                      while (logCount(runtime, destroyed) == 0 && System.nanoTime() < deadline) {
+                        sleep(5);
+                      }
+                      JNICef.quitLoop();
+                    },
+                    "quitter");
+            quitter.start();
+            JNICef.runLoop();
+            quitter.join(TestRuntime.WAIT_MILLIS);
+            assertEquals(1, logCount(runtime, destroyed), "closed while the loop ran");
+            break;
+          case SHUT_DOWN_AT_ONCE:
+            break;
+        }
+      } finally {
+        JNICef.shutdown();
+      }
+      assertEquals(1, runtime.count("INFO", "closing Browser"), drive.toString());
+      assertEquals(1, logCount(runtime, destroyed), drive.toString());
+      assertEquals(0, closedPeer.viewRectCalls.get(), drive.toString());
+      assertEquals(0, closedPeer.frameCount(), drive.toString());
+    }
+  }
+
+  private static long logCount(TestRuntime runtime, String message) {
+    try {
+      return runtime.count("VERBOSE1", message);
+    } catch (java.io.IOException e) {
+      throw new java.io.UncheckedIOException(e);
+    }
+  }
+
+  private static void sleep(long millis) {
+    try {
+      Thread.sleep(millis);
+    } catch (InterruptedException e) {
+      Thread.currentThread().interrupt();
+    }
+  }
+
   @Test
   void runLoopEndsWhenAnotherThreadQuitsIt() throws Exception {
     TestRuntime runtime = TestRuntime.start();

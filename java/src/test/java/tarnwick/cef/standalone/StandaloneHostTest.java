@@ -8,16 +8,21 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import static tarnwick.cef.testing.Waits.awaitFrame;
 import static tarnwick.cef.testing.Waits.pumpUntil;
 
+import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.Duration;
 import java.util.List;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import tarnwick.cef.Point;
 import tarnwick.cef.Rectangle;
+import tarnwick.cef.RenderHandlerPeer;
+import tarnwick.cef.ScreenInfo;
 import tarnwick.cef.testing.TestPeer;
 import tarnwick.cef.testing.TestPeer.Frame;
 import tarnwick.cef.testing.Waits;
@@ -80,6 +85,146 @@ class StandaloneHostTest {
       awaitFrame(host, peer, "frame after pumping", f -> f.width() == 16);
     }
     assertTrue(Waits.logContains(extractionDir, "CEF shutdown complete..."));
+  }
+
+  /** A peer that only counts the calls it gets. */
+  static final class CountingPeer implements RenderHandlerPeer {
+    final AtomicInteger calls = new AtomicInteger();
+
+    @Override
+    public Rectangle getRootScreenRect() {
+      calls.incrementAndGet();
+      return null;
+    }
+
+    @Override
+    public Rectangle getViewRect() {
+      calls.incrementAndGet();
+      return new Rectangle(0, 0, 8, 8);
+    }
+
+    @Override
+    public ScreenInfo getScreenInfo() {
+      calls.incrementAndGet();
+      return null;
+    }
+
+    @Override
+    public Point getScreenPoint(int viewX, int viewY) {
+      calls.incrementAndGet();
+      return null;
+    }
+
+    @Override
+    public void onPaint(ByteBuffer buffer, int width, int height) {
+      calls.incrementAndGet();
+    }
+  }
+
+  /**
+   * A browser closed right after its creation, before the program may have created it: once the
+   * program has, it is closed there too, and the application's peer hears nothing after close.
+   */
+  @Test
+  void aBrowserClosedBeforeItExistsIsClosedOnceCreatedAndNeverCallsItsPeer() throws Exception {
+    for (StandaloneHost.LoopMode mode : StandaloneHost.LoopMode.values()) {
+      Path dir = Files.createDirectories(temp.resolve("cef-" + mode));
+      try (StandaloneHost host = options().extractionDir(dir).loopMode(mode).start()) {
+        CountingPeer peer = new CountingPeer();
+        StandaloneBrowser browser = host.createBrowser("about:blank", peer);
+        browser.close();
+        int callsAtClose = peer.calls.get();
+        if (browser.isClosePending()) {
+          assertEquals(0, callsAtClose, mode + ": not created yet, so never asked");
+          assertTrue(Files.exists(browser.frameBufferFile()), mode.toString());
+        }
+        assertThrows(IllegalStateException.class, browser::isReady, mode.toString());
+        // The program's client goes once its browser has closed; until the runtime shuts down
+        // when the browser was left open.
+        pumpUntil(host, mode + ": the late browser closed",
+            () -> Waits.logContains(dir, "destroying BrowserClient"));
+        Waits.until(mode + ": its buffer file deleted",
+            () -> !Files.exists(browser.frameBufferFile()));
+        assertFalse(host.browsers.containsKey(browser.id()), mode.toString());
+        assertEquals(callsAtClose, peer.calls.get(), mode + ": calls after close");
+      }
+    }
+  }
+
+  /**
+   * The same against a fake program that decides when the browser comes into existence: the host
+   * answers for the closed browser itself and sends "browserclose" only once it is ready; a browser
+   * still waiting when the host closes is closed by the host's close.
+   */
+  @Test
+  void aPendingCloseWaitsForTheProgramToReportTheBrowserReady() throws Exception {
+    Path log = temp.resolve("fake.log");
+    Path program = temp.resolve("fake-program");
+    String script = String.join("\n",
+        "#!/bin/sh",
+        "created=' '",
+        "while IFS= read -r line; do",
+        "  printf '%s\\n' \"$line\" >> '" + log + "'",
+        "  case \"$line\" in :*) ;; *) continue ;; esac",
+        "  rest=${line#:}; id=${rest%%\"|\"*}; rest=${rest#*\"|\"}",
+        "  cmd=${rest%%\"|\"*}; payload=${rest#*\"|\"}",
+        "  case \"$cmd\" in",
+        "    browser_ready_*)",
+        "      case \"$created\" in",
+        "        *\" ${cmd#browser_ready_} \"*) echo \">$id|true\" ;;",
+        "        *) echo \">$id|false\" ;;",
+        "      esac ;;",
+        "    fake_create)",
+        "      created=\"$created$payload \"",
+        "      echo \">$id|\"",
+        "      echo \":900|browser_getViewRect_$payload|\"",
+        "      echo \":901|browser_onPaint_$payload|4,4\"",
+        "      echo \":902|browser_getScreenInfo_$payload|\" ;;",
+        "    exit) exit 0 ;;",
+        "    *) echo \">$id|\" ;;",
+        "  esac",
+        "done",
+        "");
+    Files.writeString(program, script, StandardCharsets.UTF_8);
+    assertTrue(program.toFile().setExecutable(true));
+
+    StandaloneHost host = options().program(program).start();
+    CountingPeer peer = new CountingPeer();
+    StandaloneBrowser browser = host.createBrowser("about:blank", peer);
+    browser.close();
+    assertTrue(browser.isClosed());
+    assertTrue(browser.isClosePending());
+    assertTrue(Files.exists(browser.frameBufferFile()));
+
+    host.request("fake_create", browser.id());
+    Waits.until("browserclose after the browser exists",
+        () -> fakeLog(log).stream().anyMatch(l -> l.endsWith("|browserclose|" + browser.id())));
+    Waits.until("the buffer file deleted", () -> !Files.exists(browser.frameBufferFile()));
+    List<String> answers = List.of(">900|0,0,1,1", ">901|", ">902|null");
+    Waits.until("the answers for the closed browser",
+        () -> fakeLog(log).containsAll(answers));
+    assertEquals(0, peer.calls.get());
+    assertFalse(browser.isClosePending());
+
+    // Never created: the host's close closes it.
+    StandaloneBrowser waiting = host.createBrowser("about:blank", peer);
+    waiting.close();
+    assertTrue(waiting.isClosePending());
+    host.close();
+    assertTrue(fakeLog(log).stream().anyMatch(l -> l.endsWith("|browserclose|" + waiting.id())));
+    assertFalse(Files.exists(waiting.frameBufferFile()));
+    assertEquals(1,
+        fakeLog(log).stream().filter(l -> l.endsWith("|browserclose|" + browser.id())).count(),
+        "closed once");
+    assertEquals(0, peer.calls.get());
+  }
+
+  private static List<String> fakeLog(Path log) {
+    try {
+      return Files.exists(log) ? Files.readAllLines(log, StandardCharsets.UTF_8) : List.of();
+    } catch (java.io.IOException e) {
+      throw new java.io.UncheckedIOException(e);
+    }
   }
 
   @Test
