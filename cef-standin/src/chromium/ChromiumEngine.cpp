@@ -822,9 +822,24 @@ class ChromiumEngine : public Engine {
       context->connection->start();
       json version =
           context->connection->call("Browser.getVersion", json::object(), "", kStartupTimeout);
-      context->connection->setEventHandler("", [](const std::string& method, const json& params) {
-        if (method == "Target.targetCrashed")
+      // The handler belongs to the connection and runs on its reader thread, so the raw pointer
+      // cannot outlive what it points to.
+      DevToolsConnection* connection = context->connection.get();
+      context->connection->setEventHandler("", [connection](const std::string& method,
+                                                            const json& params) {
+        if (method == "Target.targetCrashed") {
           LOG(ERROR) << "chromium engine: page " << stringField(params, "targetId") << " crashed";
+        } else if (method == "Target.targetCreated") {
+          // A page opened by one of ours (window.open, target=_blank) has no browser to show it
+          // and nobody who could close it; close it at once instead of letting it run unseen.
+          const json info = params.value("targetInfo", json::object());
+          if (stringField(info, "type") == "page" && !stringField(info, "openerId").empty()) {
+            LOG(WARNING) << "chromium engine: closing popup page "
+                         << stringField(info, "targetId") << " opened by page "
+                         << stringField(info, "openerId") << " (windowless browsers show no popups)";
+            connection->send("Target.closeTarget", {{"targetId", stringField(info, "targetId")}});
+          }
+        }
       });
       context->connection->call("Target.setDiscoverTargets", {{"discover", true}}, "",
                                 kStartupTimeout);

@@ -420,6 +420,31 @@ TEST_F(ChromiumEngineTest, ClickOnTheButtonChangesItsColour) {
   host->SendMouseMoveEvent(event, true);
 }
 
+// A page a click opens with window.open has no browser to show it: the engine closes it, and the
+// opener goes on painting.
+TEST_F(ChromiumEngineTest, PopupsAreClosedAndTheOpenerGoesOn) {
+  std::string page = testPage();
+  page.replace(page.find("this.style.background='#ffff00'"),
+               std::string("this.style.background='#ffff00'").size(),
+               "window.open('about:blank#popup');this.style.background='#ffff00'");
+  CefRefPtr<RecordingClient> client = openLoaded(writePage("page.html", page));
+  CefMouseEvent event;
+  event.x = 250;
+  event.y = 130;
+  CefRefPtr<CefBrowserHost> host = client->browser->GetHost();
+  host->SendMouseClickEvent(event, MBT_LEFT, false, 1);
+  host->SendMouseClickEvent(event, MBT_LEFT, true, 1);
+  EXPECT_TRUE(pumpUntil([&] { return client->shows(250, 130, kYellow); }));
+  const auto closedPopup = [&] {
+    for (const std::string& line : tavrel::test::readLines(extraction / "debug.log")) {
+      if (line.find("closing popup page") != std::string::npos)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(pumpUntil(closedPopup));
+}
+
 TEST_F(ChromiumEngineTest, WheelScrollsThePage) {
   CefRefPtr<RecordingClient> client = openLoaded(writePage("page.html", testPage()));
   CefMouseEvent event;

@@ -27,8 +27,8 @@ import tarnwick.cef.ScreenInfo;
  * -XX:MaxDirectMemorySize=64m} to have them reclaimed as they go.
  */
 public final class JNIBrowser implements AutoCloseable {
-  // The native browser client, owned by this object from construction to close(). Read by the
-  // natives; never 0.
+  // The native browser client, owned by this object from construction to the native close (in
+  // close(), or later for a browser closed before it was ready). Read by the natives; never 0.
   private final long nativeBrowserHandle;
   // close() has run: the application sees a closed browser. Guarded by this.
   private boolean closed;
