@@ -108,6 +108,10 @@ void setLogCapture(LogCapture hook) {
   capture = std::move(hook);
 }
 
+std::string severityName(int severity) {
+  return cefstandin::severityName(severity);
+}
+
 void setMinLogSeverity(cef_log_severity_t severity) {
   minLevel.store(levelFor(severity));
 }

@@ -25,6 +25,9 @@ using LogCapture = std::function<void(const LogRecord&)>;
 // An empty function removes the hook.
 CEF_EXPORT void setLogCapture(LogCapture capture);
 
+// The severity's name as the log line shows it: VERBOSE1, INFO, WARNING, ERROR, FATAL.
+CEF_EXPORT std::string severityName(int severity);
+
 // Lowest severity written while no runtime settings apply (before CefInitialize, after CefShutdown).
 CEF_EXPORT void setMinLogSeverity(cef_log_severity_t severity);
 

@@ -16,21 +16,6 @@ namespace {
 std::mutex logLock;
 std::vector<std::string> logLines;  // "SEVERITY message", guarded by logLock
 
-const char* severityName(int severity) {
-  switch (severity) {
-    case 0:
-      return "INFO";
-    case 1:
-      return "WARNING";
-    case 2:
-      return "ERROR";
-    case 3:
-      return "FATAL";
-    default:
-      return "VERBOSE1";
-  }
-}
-
 tavrel::RenderHandler* handlerOf(jlong handle) {
   return reinterpret_cast<tavrel::RenderHandler*>(static_cast<intptr_t>(handle));
 }
@@ -50,7 +35,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
   cefstandin::testing::setMinLogSeverity(LOGSEVERITY_VERBOSE);
   cefstandin::testing::setLogCapture([](const cefstandin::testing::LogRecord& record) {
     std::lock_guard<std::mutex> lock(logLock);
-    logLines.push_back(std::string(severityName(record.severity)) + " " + record.message);
+    logLines.push_back(cefstandin::testing::severityName(record.severity) + " " + record.message);
   });
   return JNI_VERSION_1_6;
 }

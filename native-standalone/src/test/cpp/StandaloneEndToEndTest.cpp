@@ -102,6 +102,18 @@ struct Frame {
 
 // Starts the program on a fresh extraction directory and plays its host: answers the screen
 // questions from per-browser settings and records every announced frame from the buffer file.
+// What the engine shows right after loading about:blank in the 64x48 view at (30, 40) that the
+// test host's geometry answers describe.
+EngineState freshBlankPage() {
+  EngineState state;
+  state.url = "about:blank";
+  state.viewWidth = 64;
+  state.viewHeight = 48;
+  state.rootX = 30;
+  state.rootY = 40;
+  return state;
+}
+
 class StandaloneProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -276,12 +288,7 @@ TEST_F(StandaloneProgramTest, FrameTravelsThroughTheBufferFile) {
     ok("cefdomsgloopwork");
     std::this_thread::sleep_for(10ms);
   }
-  EngineState state;
-  state.url = "about:blank";
-  state.viewWidth = 64;
-  state.viewHeight = 48;
-  state.rootX = 30;
-  state.rootY = 40;
+  EngineState state = freshBlankPage();
   EXPECT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
   ASSERT_TRUE(waitForRequest("browser_getViewRect_7|"));
   ASSERT_TRUE(waitForRequest("browser_getScreenInfo_7|"));
@@ -294,12 +301,7 @@ TEST_F(StandaloneProgramTest, InputAndNavigationChangeTheFollowingFrames) {
   create("7", 64 * 48 * 4, "about:blank");
   ok("cefstartmsgloop");
   ASSERT_TRUE(waitUntilReady("7"));
-  EngineState state;
-  state.url = "about:blank";
-  state.viewWidth = 64;
-  state.viewHeight = 48;
-  state.rootX = 30;
-  state.rootY = 40;
+  EngineState state = freshBlankPage();
   ASSERT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
 
   struct Step {
@@ -374,12 +376,7 @@ TEST_F(StandaloneProgramTest, ViewRectFailuresTakeTheFallback) {
 TEST_F(StandaloneProgramTest, SmallBufferGetsTheFirstBytesOfTheFrame) {
   const std::string file = create("3", 100, "about:blank");
   ok("cefstartmsgloop");
-  EngineState state;
-  state.url = "about:blank";
-  state.viewWidth = 64;
-  state.viewHeight = 48;
-  state.rootX = 30;
-  state.rootY = 40;
+  EngineState state = freshBlankPage();
   std::vector<uint8_t> expected = state.frame();
   expected.resize(100);
   EXPECT_TRUE(latestFrameIs("3", 64, 48, expected));
@@ -424,12 +421,7 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
   }
   // Only the one good move reached the engine.
   EXPECT_EQ(ok("browser_evt-mousemove_5", "7,8,f"), "");
-  EngineState state;
-  state.url = "about:blank";
-  state.viewWidth = 64;
-  state.viewHeight = 48;
-  state.rootX = 30;
-  state.rootY = 40;
+  EngineState state = freshBlankPage();
   state.mouseX = 7;
   state.mouseY = 8;
   state.mouseInside = true;
@@ -440,12 +432,7 @@ TEST_F(StandaloneProgramTest, CloseRemovesTheCommandsAndIdReuseReplacesTheEntry)
   const std::string first = create("7", 64 * 48 * 4, "about:blank");
   ok("cefstartmsgloop");
   ASSERT_TRUE(waitUntilReady("7"));
-  EngineState state;
-  state.url = "about:blank";
-  state.viewWidth = 64;
-  state.viewHeight = 48;
-  state.rootX = 30;
-  state.rootY = 40;
+  EngineState state = freshBlankPage();
   ASSERT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
 
   // The same id again: the commands now lead to the second browser and its buffer file.
