@@ -1,0 +1,130 @@
+// Painting of a synthetic view: background, cursor marker and data row, as documented in
+// SyntheticEngine.h. Paints run as posted UI tasks, coalesced per view.
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime.h"
+#include "engine/SyntheticEngine.h"
+#include "engine/SyntheticView.h"
+
+namespace cefstandin {
+namespace synthetic {
+
+namespace {
+
+// floor(value x scale) kept well inside int range, so that marker arithmetic cannot overflow.
+int scaledCoordinate(int value, float scale) {
+  const double scaled = std::floor(static_cast<double>(value) * scale);
+  return static_cast<int>(std::max(-1e9, std::min(1e9, scaled)));
+}
+
+}  // namespace
+
+int frameSide(int viewSide, float scale) {
+  const double side = std::round(static_cast<double>(viewSide) * scale);
+  if (!(side >= 1))
+    return 1;
+  if (side > kMaxFrameSide)
+    return kMaxFrameSide;
+  return static_cast<int>(side);
+}
+
+void ViewCore::requestPaint() {
+  if (!host || paintPending)
+    return;
+  std::weak_ptr<ViewCore> weak = weak_from_this();
+  paintPending = postUiTask([weak] {
+    if (std::shared_ptr<ViewCore> core = weak.lock()) {
+      core->paintPending = false;
+      core->paint();
+    }
+  });
+}
+
+int64_t ViewCore::slotValue(int slot) const {
+  switch (slot) {
+    case kSlotPressCount:
+      return presses;
+    case kSlotButtons:
+      return buttons;
+    case kSlotMouseX:
+      return mouseX;
+    case kSlotMouseY:
+      return mouseY;
+    case kSlotScrollX:
+      return scrollX;
+    case kSlotScrollY:
+      return scrollY;
+    case kSlotReloads:
+      return reloads;
+    case kSlotReloadsIgnoringCache:
+      return reloadsIgnoringCache;
+    case kSlotViewWidth:
+      return viewWidth;
+    case kSlotViewHeight:
+      return viewHeight;
+    case kSlotScalePercent:
+      return std::lround(static_cast<double>(scale) * 100);
+    case kSlotLoadResult:
+      return loadResult;
+    case kSlotScreenPointX:
+      return screenPointX;
+    case kSlotScreenPointY:
+      return screenPointY;
+    case kSlotRootRectX:
+      return rootX;
+    case kSlotRootRectY:
+      return rootY;
+    case kSlotMouseInside:
+      return mouseInside ? 1 : 0;
+    case kSlotLastClickCount:
+      return lastClickCount;
+    case kSlotLastModifiers:
+      return lastModifiers;
+    default:
+      return 0;
+  }
+}
+
+void ViewCore::paint() {
+  std::shared_ptr<ViewCore> keep = shared_from_this();
+  if (!host)
+    return;
+  // The frame is taken out of `pixels` while the host reads it, so a paint nested inside the
+  // host's callback cannot rewrite it underneath; the storage is handed back afterwards.
+  std::vector<uint32_t> frame;
+  frame.swap(pixels);
+  const size_t width = static_cast<size_t>(frameWidth);
+  const size_t height = static_cast<size_t>(frameHeight);
+  frame.assign(width * height, 0xFF000000u | (fnv1a32(url) & 0x007F7F7Fu));
+
+  if (mouseInside) {
+    uint32_t colour = 0xFFFFFFFFu;
+    if (buttons != 0) {
+      colour = 0xFF000000u | ((buttons & 1) ? 0xFF0000u : 0) | ((buttons & 2) ? 0x00FF00u : 0) |
+               ((buttons & 4) ? 0x0000FFu : 0);
+    }
+    const int cx = scaledCoordinate(mouseX, scale);
+    const int cy = scaledCoordinate(mouseY, scale);
+    const int r = std::max(1, static_cast<int>(std::lround(2.0 * scale)));
+    const int x0 = std::max(0, cx - r);
+    const int x1 = std::min(frameWidth - 1, cx + r);
+    const int y0 = std::max(0, cy - r);
+    const int y1 = std::min(frameHeight - 1, cy + r);
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x)
+        frame[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = colour;
+    }
+  }
+
+  const int slots = std::min<int>(kSlotCount, frameWidth);
+  for (int slot = 0; slot < slots; ++slot)
+    frame[static_cast<size_t>(slot)] = encodeValue(slotValue(slot));
+
+  host->paint(frame.data(), frameWidth, frameHeight);
+  if (pixels.empty())
+    pixels.swap(frame);
+}
+
+}  // namespace synthetic
+}  // namespace cefstandin

@@ -1,0 +1,139 @@
+// URL classification of the synthetic engine: which URLs load and which fail, and with what error.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engine/SyntheticEngine.h"
+
+namespace cefstandin {
+namespace synthetic {
+
+namespace {
+
+cef_errorcode_t fail(cef_errorcode_t code, const char* name, std::string& errorText) {
+  errorText = name;
+  return code;
+}
+
+std::string trimAsciiWhitespace(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
+    ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
+    --end;
+  return text.substr(begin, end - begin);
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// %XX escapes decoded; a malformed escape is kept as it is, as URL parsers do.
+std::string percentDecode(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
+        hexDigit(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// Schemes whose URLs need a host ("http:" alone names nothing).
+bool needsHost(const std::string& scheme) {
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
+         scheme == "ftp";
+}
+
+// `rest` is what follows "scheme:". Slashes after the colon are optional for these schemes.
+bool hasValidHost(const std::string& rest) {
+  size_t begin = rest.find_first_not_of("/\\");
+  if (begin == std::string::npos)
+    return false;
+  const size_t end = rest.find_first_of("/\\?#", begin);
+  std::string authority = rest.substr(begin, end == std::string::npos ? end : end - begin);
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos)
+    authority = authority.substr(at + 1);
+  std::string host = authority;
+  const size_t colon = authority.rfind(':');
+  if (colon != std::string::npos && authority.find(']') == std::string::npos) {
+    const std::string port = authority.substr(colon + 1);
+    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    host = authority.substr(0, colon);
+  }
+  if (host.empty())
+    return false;
+  return std::none_of(host.begin(), host.end(), [](char c) {
+    return static_cast<unsigned char>(c) <= 0x20 || c == '<' || c == '>' || c == '^' || c == '|';
+  });
+}
+
+// `rest` is what follows "file:": an optional "//host" and the path.
+cef_errorcode_t classifyFile(std::string rest, std::string& errorText) {
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  std::string path = rest;
+  if (rest.compare(0, 2, "//") == 0) {
+    const size_t slash = rest.find('/', 2);
+    path = slash == std::string::npos ? "/" : rest.substr(slash);
+  }
+  path = percentDecode(path);
+  if (path.empty())
+    path = "/";
+  if (path.find('\0') != std::string::npos)
+    return fail(ERR_FILE_NOT_FOUND, "net::ERR_FILE_NOT_FOUND", errorText);
+
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::u8path(path);
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
+  if (ec || !std::filesystem::exists(status))
+    return fail(ERR_FILE_NOT_FOUND, "net::ERR_FILE_NOT_FOUND", errorText);
+  if (std::filesystem::is_directory(status))
+    return ERR_NONE;  // a directory shows its listing
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    return fail(ERR_ACCESS_DENIED, "net::ERR_ACCESS_DENIED", errorText);
+  return ERR_NONE;
+}
+
+}  // namespace
+
+cef_errorcode_t classifyUrl(const std::string& rawUrl, std::string& errorText) {
+  errorText.clear();
+  const std::string url = trimAsciiWhitespace(rawUrl);
+  const size_t colon = url.find(':');
+  if (url.empty() || colon == std::string::npos || colon == 0 ||
+      !std::isalpha(static_cast<unsigned char>(url[0])))
+    return fail(ERR_INVALID_URL, "net::ERR_INVALID_URL", errorText);
+  std::string scheme;
+  for (size_t i = 0; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+      return fail(ERR_INVALID_URL, "net::ERR_INVALID_URL", errorText);
+    scheme.push_back(static_cast<char>(std::tolower(c)));
+  }
+  const std::string rest = url.substr(colon + 1);
+  if (scheme == "file")
+    return classifyFile(rest, errorText);
+  if (needsHost(scheme) && !hasValidHost(rest))
+    return fail(ERR_INVALID_URL, "net::ERR_INVALID_URL", errorText);
+  return ERR_NONE;
+}
+
+}  // namespace synthetic
+}  // namespace cefstandin

@@ -1,0 +1,144 @@
+// Geometry, loads and input of a synthetic view: what changes its state. Painting is in
+// SyntheticPaint.cpp.
+#include "engine/SyntheticView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/SyntheticEngine.h"
+#include "include/base/cef_logging.h"
+
+namespace cefstandin {
+namespace synthetic {
+
+namespace {
+
+uint32_t buttonBit(cef_mouse_button_type_t button) {
+  switch (button) {
+    case MBT_LEFT:
+      return 1;
+    case MBT_MIDDLE:
+      return 2;
+    case MBT_RIGHT:
+      return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ViewCore::askGeometry() {
+  std::shared_ptr<ViewCore> keep = shared_from_this();
+  if (!host)
+    return;
+  const CefScreenInfo screen = host->screenInfo();
+  scale = screen.device_scale_factor > 0 && std::isfinite(screen.device_scale_factor)
+              ? screen.device_scale_factor
+              : 1.0f;
+  if (!host)
+    return;
+  const CefRect rect = host->viewRect();
+  viewWidth = std::max(1, rect.width);
+  viewHeight = std::max(1, rect.height);
+  if (!host)
+    return;
+  CefRect root;
+  if (host->rootScreenRect(root)) {
+    rootX = root.x;
+    rootY = root.y;
+  } else {
+    rootX = rootY = 0;
+  }
+  const int width = frameSide(viewWidth, scale);
+  const int height = frameSide(viewHeight, scale);
+  if ((width == kMaxFrameSide || height == kMaxFrameSide) &&
+      (width != frameWidth || height != frameHeight)) {
+    LOG(WARNING) << "view " << viewWidth << "x" << viewHeight << " at scale " << scale
+                 << " exceeds the largest frame; painting " << width << "x" << height;
+  }
+  frameWidth = width;
+  frameHeight = height;
+}
+
+void ViewCore::navigate(const std::string& newUrl) {
+  url = newUrl;
+  load(TT_EXPLICIT);
+}
+
+void ViewCore::reload(bool ignoreCache) {
+  ++(ignoreCache ? reloadsIgnoringCache : reloads);
+  load(TT_RELOAD);
+}
+
+void ViewCore::load(cef_transition_type_t transition) {
+  std::shared_ptr<ViewCore> keep = shared_from_this();
+  std::string errorText;
+  const cef_errorcode_t error = classifyUrl(url, errorText);
+  loading = true;
+  if (host)
+    host->loadingStateChange(true);
+  if (error == ERR_NONE) {
+    loadResult = 200;
+    if (host)
+      host->loadStart(transition);
+    if (host)
+      host->loadEnd(200);
+  } else {
+    loadResult = error;
+    if (host)
+      host->loadError(error, errorText, url);
+  }
+  loading = false;
+  if (host)
+    host->loadingStateChange(false);
+  requestPaint();
+}
+
+void ViewCore::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
+  mouseX = x;
+  mouseY = y;
+  lastModifiers = modifiers;
+  mouseInside = !mouseLeave;
+  requestPaint();
+}
+
+void ViewCore::mouseClick(int x,
+                          int y,
+                          uint32_t modifiers,
+                          cef_mouse_button_type_t button,
+                          bool mouseUp,
+                          int clickCount) {
+  std::shared_ptr<ViewCore> keep = shared_from_this();
+  mouseX = x;
+  mouseY = y;
+  lastModifiers = modifiers;
+  lastClickCount = clickCount;
+  mouseInside = true;
+  if (mouseUp) {
+    buttons &= ~buttonBit(button);
+  } else {
+    ++presses;
+    buttons |= buttonBit(button);
+    int screenX = 0;
+    int screenY = 0;
+    if (host && host->screenPoint(x, y, screenX, screenY)) {
+      screenPointX = screenX;
+      screenPointY = screenY;
+    } else {
+      screenPointX = screenPointY = 0;
+    }
+  }
+  requestPaint();
+}
+
+void ViewCore::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) {
+  mouseX = x;
+  mouseY = y;
+  lastModifiers = modifiers;
+  scrollX += deltaX;
+  scrollY += deltaY;
+  requestPaint();
+}
+
+}  // namespace synthetic
+}  // namespace cefstandin

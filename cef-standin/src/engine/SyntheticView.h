@@ -1,0 +1,94 @@
+// The state of one synthetic view and the operations on it; the pattern it paints is documented in
+// SyntheticEngine.h.
+#ifndef TAVREL_STANDIN_ENGINE_SYNTHETICVIEW_H_
+#define TAVREL_STANDIN_ENGINE_SYNTHETICVIEW_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+
+namespace cefstandin {
+namespace synthetic {
+
+// The state and pixels of one view. Not thread-safe: only the UI thread touches it. Held by its
+// SyntheticView and, weakly, by a pending paint task; `host` is null once the view is closed, and
+// every call into the host is followed by a check of `host`, since the host may close the view.
+class ViewCore : public std::enable_shared_from_this<ViewCore> {
+ public:
+  // `host` must outlive this or be detached first.
+  explicit ViewCore(ViewHost& host) : host(&host) {}
+
+  ViewCore(const ViewCore&) = delete;
+  ViewCore& operator=(const ViewCore&) = delete;
+
+  void detach() { host = nullptr; }
+  bool attached() const { return host != nullptr; }
+
+  // Geometry and loads (SyntheticView.cpp).
+  // Asks the host for the screen, the view rectangle and the root window rectangle.
+  void askGeometry();
+  void navigate(const std::string& newUrl);
+  void reload(bool ignoreCache);
+  const std::string& currentUrl() const { return url; }
+  bool isLoading() const { return loading; }
+
+  // Input (SyntheticView.cpp).
+  void mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave);
+  void mouseClick(int x,
+                  int y,
+                  uint32_t modifiers,
+                  cef_mouse_button_type_t button,
+                  bool mouseUp,
+                  int clickCount);
+  void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
+
+  // Painting (SyntheticPaint.cpp).
+  // Posts one paint unless one is already pending; the pending one will show the latest state.
+  void requestPaint();
+
+ private:
+  void load(cef_transition_type_t transition);
+  int64_t slotValue(int slot) const;
+  void paint();
+
+  ViewHost* host;
+  std::vector<uint32_t> pixels;
+  bool paintPending = false;
+
+  std::string url;
+  bool loading = false;
+  int loadResult = 0;
+
+  float scale = 1.0f;
+  int viewWidth = 1;
+  int viewHeight = 1;
+  int frameWidth = 1;
+  int frameHeight = 1;
+  int rootX = 0;
+  int rootY = 0;
+
+  int mouseX = 0;
+  int mouseY = 0;
+  bool mouseInside = false;
+  uint32_t buttons = 0;
+  uint32_t lastModifiers = 0;
+  int lastClickCount = 0;
+  int screenPointX = 0;
+  int screenPointY = 0;
+  int64_t presses = 0;
+  int64_t scrollX = 0;
+  int64_t scrollY = 0;
+  int64_t reloads = 0;
+  int64_t reloadsIgnoringCache = 0;
+};
+
+// The frame side for a view side at `scale`: rounded, at least 1, at most kMaxFrameSide.
+int frameSide(int viewSide, float scale);
+
+}  // namespace synthetic
+}  // namespace cefstandin
+
+#endif  // TAVREL_STANDIN_ENGINE_SYNTHETICVIEW_H_
