@@ -11,9 +11,12 @@ if(TAVREL_BUILD_BENCH AND TARGET cef AND NOT CEF_ROOT)
   # The raw side speaks to Chromium with the engine's own pipe client, compiled in (it is hidden
   # inside libcef).
   add_executable(chromium_screencast ${CMAKE_CURRENT_LIST_DIR}/chromium_screencast.cpp
+    ${chromium_dir}/ChromiumLaunch.cpp
     ${chromium_dir}/DevToolsConnection.cpp
     ${chromium_dir}/EngineProcess.cpp
-    ${chromium_dir}/FrameDecoding.cpp)
+    ${chromium_dir}/FrameDecoding.cpp
+    ${chromium_dir}/ProcessSupport.cpp
+    ${chromium_dir}/ProfileDirectory.cpp)
   target_include_directories(chromium_screencast PRIVATE ${CMAKE_SOURCE_DIR}/cef-standin/src)
   target_link_libraries(chromium_screencast PRIVATE cef nlohmann_json::nlohmann_json PNG::PNG
     PkgConfig::BENCH_TURBOJPEG Threads::Threads)

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Browser.h"
+#include "RenderHandler.h"
 #include "JNIHelper.h"
 
 namespace {

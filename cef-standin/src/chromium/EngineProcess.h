@@ -1,6 +1,6 @@
-// The engine's processes: the runtime starts tavrel-helper as the engine process, which starts
-// Chromium as its own child with the DevTools pipe on descriptors 3 (Chromium reads) and 4
-// (Chromium writes).
+// The engine process seen from the runtime: tavrel-helper started with --type=tavrel-engine, which
+// starts Chromium as its own child (EngineProcessMain.cpp) with the DevTools pipe on descriptors 3
+// (Chromium reads) and 4 (Chromium writes).
 #ifndef TAVREL_STANDIN_CHROMIUM_ENGINEPROCESS_H_
 #define TAVREL_STANDIN_CHROMIUM_ENGINEPROCESS_H_
 
@@ -10,36 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "chromium/ChromiumLaunch.h"
+#include "chromium/ProfileDirectory.h"
+
 namespace cefstandin {
-
-// The sub-process type CefExecuteProcess hands to runEngineProcess.
-constexpr const char kEngineProcessType[] = "tavrel-engine";
-// Name prefix of the runtime's private Chromium profiles; the engine process removes only
-// directories so named.
-constexpr const char kProfilePrefix[] = "tavrel-chromium-";
-
-// What the engine process needs to start Chromium.
-struct ChromiumLaunch {
-  std::string binary;       // resolved Chromium executable
-  std::string userDataDir;  // fresh private profile directory
-  std::string deviceScale;  // process-wide device scale factor, e.g. "1" or "2"
-};
-
-// Chromium's command line for `launch` (argv[0] first). The sandbox is switched off only when
-// `runningAsRoot`, where Chromium refuses to start with it.
-std::vector<std::string> chromiumArguments(const ChromiumLaunch& launch, bool runningAsRoot);
-
-// The helper's command line that makes its CefExecuteProcess run the engine process.
-std::vector<std::string> engineProcessArguments(const std::string& helper,
-                                                const ChromiumLaunch& launch);
-
-// Reads an engine process command line back; false when a required switch is missing.
-bool parseEngineProcessArguments(int argc, char** argv, ChromiumLaunch& launch);
-
-// The Chromium executable an extraction directory's `chromium` entry names: the entry itself or
-// its link target, or a known executable inside when it is a directory. Throws std::runtime_error
-// with the reason when there is none.
-std::string resolveChromiumBinary(const std::string& extractionDir);
 
 // A running engine process, seen from the runtime. Not thread-safe: owned by the engine.
 class EngineProcess {
@@ -74,15 +48,6 @@ class EngineProcess {
   int output = -1;
   bool exited = false;
 };
-
-// A fresh private directory under $TMPDIR (or /tmp); throws std::runtime_error when it cannot be
-// made.
-std::string makePrivateDirectory(const std::string& prefix);
-// Removes `path` and everything below it without following links; false (with `error`) on failure.
-bool removeDirectoryTree(const std::string& path, std::string& error);
-// Removes a profile Chromium has just left: its last children may still be writing as they go, so
-// failures are retried for up to a second. A profile already gone counts as removed.
-bool removeProfileDirectory(const std::string& path, std::string& error);
 
 }  // namespace cefstandin
 

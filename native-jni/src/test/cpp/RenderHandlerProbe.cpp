@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Browser.h"
+#include "RenderHandler.h"
 #include "JNIHelper.h"
 #include "include/internal/cef_types.h"
 #include "standin/testing.h"

@@ -1,12 +1,10 @@
-#include "Browser.h"
+#include "RenderHandler.h"
 
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <mutex>
 
-#include "BrowserClient.h"
 #include "JNIHelper.h"
 #include "ScopedLocalRef.h"
 #include "include/base/cef_logging.h"
@@ -241,126 +239,3 @@ void RenderHandler::OnAcceleratedPaint(CefRefPtr<CefBrowser> browser,
 }
 
 }  // namespace tavrel
-
-// ---------------------------------------------------------------------------------------------
-// Natives of tarnwick.cef.jni.JNIBrowser. They run on the calling Java thread. The Java object owns
-// one reference to its BrowserClient, whose address it keeps in `nativeBrowserHandle`, from
-// createBrowser to closeBrowser; the Java class never calls a native with a closed handle.
-
-namespace {
-
-using tavrel::BrowserClient;
-using tavrel::JNIHelper::toUtf16;
-
-std::once_flag handleFieldOnce;
-jfieldID handleField = nullptr;
-
-// The client behind `self`, or null for a zero handle (every native then does nothing).
-BrowserClient* getBrowserClient(JNIEnv* env, jobject self) {
-  if (!self)
-    return nullptr;
-  std::call_once(handleFieldOnce, [env, self] {
-    tavrel::ScopedLocalRef<jclass> cls(env, env->GetObjectClass(self));
-    handleField = tavrel::JNIHelper::resolveField(env, cls.get(), "nativeBrowserHandle", "J");
-  });
-  if (!handleField)
-    return nullptr;
-  const jlong handle = env->GetLongField(self, handleField);
-  return reinterpret_cast<BrowserClient*>(static_cast<intptr_t>(handle));
-}
-
-}  // namespace
-
-extern "C" {
-
-// private static native long createBrowser(String url, Object renderHandlerPeer);
-JNIEXPORT jlong JNICALL Java_tarnwick_cef_jni_JNIBrowser_createBrowser(JNIEnv* env,
-                                                                       jclass,
-                                                                       jstring url,
-                                                                       jobject peer) {
-  const CefString cefUrl(toUtf16(env, url));
-  CefRefPtr<tavrel::RenderHandler> renderHandler = new tavrel::RenderHandler(env, peer);
-
-  CefWindowInfo windowInfo;
-  windowInfo.SetAsWindowless(kNullWindowHandle);
-  CefBrowserSettings settings;
-  CefRefPtr<BrowserClient> client = new BrowserClient(renderHandler);
-  if (!CefBrowserHost::CreateBrowser(windowInfo, client, cefUrl, settings, nullptr, nullptr))
-    LOG(WARNING) << "CreateBrowser failed; the browser will never become ready";
-
-  // The Java side's reference, given back by closeBrowser.
-  client->AddRef();
-  return static_cast<jlong>(reinterpret_cast<intptr_t>(client.get()));
-}
-
-// private native void closeBrowser();
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_closeBrowser(JNIEnv* env, jobject self) {
-  LOG(INFO) << "closing Browser";
-  BrowserClient* client = getBrowserClient(env, self);
-  if (!client)
-    return;
-  client->closeBrowser();
-  client->Release();
-}
-
-// private native boolean isReady();
-JNIEXPORT jboolean JNICALL Java_tarnwick_cef_jni_JNIBrowser_isReady(JNIEnv* env, jobject self) {
-  BrowserClient* client = getBrowserClient(env, self);
-  return client && client->isReady() ? JNI_TRUE : JNI_FALSE;
-}
-
-// private native void loadURL(String url);
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_loadURL(JNIEnv* env,
-                                                                jobject self,
-                                                                jstring url) {
-  if (BrowserClient* client = getBrowserClient(env, self))
-    client->loadURL(CefString(toUtf16(env, url)));
-}
-
-// private native void reload(boolean ignoreCache);
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_reload(JNIEnv* env,
-                                                               jobject self,
-                                                               jboolean ignoreCache) {
-  if (BrowserClient* client = getBrowserClient(env, self))
-    client->reload(ignoreCache == JNI_TRUE);
-}
-
-// private native void sendMouseClickEvent(int x, int y, boolean mouseUp, int clickCount);
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseClickEvent(JNIEnv* env,
-                                                                            jobject self,
-                                                                            jint x,
-                                                                            jint y,
-                                                                            jboolean mouseUp,
-                                                                            jint clickCount) {
-  if (BrowserClient* client = getBrowserClient(env, self))
-    client->sendMouseClickEvent(x, y, mouseUp == JNI_TRUE, clickCount);
-}
-
-// private native void sendMouseMoveEvent(int x, int y, boolean mouseLeave);
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseMoveEvent(JNIEnv* env,
-                                                                           jobject self,
-                                                                           jint x,
-                                                                           jint y,
-                                                                           jboolean mouseLeave) {
-  if (BrowserClient* client = getBrowserClient(env, self))
-    client->sendMouseMoveEvent(x, y, mouseLeave == JNI_TRUE);
-}
-
-// private native void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY);
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseWheelEvent(JNIEnv* env,
-                                                                            jobject self,
-                                                                            jint x,
-                                                                            jint y,
-                                                                            jint deltaX,
-                                                                            jint deltaY) {
-  if (BrowserClient* client = getBrowserClient(env, self))
-    client->sendMouseWheelEvent(x, y, deltaX, deltaY);
-}
-
-// private native void wasResized();
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_wasResized(JNIEnv* env, jobject self) {
-  if (BrowserClient* client = getBrowserClient(env, self))
-    client->wasResized();
-}
-
-}  // extern "C"

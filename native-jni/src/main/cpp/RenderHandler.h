@@ -1,7 +1,7 @@
 // The JNI render handler: answers CEF's windowless-rendering questions by calling a Java peer and
 // hands it every frame as a fresh direct ByteBuffer.
-#ifndef TAVREL_NATIVE_JNI_BROWSER_H_
-#define TAVREL_NATIVE_JNI_BROWSER_H_
+#ifndef TAVREL_NATIVE_JNI_RENDER_HANDLER_H_
+#define TAVREL_NATIVE_JNI_RENDER_HANDLER_H_
 
 #include <jni.h>
 
@@ -86,4 +86,4 @@ class RenderHandler : public CefRenderHandler {
 
 }  // namespace tavrel
 
-#endif  // TAVREL_NATIVE_JNI_BROWSER_H_
+#endif  // TAVREL_NATIVE_JNI_RENDER_HANDLER_H_

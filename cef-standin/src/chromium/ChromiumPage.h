@@ -1,0 +1,140 @@
+// The page of one browser on the chromium engine: a Chromium page target and its flat session.
+//
+// The class is spread over files by concern:
+//   ChromiumPage.cpp  session set-up, command queueing, navigation, input, close
+//   PageFrames.cpp    geometry and device metrics, the screencast, painting frames
+//   PageEvents.cpp    the session's DevTools events: loads, errors, dialogs, crashes
+#ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
+#define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "chromium/DevToolsConnection.h"
+#include "chromium/FrameDecoding.h"
+#include "chromium/FramePipeline.h"
+#include "engine/Engine.h"
+
+namespace cefstandin {
+
+// What every page of an engine shares. Immutable after the engine started.
+struct EngineContext {
+  std::shared_ptr<DevToolsConnection> connection;
+  std::shared_ptr<FrameDecoder> decoder;
+  std::string format;  // "png" or "jpeg"
+};
+
+// Created, used and closed on the UI thread; the reader and decoder threads reach it only through
+// weak references and UI tasks.
+class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
+ public:
+  // `host` must stay valid until close().
+  ChromiumPage(ViewHost& host, std::shared_ptr<const EngineContext> context);
+
+  ChromiumPage(const ChromiumPage&) = delete;
+  ChromiumPage& operator=(const ChromiumPage&) = delete;
+
+  // Creates the target and attaches to it; commands wait in `waiting` until the session is ready.
+  void start();
+
+  // EngineView operations (UI thread):
+  void navigate(const std::string& newUrl);
+  void reload(bool ignoreCache);
+  void resized();
+  void invalidate();
+  void mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave);
+  void mouseClick(int x,
+                  int y,
+                  uint32_t modifiers,
+                  cef_mouse_button_type_t button,
+                  bool mouseUp,
+                  int clickCount);
+  void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
+
+  const std::string& currentUrl() const { return url; }
+  bool isLoading() const { return loading; }
+
+  // Closes the target; the host hears nothing more from this page.
+  void close();
+
+ private:
+  // Session (ChromiumPage.cpp).
+  void attached(const std::string& target, const std::string& session);
+  void ready();
+  // Sends now, or once the session is ready; commands keep their order either way.
+  void sendOnSession(const std::string& method,
+                     const nlohmann::json& params,
+                     DevToolsConnection::ResultCallback callback = nullptr);
+
+  // Frames (PageFrames.cpp).
+  void readGeometry();
+  nlohmann::json metrics() const;
+  void applyMetrics();
+  void ensureScreencast();
+  void acknowledge(int ackId);
+  void framed(const std::shared_ptr<BgraImage>& image,
+              const std::string& error,
+              const nlohmann::json& metadata,
+              int ackId);
+  void repaintLastFrame();
+
+  // Events (PageEvents.cpp).
+  // Reader thread: frames go to the decoder, every other event to the UI thread, in order.
+  static DevToolsConnection::EventHandler eventRouter(std::weak_ptr<ChromiumPage> weak,
+                                                      std::shared_ptr<FrameDecoder> decoder);
+  void handleEvent(const std::string& method, const nlohmann::json& params);
+  void setLoading(bool value);
+  bool isMainFrame(const nlohmann::json& params) const;
+  void committed(const nlohmann::json& frame);
+  void loaded(const std::string& loaderId);
+  // A main-frame navigation failed; reported once per navigation whichever report comes first.
+  void failed(const std::string& loaderId,
+              const std::string& errorText,
+              const std::string& failedUrl);
+  void navigationFailed(const std::string& loaderId,
+                        const std::string& failedUrl,
+                        const std::string& protocolError,
+                        const std::string& errorText);
+
+  ViewHost* host;  // null once closed
+  const std::shared_ptr<const EngineContext> context;
+
+  // Only on the UI thread.
+  bool closed = false;
+  std::string targetId;
+  std::string sessionId;
+  bool sessionReady = false;                   // set up; commands go out at once
+  std::vector<std::function<void()>> waiting;  // commands sent once the session is ready
+
+  // Frames.
+  int viewWidth = 1, viewHeight = 1;
+  float scale = 1;
+  int frameWidth = 1, frameHeight = 1;
+  int screenWidth = 0, screenHeight = 0;
+  bool screencastOn = false;
+  bool screencastStarting = false;
+  BgraImage lastFrame;  // repainted on invalidate()
+
+  // Loads.
+  std::string mainFrameId;
+  std::string url;
+  bool loading = false;
+  cef_transition_type_t transition = TT_EXPLICIT;
+  std::string committedLoader;
+  bool committedErrorPage = false;
+  bool loadEndSent = false;
+  std::map<std::string, std::string> documentRequests;  // requestId -> URL
+  std::map<std::string, int> documentStatus;            // loaderId -> HTTP status
+  std::set<std::string> reportedFailures;
+};
+
+}  // namespace cefstandin
+
+#endif  // TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_

@@ -1,0 +1,47 @@
+// The EngineView a browser holds on the chromium engine: forwards to its page.
+#ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMVIEW_H_
+#define TAVREL_STANDIN_CHROMIUM_CHROMIUMVIEW_H_
+
+#include <memory>
+#include <string>
+
+#include "chromium/ChromiumPage.h"
+#include "engine/Engine.h"
+
+namespace cefstandin {
+
+// Owned by the browser; every call on the UI thread.
+class ChromiumView : public EngineView {
+ public:
+  explicit ChromiumView(std::shared_ptr<ChromiumPage> page) : page(std::move(page)) {}
+  ~ChromiumView() override { page->close(); }
+
+  void navigate(const std::string& url) override { page->navigate(url); }
+  void reload(bool ignoreCache) override { page->reload(ignoreCache); }
+  void resized() override { page->resized(); }
+  void invalidate() override { page->invalidate(); }
+  void mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) override {
+    page->mouseMove(x, y, modifiers, mouseLeave);
+  }
+  void mouseClick(int x,
+                  int y,
+                  uint32_t modifiers,
+                  cef_mouse_button_type_t button,
+                  bool mouseUp,
+                  int clickCount) override {
+    page->mouseClick(x, y, modifiers, button, mouseUp, clickCount);
+  }
+  void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) override {
+    page->mouseWheel(x, y, modifiers, deltaX, deltaY);
+  }
+  std::string url() const override { return page->currentUrl(); }
+  bool isLoading() const override { return page->isLoading(); }
+  void close() override { page->close(); }
+
+ private:
+  const std::shared_ptr<ChromiumPage> page;
+};
+
+}  // namespace cefstandin
+
+#endif  // TAVREL_STANDIN_CHROMIUM_CHROMIUMVIEW_H_

@@ -1,0 +1,175 @@
+// A page's DevTools events: how its loads start, end and fail, what its main frame shows, and the
+// dialogs and crashes nobody else handles. Every handler runs on the UI thread, in event order.
+#include "Runtime.h"
+#include "chromium/ChromiumPage.h"
+#include "chromium/JsonFields.h"
+#include "chromium/NetErrors.h"
+#include "include/base/cef_logging.h"
+
+namespace cefstandin {
+
+namespace {
+
+// Bookkeeping of main-frame document requests is trimmed beyond this many entries.
+constexpr size_t kMaxTracked = 64;
+
+}  // namespace
+
+using nlohmann::json;
+
+DevToolsConnection::EventHandler ChromiumPage::eventRouter(std::weak_ptr<ChromiumPage> weak,
+                                                           std::shared_ptr<FrameDecoder> decoder) {
+  return [weak, decoder](const std::string& method, const json& params) {
+    if (method == "Page.screencastFrame") {
+      int ackId = intField(params, "sessionId", 0);
+      json metadata = params.contains("metadata") ? params["metadata"] : json::object();
+      decoder->post(
+          stringField(params, "data"),
+          [weak, ackId, metadata](std::shared_ptr<BgraImage> image, const std::string& error) {
+            postUiTask([weak, ackId, metadata, image, error] {
+              if (auto page = weak.lock())
+                page->framed(image, error, metadata, ackId);
+            });
+          });
+      return;
+    }
+    postUiTask([weak, method, params] {
+      if (auto page = weak.lock())
+        page->handleEvent(method, params);
+    });
+  };
+}
+
+void ChromiumPage::setLoading(bool value) {
+  if (loading == value)
+    return;
+  loading = value;
+  host->loadingStateChange(value);
+}
+
+bool ChromiumPage::isMainFrame(const json& params) const {
+  return stringField(params, "frameId") == mainFrameId;
+}
+
+void ChromiumPage::handleEvent(const std::string& method, const json& params) {
+  if (closed)
+    return;
+  if (startsWith(method, "Page.") && method != "Page.lifecycleEvent") {
+    // The page's own events tell what happened to a load; Network events are too many to log.
+    VLOG(1) << "chromium engine: " << method << " "
+            << params.dump(-1, ' ', false, json::error_handler_t::replace).substr(0, 200);
+  }
+  if (method == "Page.frameStartedLoading") {
+    if (isMainFrame(params))
+      setLoading(true);
+  } else if (method == "Page.frameStoppedLoading") {
+    if (isMainFrame(params))
+      setLoading(false);
+  } else if (method == "Page.frameNavigated") {
+    committed(params.contains("frame") ? params["frame"] : json::object());
+  } else if (method == "Page.navigatedWithinDocument") {
+    if (isMainFrame(params))
+      url = stringField(params, "url");
+  } else if (method == "Page.lifecycleEvent") {
+    if (stringField(params, "name") == "load" && isMainFrame(params))
+      loaded(stringField(params, "loaderId"));
+  } else if (method == "Network.requestWillBeSent") {
+    if (stringField(params, "type") == "Document" && isMainFrame(params)) {
+      if (documentRequests.size() >= kMaxTracked)
+        documentRequests.clear();
+      documentRequests[stringField(params, "requestId")] =
+          params.contains("request") ? stringField(params["request"], "url") : std::string();
+    }
+  } else if (method == "Network.responseReceived") {
+    if (stringField(params, "type") == "Document" && isMainFrame(params) &&
+        params.contains("response")) {
+      if (documentStatus.size() >= kMaxTracked)
+        documentStatus.clear();
+      documentStatus[stringField(params, "loaderId")] = intField(params["response"], "status", 0);
+    }
+  } else if (method == "Network.loadingFinished") {
+    documentRequests.erase(stringField(params, "requestId"));
+  } else if (method == "Network.loadingFailed") {
+    auto request = documentRequests.find(stringField(params, "requestId"));
+    if (request != documentRequests.end()) {
+      std::string failedUrl = request->second;
+      std::string errorText = stringField(params, "errorText");
+      bool canceled = params.value("canceled", false);
+      documentRequests.erase(request);
+      if (errorText.empty())
+        errorText = canceled ? "net::ERR_ABORTED" : "net::ERR_FAILED";
+      failed(stringField(params, "requestId"), errorText, failedUrl);
+    }
+  } else if (method == "Page.javascriptDialogOpening") {
+    // Nothing here can show a dialog, and an open one would stall the page: alerts, confirms and
+    // prompts are dismissed, a leave-page question lets the navigation go on.
+    bool leaving = stringField(params, "type") == "beforeunload";
+    VLOG(1) << "chromium engine: JavaScript dialog dismissed: " << stringField(params, "message");
+    sendOnSession("Page.handleJavaScriptDialog", {{"accept", leaving}});
+  } else if (method == "Inspector.targetCrashed") {
+    LOG(ERROR) << "chromium engine: the page of " << url << " crashed";
+    setLoading(false);
+  }
+}
+
+void ChromiumPage::committed(const json& frame) {
+  if (frame.contains("parentId") || !frame.contains("id"))
+    return;  // a subframe
+  mainFrameId = stringField(frame, "id");
+  committedLoader = stringField(frame, "loaderId");
+  std::string frameUrl = stringField(frame, "url");
+  // Chromium's own error page commits after a failed navigation; the failure was reported.
+  committedErrorPage = startsWith(frameUrl, "chrome-error:");
+  loadEndSent = false;
+  if (!committedErrorPage) {
+    url = frameUrl + stringField(frame, "urlFragment");
+    host->loadStart(transition);
+    if (closed)
+      return;
+    transition = TT_LINK;  // until the host asks for the next one
+  }
+  ensureScreencast();
+}
+
+void ChromiumPage::loaded(const std::string& loaderId) {
+  if (loaderId != committedLoader || committedErrorPage || loadEndSent)
+    return;
+  loadEndSent = true;
+  int status = 0;
+  auto known = documentStatus.find(loaderId);
+  if (known != documentStatus.end())
+    status = known->second;
+  else if (startsWith(url, "file:") || startsWith(url, "data:"))
+    status = 200;
+  host->loadEnd(status);
+  ensureScreencast();
+}
+
+void ChromiumPage::failed(const std::string& loaderId,
+                          const std::string& errorText,
+                          const std::string& failedUrl) {
+  std::string key = loaderId.empty() ? failedUrl : loaderId;
+  if (!reportedFailures.insert(key).second)
+    return;
+  if (reportedFailures.size() > kMaxTracked)
+    reportedFailures = {key};
+  host->loadError(netErrorCode(errorText), errorText, failedUrl.empty() ? url : failedUrl);
+}
+
+void ChromiumPage::navigationFailed(const std::string& loaderId,
+                                    const std::string& failedUrl,
+                                    const std::string& protocolError,
+                                    const std::string& errorText) {
+  if (closed)
+    return;
+  if (!errorText.empty()) {
+    failed(loaderId, errorText, failedUrl);
+    return;
+  }
+  // The command itself was refused (a URL Chromium cannot parse); nothing started loading.
+  bool invalid = protocolError.find("invalid URL") != std::string::npos ||
+                 protocolError.find("Invalid") != std::string::npos;
+  failed(std::string(), invalid ? "net::ERR_INVALID_URL" : "net::ERR_FAILED", failedUrl);
+}
+
+}  // namespace cefstandin

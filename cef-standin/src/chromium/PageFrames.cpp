@@ -1,0 +1,138 @@
+// A page's pixels: its geometry and device metrics, the screencast that captures it, and the
+// frames painted to its browser.
+//
+// Device scale: Chromium captures screencast frames at its process-wide device scale factor, not
+// at the per-page emulated one. Each page gets its own emulated scale (devicePixelRatio, layout);
+// frames are fitted by Chromium (maxWidth/maxHeight) when the process scale is larger and resampled
+// here when it is smaller, so OnPaint always gets view size x scale.
+#include <algorithm>
+
+#include "Runtime.h"
+#include "chromium/ChromiumPage.h"
+#include "chromium/JsonFields.h"
+#include "include/base/cef_logging.h"
+
+namespace cefstandin {
+
+using nlohmann::json;
+
+void ChromiumPage::readGeometry() {
+  CefRect rect = host->viewRect();
+  CefScreenInfo screen = host->screenInfo();
+  viewWidth = std::max(1, rect.width);
+  viewHeight = std::max(1, rect.height);
+  scale = screen.device_scale_factor > 0 ? screen.device_scale_factor : 1.0f;
+  frameWidth = scaledLength(viewWidth, scale);
+  frameHeight = scaledLength(viewHeight, scale);
+  screenWidth = screen.rect.width;
+  screenHeight = screen.rect.height;
+}
+
+json ChromiumPage::metrics() const {
+  json params = {{"width", viewWidth},
+                 {"height", viewHeight},
+                 {"deviceScaleFactor", scale},
+                 {"mobile", false}};
+  if (screenWidth > 0 && screenHeight > 0) {
+    params["screenWidth"] = screenWidth;
+    params["screenHeight"] = screenHeight;
+  }
+  return params;
+}
+
+void ChromiumPage::applyMetrics() {
+  sendOnSession("Emulation.setDeviceMetricsOverride", metrics());
+}
+
+void ChromiumPage::resized() {
+  int oldWidth = viewWidth, oldHeight = viewHeight;
+  float oldScale = scale;
+  readGeometry();
+  if (oldWidth == viewWidth && oldHeight == viewHeight && oldScale == scale) {
+    invalidate();
+    return;
+  }
+  applyMetrics();
+  if (screencastOn || screencastStarting) {
+    // New fitting bounds; a restarted screencast also sends a frame at once.
+    sendOnSession("Page.stopScreencast", json::object());
+    screencastOn = false;
+    screencastStarting = false;
+    ensureScreencast();
+  }
+}
+
+void ChromiumPage::invalidate() {
+  std::weak_ptr<ChromiumPage> weak = shared_from_this();
+  postUiTask([weak] {
+    if (auto page = weak.lock())
+      page->repaintLastFrame();
+  });
+}
+
+// Chromium refuses to screencast before a first navigation has committed; started then, and
+// retried on later commits and loads if it failed.
+void ChromiumPage::ensureScreencast() {
+  if (closed || screencastOn || screencastStarting || !sessionReady)
+    return;
+  screencastStarting = true;
+  json params = {{"format", context->format},
+                 {"maxWidth", frameWidth},
+                 {"maxHeight", frameHeight},
+                 {"everyNthFrame", 1}};
+  if (context->format == "jpeg")
+    params["quality"] = 90;
+  std::weak_ptr<ChromiumPage> weak = shared_from_this();
+  sendOnSession("Page.startScreencast", params, [weak](const json&, const std::string& error) {
+    postUiTask([weak, error] {
+      auto page = weak.lock();
+      if (!page || !page->screencastStarting)
+        return;
+      page->screencastStarting = false;
+      page->screencastOn = error.empty();
+      if (!error.empty())
+        VLOG(1) << "chromium engine: screencast not started yet: " << error;
+    });
+  });
+}
+
+void ChromiumPage::acknowledge(int ackId) {
+  if (!closed && !sessionId.empty())
+    context->connection->send("Page.screencastFrameAck", {{"sessionId", ackId}}, sessionId);
+}
+
+void ChromiumPage::framed(const std::shared_ptr<BgraImage>& image,
+                          const std::string& error,
+                          const json& metadata,
+                          int ackId) {
+  if (closed)
+    return;
+  if (!image) {
+    LOG(ERROR) << "chromium engine: frame dropped: " << error;
+    acknowledge(ackId);
+    return;
+  }
+  // A frame captured before the last resize has the old viewport; the next one will fit.
+  int capturedWidth = intField(metadata, "deviceWidth", viewWidth);
+  int capturedHeight = intField(metadata, "deviceHeight", viewHeight);
+  if (capturedWidth != viewWidth || capturedHeight != viewHeight) {
+    acknowledge(ackId);
+    return;
+  }
+  BgraImage frame = image->width == frameWidth && image->height == frameHeight
+                        ? std::move(*image)
+                        : resizeImage(*image, frameWidth, frameHeight);
+  host->paint(frame.pixels.data(), frame.width, frame.height);
+  if (closed)
+    return;  // the paint closed the browser
+  lastFrame = std::move(frame);
+  acknowledge(ackId);
+}
+
+void ChromiumPage::repaintLastFrame() {
+  if (closed || lastFrame.width != frameWidth || lastFrame.height != frameHeight)
+    return;
+  host->paint(lastFrame.pixels.data(), lastFrame.width, lastFrame.height);
+}
+
+}  // namespace cefstandin

@@ -1,0 +1,130 @@
+package tarnwick.cef.standalone;
+
+import java.util.Map;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.RejectedExecutionException;
+import java.util.concurrent.ThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
+import java.util.function.Predicate;
+
+/**
+ * Answers the program's requests about its browsers (geometry, painted frames) from each browser's
+ * peer, on one callback thread, so a peer that takes its time never stops the reader thread.
+ *
+ * <p>Thread safety: safe. {@link #onRequest} runs on the reader thread and only queues; everything
+ * else of an answer runs on the callback thread, one request at a time, in the order they came.
+ * Requests that come while the host closes are answered with an error at once, so the program's UI
+ * thread never waits for an answer that will not come.
+ */
+final class ProgramRequests implements ProgramChannel.RequestSink {
+  private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
+
+  private final Map<String, StandaloneBrowser> browsers;
+  private final Predicate<String> wasIssued;
+  private final ExecutorService callbacks;
+  private volatile Thread callbackThread;
+  // Set right after construction: the channel needs this object to exist first.
+  private volatile ProgramChannel channel;
+
+  /**
+   * {@code browsers} is the host's live map of its browsers by id; {@code wasIssued} tells whether
+   * the host has given out a browser id (one that is gone gets neutral answers, not errors).
+   */
+  ProgramRequests(long pid, Map<String, StandaloneBrowser> browsers, Predicate<String> wasIssued) {
+    this.browsers = browsers;
+    this.wasIssued = wasIssued;
+    this.callbacks =
+        new ThreadPoolExecutor(1, 1, 0, TimeUnit.SECONDS, new LinkedBlockingQueue<>(), r -> {
+          Thread t = new Thread(r, "tavrel-standalone-callbacks-" + pid);
+          t.setDaemon(true);
+          callbackThread = t;
+          return t;
+        });
+  }
+
+  void attach(ProgramChannel channel) {
+    this.channel = channel;
+  }
+
+  /** The reader thread: queues the request for the callback thread. */
+  @Override
+  public void onRequest(String id, String command, String payload) {
+    try {
+      callbacks.execute(() -> answerProgramRequest(id, command, payload));
+    } catch (RejectedExecutionException e) {
+      // Closing: still answer, so the program's UI thread does not wait for nothing.
+      channel.answer(id, true, "the host is closing");
+    }
+  }
+
+  boolean isCallbackThread() {
+    return Thread.currentThread() == callbackThread;
+  }
+
+  /** Stops taking requests; with {@code await}, waits up to two seconds for the queued ones. */
+  void shutdown(boolean await) {
+    callbacks.shutdown();
+    if (await) {
+      try {
+        callbacks.awaitTermination(2, TimeUnit.SECONDS);
+      } catch (InterruptedException e) {
+        Thread.currentThread().interrupt();
+      }
+    }
+  }
+
+  // ---- The callback thread ----
+
+  private void answerProgramRequest(String id, String command, String payload) {
+    String body;
+    boolean failed = false;
+    Throwable fatal = null;
+    try {
+      body = answer(command, payload);
+    } catch (Throwable t) {
+      failed = true;
+      body = t.getMessage() != null ? t.getMessage() : t.toString();
+      LOG.log(System.Logger.Level.WARNING, "answering \"" + command + "\" failed", t);
+      if (t instanceof VirtualMachineError) {
+        fatal = t;
+      }
+    }
+    channel.answer(id, failed, body);
+    if (fatal instanceof VirtualMachineError) {
+      throw (VirtualMachineError) fatal;
+    }
+  }
+
+  private String answer(String command, String payload) {
+    int idStart = command.lastIndexOf('_') + 1;
+    String prefix = command.substring(0, idStart);
+    String browserId = command.substring(idStart);
+    StandaloneBrowser browser = idStart == 0 ? null : browsers.get(browserId);
+    if (browser == null) {
+      // A browser closed here already: questions the program sent before its close took effect
+      // there, or from a browser its runtime created only after that, get neutral answers.
+      String closedAnswer = idStart > 0 && wasIssued.test(browserId)
+          ? StandaloneBrowser.closedAnswer(prefix)
+          : null;
+      if (closedAnswer == null) {
+        throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
+      }
+      return closedAnswer;
+    }
+    switch (prefix) {
+      case "browser_getViewRect_":
+        return browser.answerViewRect();
+      case "browser_getRootScreenRect_":
+        return browser.answerRootScreenRect();
+      case "browser_getScreenPoint_":
+        return browser.answerScreenPoint(payload);
+      case "browser_getScreenInfo_":
+        return browser.answerScreenInfo();
+      case "browser_onPaint_":
+        return browser.answerPaint(payload);
+      default:
+        throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
+    }
+  }
+}

@@ -1,0 +1,108 @@
+// Natives of tarnwick.cef.jni.JNIBrowser for the browser's life, navigation, mouse input and
+// resizing. They run on the calling Java thread; each finds its browser through browserClientOf.
+#include <jni.h>
+
+#include "BrowserClient.h"
+#include "BrowserHandle.h"
+#include "JNIHelper.h"
+#include "RenderHandler.h"
+#include "include/base/cef_logging.h"
+#include "include/cef_browser.h"
+
+using tavrel::BrowserClient;
+using tavrel::JNIHelper::toUtf16;
+using tavrel::jni::browserClientOf;
+
+extern "C" {
+
+// private static native long createBrowser(String url, Object renderHandlerPeer);
+JNIEXPORT jlong JNICALL Java_tarnwick_cef_jni_JNIBrowser_createBrowser(JNIEnv* env,
+                                                                       jclass,
+                                                                       jstring url,
+                                                                       jobject peer) {
+  const CefString cefUrl(toUtf16(env, url));
+  CefRefPtr<tavrel::RenderHandler> renderHandler = new tavrel::RenderHandler(env, peer);
+
+  CefWindowInfo windowInfo;
+  windowInfo.SetAsWindowless(kNullWindowHandle);
+  CefBrowserSettings settings;
+  CefRefPtr<BrowserClient> client = new BrowserClient(renderHandler);
+  if (!CefBrowserHost::CreateBrowser(windowInfo, client, cefUrl, settings, nullptr, nullptr))
+    LOG(WARNING) << "CreateBrowser failed; the browser will never become ready";
+
+  // The Java side's reference, given back by closeBrowser.
+  client->AddRef();
+  return static_cast<jlong>(reinterpret_cast<intptr_t>(client.get()));
+}
+
+// private native void closeBrowser();
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_closeBrowser(JNIEnv* env, jobject self) {
+  LOG(INFO) << "closing Browser";
+  BrowserClient* client = browserClientOf(env, self);
+  if (!client)
+    return;
+  client->closeBrowser();
+  client->Release();
+}
+
+// private native boolean isReady();
+JNIEXPORT jboolean JNICALL Java_tarnwick_cef_jni_JNIBrowser_isReady(JNIEnv* env, jobject self) {
+  BrowserClient* client = browserClientOf(env, self);
+  return client && client->isReady() ? JNI_TRUE : JNI_FALSE;
+}
+
+// private native void loadURL(String url);
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_loadURL(JNIEnv* env,
+                                                                jobject self,
+                                                                jstring url) {
+  if (BrowserClient* client = browserClientOf(env, self))
+    client->loadURL(CefString(toUtf16(env, url)));
+}
+
+// private native void reload(boolean ignoreCache);
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_reload(JNIEnv* env,
+                                                               jobject self,
+                                                               jboolean ignoreCache) {
+  if (BrowserClient* client = browserClientOf(env, self))
+    client->reload(ignoreCache == JNI_TRUE);
+}
+
+// private native void sendMouseClickEvent(int x, int y, boolean mouseUp, int clickCount);
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseClickEvent(JNIEnv* env,
+                                                                            jobject self,
+                                                                            jint x,
+                                                                            jint y,
+                                                                            jboolean mouseUp,
+                                                                            jint clickCount) {
+  if (BrowserClient* client = browserClientOf(env, self))
+    client->sendMouseClickEvent(x, y, mouseUp == JNI_TRUE, clickCount);
+}
+
+// private native void sendMouseMoveEvent(int x, int y, boolean mouseLeave);
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseMoveEvent(JNIEnv* env,
+                                                                           jobject self,
+                                                                           jint x,
+                                                                           jint y,
+                                                                           jboolean mouseLeave) {
+  if (BrowserClient* client = browserClientOf(env, self))
+    client->sendMouseMoveEvent(x, y, mouseLeave == JNI_TRUE);
+}
+
+// private native void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY);
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseWheelEvent(JNIEnv* env,
+                                                                            jobject self,
+                                                                            jint x,
+                                                                            jint y,
+                                                                            jint deltaX,
+                                                                            jint deltaY) {
+  if (BrowserClient* client = browserClientOf(env, self))
+    client->sendMouseWheelEvent(x, y, deltaX, deltaY);
+}
+
+// private native void wasResized();
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_wasResized(JNIEnv* env, jobject self) {
+  if (BrowserClient* client = browserClientOf(env, self))
+    client->wasResized();
+}
+
+}  // extern "C"
