@@ -29,8 +29,9 @@
 // kSlotKeyEvents and leaves its fields in the kSlotLastKey* slots. The view also holds the text of
 // one text field, which the page keeps focused: it starts empty and is emptied by every load.
 // Only while the view has the focus (SetFocus(true) until SetFocus(false); a new view has none):
-// a char event whose character is at least 0x20 and not 0x7F appends that UTF-16 code unit (up to
-// kMaxTextUnits, further ones are dropped); a raw key down or key down with windows_key_code 8
+// a char event or a key down (type 1, which carries its text as Chromium's key downs do) whose
+// character is at least 0x20 and not 0x7F appends that UTF-16 code unit (up to kMaxTextUnits,
+// further ones are dropped); a raw key down or key down with windows_key_code 8
 // (Backspace) removes the last code unit; one with windows_key_code 13 (Enter) submits: it counts
 // in kSlotSubmits and keeps the text. The text shows as its length in code units and
 // fnv1a32 of its UTF-16LE bytes (two per code unit, low byte first).

@@ -150,11 +150,12 @@ void ViewCore::keyEvent(const CefKeyEvent& event) {
   lastKey = event;
   if (focused) {
     const bool down = event.type == KEYEVENT_RAWKEYDOWN || event.type == KEYEVENT_KEYDOWN;
-    if (event.type == KEYEVENT_CHAR) {
+    if (event.type == KEYEVENT_CHAR || event.type == KEYEVENT_KEYDOWN) {
       const char16_t unit = event.character;
       if (unit >= 0x20 && unit != 0x7F && text.size() < kMaxTextUnits)
         text.push_back(unit);
-    } else if (down && event.windows_key_code == kBackspace) {
+    }
+    if (down && event.windows_key_code == kBackspace) {
       if (!text.empty())
         text.pop_back();
     } else if (down && event.windows_key_code == kEnter) {

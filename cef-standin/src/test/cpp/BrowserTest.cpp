@@ -487,6 +487,9 @@ TEST_F(BrowserTest, KeysEditTheFocusedTextFieldAsThePatternSays) {
        1, 0, "", 1},
       {"Backspace in an empty field",
        [&] { host->SendKeyEvent(keyEvent(KEYEVENT_RAWKEYDOWN, 8)); }, 1, 0, "", 1},
+      {"a key down types its character",
+       [&] { host->SendKeyEvent(keyEvent(KEYEVENT_KEYDOWN, 'Z', u'z')); }, 1, 1,
+       std::string("z\0", 2), 1},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -498,7 +501,7 @@ TEST_F(BrowserTest, KeysEditTheFocusedTextFieldAsThePatternSays) {
     EXPECT_EQ(render->slot(kSlotTextHash), hashOf(step.textUtf16le));
     EXPECT_EQ(render->slot(kSlotSubmits), encodeValue(step.submits));
   }
-  EXPECT_EQ(render->slot(kSlotKeyEvents), encodeValue(18));
+  EXPECT_EQ(render->slot(kSlotKeyEvents), encodeValue(19));
 
   // Every field of the last event shows.
   CefKeyEvent event;
@@ -513,7 +516,7 @@ TEST_F(BrowserTest, KeysEditTheFocusedTextFieldAsThePatternSays) {
   host->SendKeyEvent(event);
   event.windows_key_code = 0;  // the runtime copied the event when it was sent
   ASSERT_TRUE(pumpUntil([&] { return render->paints > paints; }));
-  EXPECT_EQ(render->slot(kSlotKeyEvents), encodeValue(19));
+  EXPECT_EQ(render->slot(kSlotKeyEvents), encodeValue(20));
   EXPECT_EQ(render->slot(kSlotLastKeyType), encodeValue(KEYEVENT_KEYDOWN));
   EXPECT_EQ(render->slot(kSlotLastKeyModifiers), encodeValue(EVENTFLAG_SHIFT_DOWN |
                                                              EVENTFLAG_CONTROL_DOWN |
