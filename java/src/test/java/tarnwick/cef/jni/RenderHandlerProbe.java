@@ -9,6 +9,7 @@ import java.nio.file.Paths;
  */
 final class RenderHandlerProbe {
   static {
+    CheckedVm.require();
     Path dir = Paths.get(System.getProperty("tavrel.tests", "."));
     System.load(dir.resolve(System.mapLibraryName("tavrel_jni_probe")).toAbsolutePath().toString());
   }
