@@ -39,6 +39,9 @@ final class RenderHandlerProbe {
 
   static native void acceleratedPaint(long handler);
 
+  /** Frames the handler dropped for want of a buffer. */
+  static native long droppedFrames(long handler);
+
   /** Lines logged since the last call, each "SEVERITY message". */
   static native String[] takeLog();
 }
