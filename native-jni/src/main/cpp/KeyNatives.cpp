@@ -1,5 +1,6 @@
 // Natives of tarnwick.cef.jni.JNIBrowser for keyboard input and focus. They run on the calling Java
-// thread; each finds its browser through browserClientOf and does nothing without one.
+// thread; each finds its browser through browserClientOf (a handle that is not live makes them do
+// nothing).
 #include <jni.h>
 
 #include <cstdint>
@@ -24,7 +25,7 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendKeyEvent(JNIEnv* env
                                                                      jboolean isSystemKey,
                                                                      jchar character,
                                                                      jchar unmodifiedCharacter) {
-  BrowserClient* client = browserClientOf(env, self);
+  CefRefPtr<BrowserClient> client = browserClientOf(env, self);
   if (!client)
     return;
   // The Java side only passes KeyEvent.Type codes; anything else would be an invalid enum value.
@@ -47,7 +48,7 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendKeyEvent(JNIEnv* env
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_setFocus(JNIEnv* env,
                                                                  jobject self,
                                                                  jboolean focus) {
-  if (BrowserClient* client = browserClientOf(env, self))
+  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
     client->setFocus(focus == JNI_TRUE);
 }
 

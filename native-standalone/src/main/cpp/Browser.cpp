@@ -56,6 +56,9 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   const std::string& bufferFile = fields[1];
   const uint32_t bufferSize = parseUInt32(fields[2]);
   const std::string& url = fields[3];
+  // A second browser under an open id could never be reached or closed again.
+  if (browsers.count(id) != 0)
+    throw std::invalid_argument("browser id already in use: " + id);
 
   CefRefPtr<RenderHandler> renderHandler(new RenderHandler(*channel, id, bufferFile, bufferSize));
   CefRefPtr<BrowserClient> client(new BrowserClient(renderHandler));
@@ -67,8 +70,6 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   // Asynchronous; a refused creation leaves the browser registered and never ready.
   CefBrowserHost::CreateBrowser(windowInfo, client, CefString(url), settings, nullptr, nullptr);
 
-  // An id used twice: the entry and the commands now lead to the new client; the earlier browser
-  // stays open in CEF.
   browsers[id] = client;
   registerBrowserCommands(id, client);
 }

@@ -18,7 +18,8 @@ namespace tavrel {
 // is touched only by them and by the destructor (after the reader thread has ended), so it has no
 // lock. markRuntimeStarted is the one operation for the main thread.
 //
-// Commands: "browsercreate" (payload id|bufferFile|bufferSize|url) and "browserclose" (payload id).
+// Commands: "browsercreate" (payload id|bufferFile|bufferSize|url; refused while the id is open)
+// and "browserclose" (payload id, which is then free again).
 // Each created browser gets nine commands named by a prefix and its id: "browser_ready_",
 // "browser_evt-resized_", "browser_evt-mousemove_" (x,y,leave), "browser_evt-mousewheel_"
 // (x,y,deltaX,deltaY), "browser_evt-mouseclick_" (x,y,up,clickCount), "browser_reload_" ("t"

@@ -1,5 +1,6 @@
 package tarnwick.cef;
 
+import java.nio.ByteBuffer;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
@@ -7,6 +8,7 @@ import java.util.Objects;
 import java.util.concurrent.ConcurrentLinkedQueue;
 import tarnwick.cef.jni.JNIBrowser;
 import tarnwick.cef.jni.JNICef;
+import tarnwick.cef.jni.ReusedFrameBuffers;
 
 /**
  * CEF inside this JVM through the JNI library. CEF runs once per process, so one such runtime exists
@@ -41,8 +43,11 @@ final class InProcessRuntime implements CefRuntime {
   @Override
   public Browser createBrowser(String url, RenderHandlerPeer peer) {
     checkOwner("createBrowser");
+    // The runtime's contract already says a frame is valid only until onPaint returns, so its
+    // peers take reused buffers: no allocation per frame.
     InProcessBrowser browser =
-        new InProcessBrowser(new JNIBrowser(url == null ? "" : url, Objects.requireNonNull(peer)));
+        new InProcessBrowser(
+            new JNIBrowser(url == null ? "" : url, new ReusingPeer(Objects.requireNonNull(peer))));
     browsers.add(browser);
     return browser;
   }
@@ -89,6 +94,40 @@ final class InProcessRuntime implements CefRuntime {
     if (Thread.currentThread() != owner) {
       throw new IllegalStateException(operation + " must run on the thread that created the "
           + "in-process runtime (" + owner.getName() + "); use invokeLater from other threads");
+    }
+  }
+
+  /** The application's peer, marked for reused frame buffers. */
+  private static final class ReusingPeer implements RenderHandlerPeer, ReusedFrameBuffers {
+    private final RenderHandlerPeer peer;
+
+    ReusingPeer(RenderHandlerPeer peer) {
+      this.peer = peer;
+    }
+
+    @Override
+    public Rectangle getRootScreenRect() {
+      return peer.getRootScreenRect();
+    }
+
+    @Override
+    public Rectangle getViewRect() {
+      return peer.getViewRect();
+    }
+
+    @Override
+    public ScreenInfo getScreenInfo() {
+      return peer.getScreenInfo();
+    }
+
+    @Override
+    public Point getScreenPoint(int viewX, int viewY) {
+      return peer.getScreenPoint(viewX, viewY);
+    }
+
+    @Override
+    public void onPaint(ByteBuffer buffer, int width, int height) {
+      peer.onPaint(buffer, width, height);
     }
   }
 

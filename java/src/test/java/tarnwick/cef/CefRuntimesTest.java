@@ -1,16 +1,22 @@
 package tarnwick.cef;
 
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static tarnwick.cef.testing.Waits.awaitFrame;
 import static tarnwick.cef.testing.Waits.pumpUntil;
 
+import java.nio.ByteBuffer;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.function.Consumer;
 import java.util.function.Predicate;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.EnumSource;
@@ -213,6 +219,59 @@ class CefRuntimesTest {
       other.join(Waits.WAIT.toMillis());
       pumpUntil(runtime, "the task", () -> ranOn[0] != null);
       assertEquals(driver, ranOn[0]);
+    }
+  }
+
+  /**
+   * In-process the runtime's peers take reused buffers (its contract: valid until onPaint returns):
+   * a buffer kept past onPaint stays readable and shows a later frame.
+   */
+  @Test
+  void inProcessFramesComeInReusedBuffers() throws Exception {
+    TestPeer peer = new TestPeer(40, 30);
+    List<ByteBuffer> kept = new ArrayList<>();
+    List<byte[]> copies = new ArrayList<>();
+    RenderHandlerPeer keeping = new RenderHandlerPeer() {
+      @Override
+      public Rectangle getRootScreenRect() {
+        return peer.getRootScreenRect();
+      }
+
+      @Override
+      public Rectangle getViewRect() {
+        return peer.getViewRect();
+      }
+
+      @Override
+      public ScreenInfo getScreenInfo() {
+        return peer.getScreenInfo();
+      }
+
+      @Override
+      public Point getScreenPoint(int viewX, int viewY) {
+        return peer.getScreenPoint(viewX, viewY);
+      }
+
+      @Override
+      public void onPaint(ByteBuffer buffer, int width, int height) {
+        kept.add(buffer);
+        peer.onPaint(buffer, width, height);
+        copies.add(peer.latest().bgra());
+      }
+    };
+    try (CefRuntime runtime = start(CefRuntime.Mode.IN_PROCESS)) {
+      Browser browser = runtime.createBrowser("about:blank", keeping);
+      pumpUntil(runtime, "browser ready", browser::isReady);
+      for (int x = 1; x <= 4; x++) {
+        int moved = x;
+        browser.sendMouseMoveEvent(moved, 2, false);
+        awaitFrame(runtime, peer, "move to " + moved, f -> f.slot(MOUSE_X) == moved);
+      }
+      int last = copies.size() - 1;
+      byte[] reused = new byte[copies.get(last).length];
+      kept.get(last - 3).duplicate().clear().get(reused);
+      assertArrayEquals(copies.get(last), reused);
+      assertFalse(Arrays.equals(copies.get(last - 3), reused));
     }
   }
 }

@@ -22,14 +22,18 @@ import tarnwick.cef.ScreenInfo;
  * call. CEF can close only a browser it has created, so a browser closed before it is ready is
  * closed as soon as CEF has created it (noticed while the message loop runs).
  *
- * <p>Every frame arrives in a new direct buffer that belongs to the peer. The VM frees direct buffers
- * only after a garbage collection has found them unreachable, so without a limit the frames a peer
- * has dropped can pile up to the size of the heap; start the VM with a bound such as {@code
- * -XX:MaxDirectMemorySize=64m} to have them reclaimed as they go.
+ * <p>Every frame arrives in a new direct buffer that belongs to the peer, unless the peer implements
+ * {@link ReusedFrameBuffers}: then it arrives in a buffer tavrel reuses, valid only until {@code
+ * onPaint} returns. The VM frees direct buffers only after a garbage collection has found them
+ * unreachable, so with a new buffer per frame the frames a peer has dropped can pile up to the size
+ * of the heap; start the VM with a bound such as {@code -XX:MaxDirectMemorySize=64m} to have them
+ * reclaimed as they go, or let the peer take reused buffers. A frame for which no buffer can be had
+ * is dropped and reported in CEF's log.
  */
 public final class JNIBrowser implements AutoCloseable {
-  // The native browser client, owned by this object from construction to the native close (in
-  // close(), or later for a browser closed before it was ready). Read by the natives; never 0.
+  // The handle of the native browser client, owned by this object from construction to the native
+  // close (in close(), or later for a browser closed before it was ready). Read by the natives;
+  // never 0.
   private final long nativeBrowserHandle;
   // close() has run: the application sees a closed browser. Guarded by this.
   private boolean closed;
@@ -53,7 +57,11 @@ public final class JNIBrowser implements AutoCloseable {
     JNICef.requireRunning();
     // CEF calls the guard, never `peer` directly: a browser created after close() must not reach
     // the application.
-    nativeBrowserHandle = createBrowser(url, new GuardPeer(this, peer));
+    GuardPeer guard =
+        peer instanceof ReusedFrameBuffers
+            ? new ReusingGuardPeer(this, peer)
+            : new GuardPeer(this, peer);
+    nativeBrowserHandle = createBrowser(url, guard);
     if (nativeBrowserHandle == 0) {
       throw new IllegalStateException("the native browser could not be created");
     }
@@ -193,7 +201,7 @@ public final class JNIBrowser implements AutoCloseable {
    * closed, answers for itself (a 1 x 1 view, no optional answers, frames dropped) and finishes a
    * pending close. UI thread only.
    */
-  private static final class GuardPeer implements RenderHandlerPeer {
+  private static class GuardPeer implements RenderHandlerPeer {
     private static final Rectangle CLOSED_VIEW = new Rectangle(0, 0, 1, 1);
 
     private final JNIBrowser browser;
@@ -243,7 +251,15 @@ public final class JNIBrowser implements AutoCloseable {
     }
   }
 
-  // The natives of tavrel; all but createBrowser read nativeBrowserHandle.
+  /** The guard of a peer that takes reused buffers: carries the marker on to the native side. */
+  private static final class ReusingGuardPeer extends GuardPeer implements ReusedFrameBuffers {
+    ReusingGuardPeer(JNIBrowser browser, RenderHandlerPeer peer) {
+      super(browser, peer);
+    }
+  }
+
+  // The natives of tavrel; all but createBrowser read nativeBrowserHandle. createBrowser returns 0
+  // when CEF refuses; the others do nothing (and log a WARNING) for a handle that is not live.
   private static native long createBrowser(String url, Object renderHandlerPeer);
 
   private native void closeBrowser();
