@@ -26,6 +26,7 @@ import org.junit.jupiter.api.TestMethodOrder;
 import tarnwick.cef.Browser;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
+import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.testing.PageServer;
 import tarnwick.cef.testing.TestPeer;
@@ -182,6 +183,50 @@ abstract class RealPageChecks {
         .collect(Collectors.toList());
     assertTrue(errors.stream().anyMatch(line -> line.contains("ERR_NAME_NOT_RESOLVED")),
         String.join("\n", errors));
+  }
+
+  @Test
+  @Order(7)
+  void typingFillsAFieldAndEnterSubmitsItsForm() {
+    TestPeer peer = open(server.url("/form"));
+    int fieldX = PageServer.FIELD_X + 100, fieldY = PageServer.FIELD_Y + 25;
+    awaitFrame(runtime, peer, "the empty field",
+        f -> near(f.pixel(fieldX, fieldY), 0xFFFFFF, TOLERANCE)
+            && near(f.pixel(300, 120), PageServer.VALUE_OTHER, TOLERANCE));
+    browser.setFocus(true);
+    browser.sendMouseMoveEvent(fieldX, fieldY, false);
+    browser.sendMouseClickEvent(fieldX, fieldY, false, 1);
+    browser.sendMouseClickEvent(fieldX, fieldY, true, 1);
+    type("hello world");
+    awaitFrame(runtime, peer, "\"hello world\" in the field",
+        f -> near(f.pixel(300, 120), PageServer.VALUE_FULL, TOLERANCE));
+
+    type("\b\b");
+    Frame edited = awaitFrame(runtime, peer, "\"hello wor\" after two Backspaces",
+        f -> near(f.pixel(300, 120), PageServer.VALUE_EDITED, TOLERANCE) && darkPixelsInField(f) > 300);
+    assertTrue(near(edited.pixel(300, 170), PageServer.VALUE_OTHER, TOLERANCE),
+        "submitted before Enter: " + rgb(edited.pixel(300, 170)));
+
+    type("\n");
+    awaitFrame(runtime, peer, "the form's submit handler with \"hello wor\"",
+        f -> near(f.pixel(300, 170), PageServer.SUBMITTED, TOLERANCE));
+  }
+
+  private void type(String text) {
+    for (KeyEvent event : KeyEvent.typing(text)) {
+      browser.sendKeyEvent(event);
+    }
+  }
+
+  // Typed text is black on the field's white: far more dark pixels than a caret alone.
+  private static int darkPixelsInField(Frame f) {
+    int dark = 0;
+    for (int y = PageServer.FIELD_Y; y < PageServer.FIELD_Y + PageServer.FIELD_HEIGHT; y++) {
+      for (int x = PageServer.FIELD_X; x < PageServer.FIELD_X + PageServer.FIELD_WIDTH; x++) {
+        dark += near(f.pixel(x, y), 0x000000, 100) ? 1 : 0;
+      }
+    }
+    return dark;
   }
 
   @Test
