@@ -1,6 +1,7 @@
 #include "chromium/ChromiumPage.h"
 
 #include <atomic>
+#include <optional>
 
 #include "Runtime.h"
 #include "chromium/InputMapping.h"
@@ -119,6 +120,19 @@ void ChromiumPage::mouseClick(int x,
 
 void ChromiumPage::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) {
   sendOnSession("Input.dispatchMouseEvent", mouseWheelParams(x, y, modifiers, deltaX, deltaY));
+}
+
+void ChromiumPage::keyEvent(const CefKeyEvent& event) {
+  if (std::optional<json> params = keys.map(event))
+    sendOnSession("Input.dispatchKeyEvent", *params);
+}
+
+void ChromiumPage::setFocus(bool focus) {
+  // The emulation gives the page what a focused window has (document.hasFocus(), :focus styles,
+  // a blinking caret in a focused field) whatever Chromium's own window focus is. Headless
+  // Chromium also focuses each page's window by itself, and the protocol has no way to take that
+  // away without hiding the page, so turning the emulation off leaves such a page focused.
+  sendOnSession("Emulation.setFocusEmulationEnabled", {{"enabled", focus}});
 }
 
 void ChromiumPage::close() {

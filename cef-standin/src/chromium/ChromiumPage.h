@@ -20,6 +20,7 @@
 #include "chromium/DevToolsConnection.h"
 #include "chromium/FrameDecoding.h"
 #include "chromium/FramePipeline.h"
+#include "chromium/KeyMapping.h"
 #include "engine/Engine.h"
 
 namespace cefstandin {
@@ -57,6 +58,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
                   bool mouseUp,
                   int clickCount);
   void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
+  void keyEvent(const CefKeyEvent& event);
+  void setFocus(bool focus);
 
   const std::string& currentUrl() const { return url; }
   bool isLoading() const { return loading; }
@@ -112,6 +115,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::string sessionId;
   bool sessionReady = false;                   // set up; commands go out at once
   std::vector<std::function<void()>> waiting;  // commands sent once the session is ready
+  KeyEventMapper keys;
 
   // Frames.
   int viewWidth = 1, viewHeight = 1;

@@ -27,6 +27,7 @@ set(TAVREL_CHROMIUM_UNIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EngineProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameDecoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputMapping.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyMapping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetErrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileDirectory.cpp)

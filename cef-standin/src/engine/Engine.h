@@ -53,6 +53,10 @@ class EngineView {
   virtual void mouseClick(int x, int y, uint32_t modifiers, cef_mouse_button_type_t button,
                           bool mouseUp, int clickCount) = 0;
   virtual void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) = 0;
+  // Keyboard input goes to the page's focused element, as the page's own keyboard would send it.
+  virtual void keyEvent(const CefKeyEvent& event) = 0;
+  // The host's view gained (true) or lost the keyboard focus.
+  virtual void setFocus(bool focus) = 0;
 
   // The URL loaded or being loaded (UTF-8).
   virtual std::string url() const = 0;

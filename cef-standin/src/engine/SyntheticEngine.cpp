@@ -60,6 +60,15 @@ class SyntheticView : public EngineView {
       core->mouseWheel(x, y, modifiers, deltaX, deltaY);
   }
 
+  void keyEvent(const CefKeyEvent& event) override {
+    if (core)
+      core->keyEvent(event);
+  }
+  void setFocus(bool focus) override {
+    if (core)
+      core->setFocus(focus);
+  }
+
   std::string url() const override { return core ? core->currentUrl() : std::string(); }
   bool isLoading() const override { return core && core->isLoading(); }
 

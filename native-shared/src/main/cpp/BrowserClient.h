@@ -49,6 +49,10 @@ class BrowserClient : public CefClient, public CefLifeSpanHandler, public CefLoa
   void sendMouseClickEvent(int x, int y, bool mouseUp, int clickCount);
   void sendMouseMoveEvent(int x, int y, bool mouseLeave);
   void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY);
+  // The event goes to CEF as given; CEF copies it before this returns.
+  void sendKeyEvent(const CefKeyEvent& event);
+  // Gives the browser the keyboard focus (true) or takes it away.
+  void setFocus(bool focus);
   void wasResized();
   // Force-closes the browser and forgets it.
   void closeBrowser();

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "KeyEventPayload.h"
 #include "RenderHandler.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_browser.h"
@@ -15,7 +16,7 @@ namespace {
 const char* const kBrowserCommandPrefixes[] = {
     "browser_ready_",          "browser_evt-resized_",    "browser_evt-mousemove_",
     "browser_evt-mousewheel_", "browser_evt-mouseclick_", "browser_reload_",
-    "browser_load-url_",
+    "browser_load-url_",       "browser_evt-key_",        "browser_evt-focus_",
 };
 
 }  // namespace
@@ -116,6 +117,13 @@ void BrowserManager::registerBrowserCommands(const std::string& id,
   channel->registerHandler(
       "browser_load-url_" + id,
       [client](const std::string& payload, std::string&) { client->loadURL(CefString(payload)); });
+  channel->registerHandler("browser_evt-key_" + id,
+                           [client](const std::string& payload, std::string&) {
+                             client->sendKeyEvent(parseKeyEventPayload(payload));
+                           });
+  channel->registerHandler(
+      "browser_evt-focus_" + id,
+      [client](const std::string& payload, std::string&) { client->setFocus(parseFlag(payload)); });
 }
 
 void BrowserManager::handleBrowserClose(const std::string& payload, std::string&) {

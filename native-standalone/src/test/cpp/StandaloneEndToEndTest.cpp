@@ -3,15 +3,18 @@
 // engine, whose frames the test predicts pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "StandaloneHost.h"
@@ -57,6 +60,26 @@ struct EngineState {
   bool mouseInside = false;
   int lastClickCount = 0;
   uint32_t lastModifiers = 0;
+  int64_t keyEvents = 0;
+  // The last key event: type, modifiers, windows code, native code, system flag, characters.
+  int64_t lastKey[7] = {0, 0, 0, 0, 0, 0, 0};
+  bool focused = false;
+  std::u16string text;
+  int64_t submits = 0;
+
+  void key(std::initializer_list<int64_t> fields) {
+    ++keyEvents;
+    std::copy(fields.begin(), fields.end(), lastKey);
+  }
+
+  uint32_t textHash() const {
+    std::string bytes;
+    for (char16_t unit : text) {
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+      bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return fnv1a32(bytes);
+  }
 
   std::vector<uint8_t> frame() const {
     const int w = viewWidth, h = viewHeight;
@@ -86,8 +109,21 @@ struct EngineState {
                              rootY,
                              mouseInside ? 1 : 0,
                              lastClickCount,
-                             lastModifiers};
-    for (int i = 0; i < 19 && i < w; ++i)
+                             lastModifiers,
+                             keyEvents,
+                             lastKey[0],
+                             lastKey[1],
+                             lastKey[2],
+                             lastKey[3],
+                             lastKey[4],
+                             lastKey[5],
+                             lastKey[6],
+                             focused ? 1 : 0,
+                             static_cast<int64_t>(text.size()),
+                             textHash(),
+                             submits};
+    constexpr int kSlots = sizeof(slots) / sizeof(slots[0]);
+    for (int i = 0; i < kSlots && i < w; ++i)
       px[i] = 0xFF000000u | (static_cast<uint32_t>(slots[i]) & 0xFFFFFFu);
     std::vector<uint8_t> bytes(px.size() * 4);
     std::memcpy(bytes.data(), px.data(), bytes.size());
@@ -325,8 +361,24 @@ TEST_F(StandaloneProgramTest, InputAndNavigationChangeTheFollowingFrames) {
        [](EngineState& s) { s.buttons = 0, s.lastClickCount = 2; }},
       {"browser_reload_7", "t", [](EngineState& s) { s.reloadsIgnoringCache = 1; }},
       {"browser_reload_7", "true", [](EngineState& s) { s.reloads = 1; }},
+      {"browser_evt-focus_7", "t", [](EngineState& s) { s.focused = true; }},
+      {"browser_evt-key_7", "0,2,72,35,f,72,104",
+       [](EngineState& s) { s.key({0, 2, 72, 35, 0, 72, 104}); }},
+      {"browser_evt-key_7", "3,2,72,35,f,72,104",
+       [](EngineState& s) { s.key({3, 2, 72, 35, 0, 72, 104}), s.text = u"H"; }},
+      {"browser_evt-key_7", "3,0,228,0,t,228,228",
+       [](EngineState& s) { s.key({3, 0, 228, 0, 1, 228, 228}), s.text = u"H\u00E4"; }},
+      {"browser_evt-key_7", "1,8192,8,14,f,0,0,extra",
+       [](EngineState& s) { s.key({1, 8192, 8, 14, 0, 0, 0}), s.text = u"H"; }},
+      {"browser_evt-key_7", "0,0,13,28,f,13,13",
+       [](EngineState& s) { s.key({0, 0, 13, 28, 0, 13, 13}), s.submits = 1; }},
+      {"browser_evt-key_7", "2,0,13,28,f,0,0",
+       [](EngineState& s) { s.key({2, 0, 13, 28, 0, 0, 0}); }},
+      {"browser_evt-focus_7", "true", [](EngineState& s) { s.focused = false; }},
+      {"browser_evt-key_7", "3,0,65535,-1,f,65535,0",
+       [](EngineState& s) { s.key({3, 0, 65535, -1, 0, 65535, 0}); }},
       {"browser_load-url_7", "http://a.test/x|y",
-       [](EngineState& s) { s.url = "http://a.test/x|y"; }},
+       [](EngineState& s) { s.url = "http://a.test/x|y", s.text.clear(); }},
       {"browser_load-url_7", "", [](EngineState& s) { s.url = "", s.loadResult = -300; }},
   };
   for (const Step& step : steps) {
@@ -414,6 +466,12 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
       {"browser_evt-mousewheel_5|1,2,3", "mouse wheel: expected 4 fields, got 3"},
       {"browser_evt-mouseclick_5|5,6,t", "mouse click: expected 4 fields, got 3"},
       {"browser_evt-mouseclick_5|5,6,f,x", "invalid stoi argument"},
+      {"browser_evt-key_5|3,0,65,0,f,65", "key event: expected 7 fields, got 6"},
+      {"browser_evt-key_5|4,0,65,0,f,65,65", "key event: type must be 0-3, got 4"},
+      {"browser_evt-key_5|3,0,65,0,f,65536,65",
+       "key event: character must be a UTF-16 code unit (0-65535), got 65536"},
+      {"browser_evt-key_5|3,shift,65,0,f,65,65", "invalid stoul argument"},
+      {"browser_evt-key_5|3,0,99999999999,0,f,65,65", kUnknown},
   };
   for (const auto& c : inputFailures) {
     SCOPED_TRACE(c.first);
@@ -421,12 +479,14 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
     const size_t bar = line.find('|');
     EXPECT_EQ(failure(line.substr(0, bar), line.substr(bar + 1)), c.second);
   }
-  // Only the one good move reached the engine.
+  // Only the good move and key event reached the engine.
   EXPECT_EQ(ok("browser_evt-mousemove_5", "7,8,f"), "");
+  EXPECT_EQ(ok("browser_evt-key_5", "3,0,65,0,f,65,65"), "");
   EngineState state = freshBlankPage();
   state.mouseX = 7;
   state.mouseY = 8;
   state.mouseInside = true;
+  state.key({3, 0, 65, 0, 0, 65, 65});
   EXPECT_TRUE(latestFrameIs("5", 64, 48, state.frame()));
 }
 
@@ -452,6 +512,8 @@ TEST_F(StandaloneProgramTest, AnOpenIdIsRefusedUntilItsBrowserIsClosed) {
   EXPECT_EQ(ok("browserclose", "7"), "");
   EXPECT_EQ(failure("browser_ready_7"), kUnknown);
   EXPECT_EQ(failure("browser_evt-mousemove_7", "1,1,f"), kUnknown);
+  EXPECT_EQ(failure("browser_evt-key_7", "3,0,65,0,f,65,65"), kUnknown);
+  EXPECT_EQ(failure("browser_evt-focus_7", "t"), kUnknown);
   EXPECT_EQ(failure("browserclose", "7"), kUnknown);
 
   // Closed, the id is free again.

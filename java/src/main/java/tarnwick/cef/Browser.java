@@ -27,6 +27,16 @@ public interface Browser extends AutoCloseable {
   /** Turns the wheel at (x, y); a positive {@code deltaY} scrolls up, as in CEF. */
   void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY);
 
+  /**
+   * Sends one keyboard event to the page's focused element (see {@link KeyEvent}; {@link
+   * tarnwick.cef.awt.AwtKeyEvents} converts AWT's). A page takes typing only while the browser has
+   * the focus: call {@link #setFocus} when the view showing it gains the keyboard focus.
+   */
+  void sendKeyEvent(KeyEvent event);
+
+  /** The view showing the browser gained ({@code true}) or lost the keyboard focus. */
+  void setFocus(boolean focus);
+
   /** The view rectangle changed: the browser asks the peer's {@code getViewRect} again. */
   void wasResized();
 

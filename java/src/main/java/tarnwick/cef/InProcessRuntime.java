@@ -176,6 +176,18 @@ final class InProcessRuntime implements CefRuntime {
     }
 
     @Override
+    public void sendKeyEvent(KeyEvent event) {
+      checkThread("sendKeyEvent");
+      browser.keyEvent(event);
+    }
+
+    @Override
+    public void setFocus(boolean focus) {
+      checkThread("setFocus");
+      browser.focusChanged(focus);
+    }
+
+    @Override
     public void wasResized() {
       checkThread("wasResized");
       browser.viewResized();

@@ -33,7 +33,23 @@ class CefRuntimesTest {
   static final int PRESSES = 0, BUTTONS = 1, MOUSE_X = 2, MOUSE_Y = 3, SCROLL_Y = 5, RELOADS = 6,
                    RELOADS_IGNORING_CACHE = 7, VIEW_WIDTH = 8, VIEW_HEIGHT = 9, SCALE_PERCENT = 10,
                    LOAD_RESULT = 11, SCREEN_POINT_X = 12, SCREEN_POINT_Y = 13, ROOT_X = 14,
-                   ROOT_Y = 15, MOUSE_INSIDE = 16, LAST_CLICK_COUNT = 17;
+                   ROOT_Y = 15, MOUSE_INSIDE = 16, LAST_CLICK_COUNT = 17, KEY_EVENTS = 19,
+                   LAST_KEY_TYPE = 20, LAST_KEY_MODIFIERS = 21, LAST_KEY_WINDOWS_CODE = 22,
+                   LAST_KEY_NATIVE_CODE = 23, LAST_KEY_IS_SYSTEM = 24, LAST_KEY_CHARACTER = 25,
+                   LAST_KEY_UNMODIFIED_CHARACTER = 26, FOCUSED = 27, TEXT_LENGTH = 28,
+                   TEXT_HASH = 29, SUBMITS = 30;
+
+  /** The synthetic text field's hash: FNV-1a of the text's UTF-16LE bytes, as the slot holds it. */
+  static int textHash(String text) {
+    int hash = 0x811C9DC5;
+    for (char c : text.toCharArray()) {
+      for (int b : new int[] {c & 0xFF, c >>> 8}) {
+        hash ^= b;
+        hash *= 0x01000193;
+      }
+    }
+    return (hash << 8) >> 8;
+  }
 
   @TempDir Path extractionDir;
 
@@ -92,6 +108,46 @@ class CefRuntimesTest {
       browser.close();
       browser.close(); // a second close does nothing
       assertThrows(IllegalStateException.class, browser::isReady);
+    }
+  }
+
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void typingReachesTheFocusedPage(CefRuntime.Mode mode) throws Exception {
+    TestPeer peer = new TestPeer(40, 30);
+    try (CefRuntime runtime = start(mode)) {
+      Browser browser = readyBrowser(runtime, "about:blank", peer);
+      browser.sendKeyEvent(KeyEvent.typed('x', 0)); // no focus yet: counted, not typed
+      awaitFrame(runtime, peer, "the unfocused key", f -> f.slot(KEY_EVENTS) == 1);
+
+      browser.setFocus(true);
+      for (KeyEvent event : KeyEvent.typing("hello world\b\b\n")) {
+        browser.sendKeyEvent(event);
+      }
+      Frame typed = awaitFrame(runtime, peer, "hello wor submitted", f -> f.slot(SUBMITS) == 1);
+      assertEquals(1, typed.slot(FOCUSED));
+      assertEquals(9, typed.slot(TEXT_LENGTH));
+      assertEquals(textHash("hello wor"), typed.slot(TEXT_HASH));
+      assertEquals(1 + 14 * 3, typed.slot(KEY_EVENTS));
+
+      // Every field arrives; the modifiers travel as unsigned bits (the top bit set here).
+      browser.sendKeyEvent(new KeyEvent(KeyEvent.Type.KEY_DOWN,
+          0x80000000 | KeyEvent.SHIFT_DOWN | KeyEvent.IS_REPEAT, 0xDE, -7, true, '\u00C4',
+          '\uFFFF'));
+      browser.setFocus(false);
+      Frame last = awaitFrame(runtime, peer, "the last key, unfocused", f -> f.slot(FOCUSED) == 0);
+      assertEquals(1, last.slot(LAST_KEY_TYPE));
+      assertEquals(KeyEvent.SHIFT_DOWN | KeyEvent.IS_REPEAT, last.slot(LAST_KEY_MODIFIERS));
+      assertEquals(0xDE, last.slot(LAST_KEY_WINDOWS_CODE));
+      assertEquals(-7, last.slot(LAST_KEY_NATIVE_CODE));
+      assertEquals(1, last.slot(LAST_KEY_IS_SYSTEM));
+      assertEquals(0xC4, last.slot(LAST_KEY_CHARACTER));
+      assertEquals(0xFFFF, last.slot(LAST_KEY_UNMODIFIED_CHARACTER));
+
+      browser.close();
+      assertThrows(IllegalStateException.class, () -> browser.setFocus(true));
+      assertThrows(IllegalStateException.class,
+          () -> browser.sendKeyEvent(KeyEvent.typed('x', 0)));
     }
   }
 

@@ -2,6 +2,7 @@ package tarnwick.cef.jni;
 
 import java.nio.ByteBuffer;
 import java.util.Objects;
+import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.RenderHandlerPeer;
@@ -102,6 +103,21 @@ public final class JNIBrowser implements AutoCloseable {
   public synchronized void mouseWheelMoved(int x, int y, int deltaX, int deltaY) {
     requireOpen();
     sendMouseWheelEvent(x, y, deltaX, deltaY);
+  }
+
+  /** A key event for the page's focused element (see {@link KeyEvent}). */
+  public synchronized void keyEvent(KeyEvent event) {
+    Objects.requireNonNull(event, "event");
+    requireOpen();
+    sendKeyEvent(event.type().code(), event.modifiers(), event.windowsKeyCode(),
+        event.nativeKeyCode(), event.isSystemKey(), event.character(),
+        event.unmodifiedCharacter());
+  }
+
+  /** The view showing the browser gained ({@code focus} true) or lost the keyboard focus. */
+  public synchronized void focusChanged(boolean focus) {
+    requireOpen();
+    setFocus(focus);
   }
 
   /** The view's size or screen changed: CEF asks the peer again and repaints. */
@@ -261,4 +277,10 @@ public final class JNIBrowser implements AutoCloseable {
   private native void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY);
 
   private native void wasResized();
+
+  // `type` is KeyEvent.Type's code (0-3), `modifiers` CEF's event flags as unsigned bits.
+  private native void sendKeyEvent(int type, int modifiers, int windowsKeyCode, int nativeKeyCode,
+      boolean isSystemKey, char character, char unmodifiedCharacter);
+
+  private native void setFocus(boolean focus);
 }

@@ -19,6 +19,7 @@ import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
+import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.ScreenInfo;
 
@@ -169,6 +170,8 @@ class JNIBrowserTest {
             () -> browser.mouseMoved(1, 1, false),
             () -> browser.mouseClicked(1, 1, false, 1),
             () -> browser.mouseWheelMoved(1, 1, 0, 1),
+            () -> browser.keyEvent(KeyEvent.typed('a', 0)),
+            () -> browser.focusChanged(true),
             browser::viewResized);
     for (Executable call : calls) {
       assertThrows(IllegalStateException.class, call);
