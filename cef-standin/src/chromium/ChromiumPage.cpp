@@ -18,14 +18,57 @@ ChromiumPage::ChromiumPage(ViewHost& host, std::shared_ptr<const EngineContext> 
 void ChromiumPage::start() {
   readGeometry();
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
-  openPageTarget(context->connection, viewWidth, viewHeight, eventRouter(weak, context->decoder),
-                 [weak](const std::string& target, const std::string& session) {
+  const uint64_t current = generation;
+  openPageTarget(context->connection, viewportWidth, viewportHeight,
+                 eventRouter(weak, context->decoder, current),
+                 [weak, current](const std::string& targetId, const std::string& sessionId) {
                    auto page = weak.lock();
-                   if (!page || page->closed)
+                   if (!page || page->closed || page->generation != current)
                      return false;
-                   page->attached(target, session);
+                   page->attached(targetId, sessionId);
                    return true;
                  });
+}
+
+void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
+  if (closed)
+    return;
+  ++generation;
+  context = std::move(fresh);
+  engineDead = false;
+  targetId.clear();
+  sessionId.clear();
+  sessionReady = false;
+  waiting.clear();
+  screencastOn = false;
+  screencastStarting = false;
+  committedLoader.clear();
+  committedErrorPage = false;
+  loadEndSent = false;
+  documentRequests.clear();
+  documentStatus.clear();
+  setLoading(false);
+  if (closed)
+    return;
+  start();
+  if (!url.empty())
+    navigate(url);
+}
+
+void ChromiumPage::engineFailed(bool report) {
+  if (closed || engineDead)
+    return;
+  ++generation;
+  engineDead = true;
+  targetId.clear();
+  sessionId.clear();
+  sessionReady = false;
+  waiting.clear();
+  screencastOn = false;
+  screencastStarting = false;
+  setLoading(false);
+  if (report && !closed)
+    host->loadError(ERR_FAILED, kEngineFailedText, url);
 }
 
 void ChromiumPage::attached(const std::string& target, const std::string& session) {
@@ -36,13 +79,15 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   // Chromium answers these only once the page's renderer has them in force; a navigation sent
   // before would commit unseen (no Page.frameNavigated). So queued commands wait for the answers.
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
+  const uint64_t current = generation;
   auto left = std::make_shared<std::atomic<int>>(4);
-  auto answered = [weak, left](const json&, const std::string& error) {
+  auto answered = [weak, current, left](const json&, const std::string& error) {
     if (!error.empty())
       LOG(WARNING) << "chromium engine: page set-up: " << error;
     if (--*left == 0) {
-      postUiTask([weak] {
-        if (auto page = weak.lock())
+      postUiTask([weak, current] {
+        auto page = weak.lock();
+        if (page && page->generation == current)
           page->ready();
       });
     }
@@ -69,7 +114,7 @@ void ChromiumPage::ready() {
 void ChromiumPage::sendOnSession(const std::string& method,
                                  const json& params,
                                  DevToolsConnection::ResultCallback callback) {
-  if (closed)
+  if (closed || engineDead)
     return;
   if (!sessionReady) {
     waiting.push_back([this, method, params, callback] {
@@ -83,16 +128,22 @@ void ChromiumPage::sendOnSession(const std::string& method,
 void ChromiumPage::navigate(const std::string& newUrl) {
   url = newUrl;
   transition = TT_EXPLICIT;
+  if (engineDead) {
+    host->loadError(ERR_FAILED, kEngineFailedText, newUrl);
+    return;
+  }
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
+  const uint64_t current = generation;
   sendOnSession("Page.navigate", {{"url", newUrl}},
-                [weak, newUrl](const json& result, const std::string& error) {
+                [weak, current, newUrl](const json& result, const std::string& error) {
                   // Reader thread: the failure, if any, is reported in order with the events.
                   std::string errorText = stringField(result, "errorText");
                   if (error.empty() && errorText.empty())
                     return;
                   std::string loaderId = stringField(result, "loaderId");
-                  postUiTask([weak, newUrl, error, errorText, loaderId] {
-                    if (auto page = weak.lock())
+                  postUiTask([weak, current, newUrl, error, errorText, loaderId] {
+                    auto page = weak.lock();
+                    if (page && page->generation == current)
                       page->navigationFailed(loaderId, newUrl, error, errorText);
                   });
                 });
@@ -100,6 +151,10 @@ void ChromiumPage::navigate(const std::string& newUrl) {
 
 void ChromiumPage::reload(bool ignoreCache) {
   transition = TT_RELOAD;
+  if (engineDead) {
+    host->loadError(ERR_FAILED, kEngineFailedText, url);
+    return;
+  }
   sendOnSession("Page.reload", {{"ignoreCache", ignoreCache}});
 }
 
@@ -128,7 +183,8 @@ void ChromiumPage::close() {
   host = nullptr;
   waiting.clear();
   lastFrame = BgraImage();
-  closePageTarget(*context->connection, targetId, sessionId);
+  if (!engineDead)
+    closePageTarget(*context->connection, targetId, sessionId);
 }
 
 }  // namespace cefstandin

@@ -12,7 +12,7 @@ namespace cefstandin {
 namespace {
 
 // Larger frames than this are refused rather than allocated (a 16K square screen).
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSide = kMaxFrameSide;
 
 // Value of each base64 character; -1 for every other byte.
 struct Base64Table {
@@ -167,6 +167,11 @@ BgraImage resizeImage(const BgraImage& source, int width, int height) {
 int scaledLength(int length, float scale) {
   double scaled = std::round(static_cast<double>(length) * scale);
   return static_cast<int>(std::max(1.0, std::min(scaled, static_cast<double>(kMaxSide))));
+}
+
+int cappedViewLength(int length, float scale) {
+  double fitting = std::floor(static_cast<double>(kMaxSide) / scale);
+  return static_cast<int>(std::max(1.0, std::min(static_cast<double>(length), fitting)));
 }
 
 }  // namespace cefstandin
