@@ -418,6 +418,23 @@ TEST(FrameDecodingTest, ScaledLengthRoundsAsTheRuntimeSizesFrames) {
     EXPECT_EQ(c.expected, scaledLength(c.length, c.scale)) << c.length << "@" << c.scale;
 }
 
+// The viewport Chromium gets: the view unless its frame would pass the largest side, and then the
+// longest side whose frame still fits.
+TEST(FrameDecodingTest, CappedViewLengthKeepsTheFrameWithinTheLargestSide) {
+  struct Case {
+    int length;
+    float scale;
+    int expected;
+  } cases[] = {{320, 1.0f, 320},      {16384, 1.0f, 16384}, {16385, 1.0f, 16384},
+               {100000, 1.0f, 16384}, {100000, 2.0f, 8192}, {100000, 3.0f, 5461},
+               {100000, 0.5f, 32768}, {0, 1.0f, 1},         {100, 100000.0f, 1}};
+  for (const Case& c : cases) {
+    int length = cappedViewLength(c.length, c.scale);
+    EXPECT_EQ(c.expected, length) << c.length << "@" << c.scale;
+    EXPECT_LE(scaledLength(length, c.scale), kMaxFrameSide);
+  }
+}
+
 TEST(NetErrorsTest, DevToolsErrorTextsMapToCefCodes) {
   struct Case {
     const char* text;
