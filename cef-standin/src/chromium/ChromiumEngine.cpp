@@ -36,6 +36,8 @@ constexpr auto kStartupTimeout = std::chrono::seconds(30);
 constexpr auto kCloseTimeout = std::chrono::seconds(5);
 constexpr auto kDisconnectTimeout = std::chrono::seconds(2);
 constexpr int kRestartAttempts = 3;
+// Frames of different pages decode in parallel; one page's frames one at a time, newest first.
+constexpr int kDecoderThreads = 2;
 constexpr auto kStableRun = std::chrono::seconds(10);
 
 std::string processScaleSetting() {
@@ -74,7 +76,7 @@ class ChromiumEngine : public Engine {
     launchSettings.deviceScale = processScaleSetting();
     const char* format = std::getenv("TAVREL_SCREENCAST_FORMAT");
     this->format = format && std::string(format) == "jpeg" ? "jpeg" : "png";
-    decoder = std::make_shared<FrameDecoder>();
+    decoder = std::make_shared<FrameDecoder>(kDecoderThreads);
     try {
       launch();
     } catch (...) {

@@ -16,24 +16,39 @@ ChromiumPage::ChromiumPage(ViewHost& host, std::shared_ptr<const EngineContext> 
     : host(&host), context(std::move(context)) {}
 
 void ChromiumPage::start() {
-  readGeometry();
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
-  openPageTarget(context->connection, viewportWidth, viewportHeight,
-                 eventRouter(weak, context->decoder, current),
-                 [weak, current](const std::string& targetId, const std::string& sessionId) {
-                   auto page = weak.lock();
-                   if (!page || page->closed || page->generation != current)
-                     return false;
-                   page->attached(targetId, sessionId);
-                   return true;
-                 });
+  frames = std::make_shared<FrameStream>(context->decoder, [weak, current] {
+    // Decoder thread: one UI task paints whatever is newest when it runs.
+    postUiTask([weak, current] {
+      auto page = weak.lock();
+      if (page && page->generation == current)
+        page->paintNewest();
+    });
+  });
+  readGeometry();
+  std::shared_ptr<DevToolsConnection> connection = context->connection;
+  std::shared_ptr<FrameStream> stream = frames;
+  openPageTarget(
+      connection, viewportWidth, viewportHeight,
+      [weak, connection, stream, current](const std::string& session) {
+        return eventRouter(weak, connection, stream, session, current);
+      },
+      [weak, current](const std::string& targetId, const std::string& sessionId) {
+        auto page = weak.lock();
+        if (!page || page->closed || page->generation != current)
+          return false;
+        page->attached(targetId, sessionId);
+        return true;
+      });
 }
 
 void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   if (closed)
     return;
   ++generation;
+  if (frames)
+    frames->close();
   context = std::move(fresh);
   engineDead = false;
   targetId.clear();
@@ -60,6 +75,9 @@ void ChromiumPage::engineFailed(bool report) {
     return;
   ++generation;
   engineDead = true;
+  if (frames)
+    frames->close();
+  frames.reset();
   targetId.clear();
   sessionId.clear();
   sessionReady = false;
@@ -182,6 +200,9 @@ void ChromiumPage::close() {
   closed = true;
   host = nullptr;
   waiting.clear();
+  if (frames)
+    frames->close();
+  frames.reset();
   lastFrame = BgraImage();
   if (!engineDead)
     closePageTarget(*context->connection, targetId, sessionId);

@@ -88,19 +88,20 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   nlohmann::json metrics() const;
   void applyMetrics();
   void ensureScreencast();
-  void acknowledge(int ackId);
-  void framed(const std::shared_ptr<BgraImage>& image,
-              const std::string& error,
-              const nlohmann::json& metadata,
-              int ackId);
+  // UI thread: paints the newest decoded frame of `frames`.
+  void paintNewest();
+  void framed(DecodedFrame& frame);
   void repaintLastFrame();
 
   // Events (PageEvents.cpp).
-  // Reader thread: frames go to the decoder, every other event to the UI thread, in order.
-  // Events of an older target (before a restart) are dropped on the UI thread.
-  static DevToolsConnection::EventHandler eventRouter(std::weak_ptr<ChromiumPage> weak,
-                                                      std::shared_ptr<FrameDecoder> decoder,
-                                                      uint64_t generation);
+  // Reader thread: frames are acknowledged at once and go to `frames`, every other event to the
+  // UI thread, in order. Events of an older target (before a restart) are dropped on the UI thread.
+  static DevToolsConnection::EventHandler eventRouter(
+      std::weak_ptr<ChromiumPage> weak,
+      std::shared_ptr<DevToolsConnection> connection,
+      std::shared_ptr<FrameStream> frames,
+      const std::string& sessionId,
+      uint64_t generation);
   void crashed();
   void handleEvent(const std::string& method, const nlohmann::json& params);
   void setLoading(bool value);
@@ -136,7 +137,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   int screenWidth = 0, screenHeight = 0;
   bool screencastOn = false;
   bool screencastStarting = false;
-  BgraImage lastFrame;  // repainted on invalidate()
+  std::shared_ptr<FrameStream> frames;  // of the current target; null while there is none
+  BgraImage lastFrame;                  // repainted on invalidate()
 
   // Loads.
   std::string mainFrameId;

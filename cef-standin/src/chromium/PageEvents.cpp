@@ -17,22 +17,21 @@ constexpr size_t kMaxTracked = 64;
 
 using nlohmann::json;
 
-DevToolsConnection::EventHandler ChromiumPage::eventRouter(std::weak_ptr<ChromiumPage> weak,
-                                                           std::shared_ptr<FrameDecoder> decoder,
-                                                           uint64_t generation) {
-  return [weak, decoder, generation](const std::string& method, const json& params) {
+DevToolsConnection::EventHandler ChromiumPage::eventRouter(
+    std::weak_ptr<ChromiumPage> weak,
+    std::shared_ptr<DevToolsConnection> connection,
+    std::shared_ptr<FrameStream> frames,
+    const std::string& sessionId,
+    uint64_t generation) {
+  return [weak, connection, frames, sessionId, generation](const std::string& method,
+                                                           const json& params) {
     if (method == "Page.screencastFrame") {
-      int ackId = intField(params, "sessionId", 0);
-      json metadata = params.contains("metadata") ? params["metadata"] : json::object();
-      decoder->post(stringField(params, "data"),
-                    [weak, generation, ackId, metadata](std::shared_ptr<BgraImage> image,
-                                                        const std::string& error) {
-                      postUiTask([weak, generation, ackId, metadata, image, error] {
-                        auto page = weak.lock();
-                        if (page && page->generation == generation)
-                          page->framed(image, error, metadata, ackId);
-                      });
-                    });
+      // Acknowledged on arrival: Chromium renders the next frame while this one is decoded.
+      connection->send("Page.screencastFrameAck", {{"sessionId", intField(params, "sessionId", 0)}},
+                       sessionId);
+      auto data = params.find("data");
+      frames->arrived(data != params.end() && data->is_string() ? data->get<std::string>() : "",
+                      params.value("metadata", json::object()));
       return;
     }
     postUiTask([weak, generation, method, params] {

@@ -41,6 +41,8 @@ void ChromiumPage::readGeometry() {
   frameHeight = scaledLength(viewportHeight, scale);
   screenWidth = screen.rect.width;
   screenHeight = screen.rect.height;
+  if (frames)
+    frames->resampleTo(frameWidth, frameHeight);
 }
 
 json ChromiumPage::metrics() const {
@@ -113,37 +115,29 @@ void ChromiumPage::ensureScreencast() {
                 });
 }
 
-void ChromiumPage::acknowledge(int ackId) {
-  if (!closed && !sessionId.empty())
-    context->connection->send("Page.screencastFrameAck", {{"sessionId", ackId}}, sessionId);
+void ChromiumPage::paintNewest() {
+  DecodedFrame frame;
+  if (!closed && frames && frames->take(frame))
+    framed(frame);
 }
 
-void ChromiumPage::framed(const std::shared_ptr<BgraImage>& image,
-                          const std::string& error,
-                          const json& metadata,
-                          int ackId) {
-  if (closed)
-    return;
-  if (!image) {
-    LOG(ERROR) << "chromium engine: frame dropped: " << error;
-    acknowledge(ackId);
+void ChromiumPage::framed(DecodedFrame& frame) {
+  if (!frame.image) {
+    LOG(ERROR) << "chromium engine: frame dropped: " << frame.error;
     return;
   }
   // A frame captured before the last resize has the old viewport; the next one will fit.
-  int capturedWidth = intField(metadata, "deviceWidth", viewportWidth);
-  int capturedHeight = intField(metadata, "deviceHeight", viewportHeight);
-  if (capturedWidth != viewportWidth || capturedHeight != viewportHeight) {
-    acknowledge(ackId);
+  int capturedWidth = intField(frame.metadata, "deviceWidth", viewportWidth);
+  int capturedHeight = intField(frame.metadata, "deviceHeight", viewportHeight);
+  if (capturedWidth != viewportWidth || capturedHeight != viewportHeight)
     return;
-  }
-  BgraImage frame = image->width == frameWidth && image->height == frameHeight
-                        ? std::move(*image)
-                        : resizeImage(*image, frameWidth, frameHeight);
-  host->paint(frame.pixels.data(), frame.width, frame.height);
+  BgraImage& image = *frame.image;
+  if (image.width != frameWidth || image.height != frameHeight)
+    image = resizeImage(image, frameWidth, frameHeight);  // resampled for an older size
+  host->paint(image.pixels.data(), image.width, image.height);
   if (closed)
     return;  // the paint closed the browser
-  lastFrame = std::move(frame);
-  acknowledge(ackId);
+  lastFrame = std::move(image);
 }
 
 void ChromiumPage::repaintLastFrame() {

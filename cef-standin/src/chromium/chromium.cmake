@@ -26,6 +26,7 @@ set(TAVREL_CHROMIUM_UNIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DevToolsConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameDecoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FramePipeline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputMapping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetErrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessSupport.cpp
