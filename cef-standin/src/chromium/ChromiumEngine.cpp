@@ -36,7 +36,7 @@ constexpr auto kStartupTimeout = std::chrono::seconds(30);
 constexpr auto kCloseTimeout = std::chrono::seconds(5);
 constexpr auto kDisconnectTimeout = std::chrono::seconds(2);
 constexpr int kRestartAttempts = 3;
-// Frames of different pages decode in parallel; one page's frames one at a time, newest first.
+// Decoder threads; consecutive frames of one page may decode in parallel, newest first.
 constexpr int kDecoderThreads = 2;
 constexpr auto kStableRun = std::chrono::seconds(10);
 
@@ -123,6 +123,7 @@ class ChromiumEngine : public Engine {
     auto fresh = std::make_shared<EngineContext>();
     fresh->format = format;
     fresh->decoder = decoder;
+    fresh->decodeParallel = kDecoderThreads;
     profileDir = makePrivateDirectory(kProfilePrefix);
     ChromiumLaunch settings = launchSettings;
     settings.userDataDir = profileDir;

@@ -18,14 +18,17 @@ ChromiumPage::ChromiumPage(ViewHost& host, std::shared_ptr<const EngineContext> 
 void ChromiumPage::start() {
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
-  frames = std::make_shared<FrameStream>(context->decoder, [weak, current] {
-    // Decoder thread: one UI task paints whatever is newest when it runs.
-    postUiTask([weak, current] {
-      auto page = weak.lock();
-      if (page && page->generation == current)
-        page->paintNewest();
-    });
-  });
+  frames = std::make_shared<FrameStream>(
+      context->decoder,
+      [weak, current] {
+        // Decoder thread: one UI task paints whatever is newest when it runs.
+        postUiTask([weak, current] {
+          auto page = weak.lock();
+          if (page && page->generation == current)
+            page->paintNewest();
+        });
+      },
+      context->decodeParallel);
   readGeometry();
   std::shared_ptr<DevToolsConnection> connection = context->connection;
   std::shared_ptr<FrameStream> stream = frames;

@@ -32,7 +32,8 @@ constexpr const char kEngineFailedText[] = "Chromium could not be restarted";
 struct EngineContext {
   std::shared_ptr<DevToolsConnection> connection;
   std::shared_ptr<FrameDecoder> decoder;
-  std::string format;  // "png" or "jpeg"
+  std::string format;      // "png" or "jpeg"
+  int decodeParallel = 1;  // frames of one page decoded at once
 };
 
 // Created, used and closed on the UI thread; the reader and decoder threads reach it only through

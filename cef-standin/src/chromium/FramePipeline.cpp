@@ -1,5 +1,6 @@
 #include "chromium/FramePipeline.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace cefstandin {
@@ -69,8 +70,10 @@ void FrameDecoder::run() {
   }
 }
 
-FrameStream::FrameStream(std::shared_ptr<FrameDecoder> decoder, std::function<void()> ready)
-    : decoder(std::move(decoder)), ready(std::move(ready)) {}
+FrameStream::FrameStream(std::shared_ptr<FrameDecoder> decoder,
+                         std::function<void()> ready,
+                         int parallel)
+    : decoder(std::move(decoder)), ready(std::move(ready)), parallel(std::max(1, parallel)) {}
 
 void FrameStream::arrived(std::string base64, nlohmann::json metadata) {
   {
@@ -84,13 +87,13 @@ void FrameStream::arrived(std::string base64, nlohmann::json metadata) {
     waitingMetadata = std::move(metadata);
     waitingSequence = nextSequence++;
     hasWaiting = true;
-    if (scheduled)
-      return;  // the decoder picks it up when it is done with the frame before
-    scheduled = true;
+    if (inFlight >= parallel)
+      return;  // a decoder picks it up when it is done with the frame before
+    ++inFlight;
   }
   if (!decoder->schedule(weak_from_this())) {
     std::lock_guard<std::mutex> guard(lock);
-    scheduled = false;
+    --inFlight;
   }
 }
 
@@ -108,7 +111,7 @@ void FrameStream::decodeNext() {
   {
     std::lock_guard<std::mutex> guard(lock);
     if (closed || !hasWaiting) {
-      scheduled = false;
+      --inFlight;
       return;
     }
     data = std::move(waiting);
@@ -127,24 +130,30 @@ void FrameStream::decodeNext() {
   {
     std::lock_guard<std::mutex> guard(lock);
     if (closed) {
-      scheduled = false;
+      --inFlight;
       return;
     }
     ++figures.decoded;
-    if (hasDecoded)
-      ++figures.dropped;
-    decoded = std::move(frame);
-    hasDecoded = true;
-    notify = !readyPending;
-    readyPending = true;
-    again = hasWaiting;  // a newer frame came in meanwhile
-    scheduled = again;
+    if (sequence < newestDecoded) {
+      ++figures.dropped;  // a newer frame decoded faster on another thread
+    } else {
+      if (hasDecoded)
+        ++figures.dropped;
+      newestDecoded = sequence;
+      decoded = std::move(frame);
+      hasDecoded = true;
+      notify = !readyPending;
+      readyPending = true;
+    }
+    again = hasWaiting;  // a newer frame came in meanwhile: this thread takes it
+    if (!again)
+      --inFlight;
   }
   if (notify)
     ready();
   if (again && !decoder->schedule(weak_from_this())) {
     std::lock_guard<std::mutex> guard(lock);
-    scheduled = false;
+    --inFlight;
   }
 }
 

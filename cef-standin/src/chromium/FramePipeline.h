@@ -58,13 +58,14 @@ class FrameDecoder {
   std::vector<std::thread> workers;  // last: start once the fields above exist
 };
 
-// The frames of one page. Thread-safe; a stream is decoded by one thread at a time, so its frames
-// come out in arrival order.
+// The frames of one page. Thread-safe. Up to `parallel` frames of a stream decode at once (each
+// the newest waiting when its thread takes it); a decoded frame older than one already decoded is
+// dropped, so frames come out in arrival order.
 class FrameStream : public std::enable_shared_from_this<FrameStream> {
  public:
   // `ready` runs on a decoder thread when a decoded frame is waiting and none was waiting before:
   // it should post a UI task that calls take(). Never called after close().
-  FrameStream(std::shared_ptr<FrameDecoder> decoder, std::function<void()> ready);
+  FrameStream(std::shared_ptr<FrameDecoder> decoder, std::function<void()> ready, int parallel = 1);
 
   FrameStream(const FrameStream&) = delete;
   FrameStream& operator=(const FrameStream&) = delete;
@@ -92,18 +93,20 @@ class FrameStream : public std::enable_shared_from_this<FrameStream> {
 
   const std::shared_ptr<FrameDecoder> decoder;
   const std::function<void()> ready;
+  const int parallel;
 
   std::mutex lock;
   // Guarded by `lock`.
   bool closed = false;
-  bool scheduled = false;  // queued on the decoder or being decoded
+  int inFlight = 0;  // decodes queued on the decoder or running
   bool hasWaiting = false;
   std::string waiting;  // base64 of the newest undecoded frame
   nlohmann::json waitingMetadata;
   uint64_t waitingSequence = 0;
   uint64_t nextSequence = 1;
   bool hasDecoded = false;
-  DecodedFrame decoded;  // newest decoded frame not yet taken
+  DecodedFrame decoded;        // newest decoded frame not yet taken
+  uint64_t newestDecoded = 0;  // sequence of the newest frame decoded so far
   bool readyPending = false;
   int width = 0, height = 0;
   Counts figures;

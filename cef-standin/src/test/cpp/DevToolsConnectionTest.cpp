@@ -458,8 +458,8 @@ std::string markedFrame(int width, int height, uint8_t mark) {
   return base64(out);
 }
 
-// The frames of one stream come out newest first and in order: a consumer that takes whatever is
-// ready never sees an older frame after a newer one, and the last frame in is the last one out.
+// The frames of one stream come out in order: a consumer that takes whatever is ready never sees an
+// older frame after a newer one, and the last frame in is the last one out.
 TEST(FramePipelineTest, FramesComeOutInOrderAndTheNewestIsNeverLost) {
   auto decoder = std::make_shared<FrameDecoder>(2);
   constexpr int kFrames = 60;
@@ -469,19 +469,21 @@ TEST(FramePipelineTest, FramesComeOutInOrderAndTheNewestIsNeverLost) {
   std::mutex lock;
   std::condition_variable readySignal;
   int readyCalls = 0;
-  auto stream = std::make_shared<FrameStream>(decoder, [&] {
-    std::lock_guard<std::mutex> guard(lock);
-    ++readyCalls;
-    readySignal.notify_all();
-  });
-  std::atomic<bool> producing{true};
+  // Two frames of the stream decode at once, so a newer one can finish first.
+  auto stream = std::make_shared<FrameStream>(
+      decoder,
+      [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        ++readyCalls;
+        readySignal.notify_all();
+      },
+      2);
   std::thread producer([&] {
     for (int i = 0; i < kFrames; ++i) {
       stream->arrived(data[i], {{"frame", i + 1}});
       if (i % 10 == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    producing = false;
   });
   std::vector<int> taken;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
