@@ -12,7 +12,7 @@ using nlohmann::json;
 
 void attach(const std::shared_ptr<DevToolsConnection>& connection,
             const std::string& targetId,
-            DevToolsConnection::EventHandler router,
+            SessionRouter router,
             TargetAttached attached) {
   connection->send(
       "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, "",
@@ -24,7 +24,7 @@ void attach(const std::shared_ptr<DevToolsConnection>& connection,
           return;
         }
         // Routed before the UI thread learns of the session, so no event is missed.
-        connection->setEventHandler(sessionId, router);
+        connection->setEventHandler(sessionId, router(sessionId));
         bool posted = postUiTask([connection, targetId, sessionId, attached] {
           if (!attached(targetId, sessionId))
             closePageTarget(*connection, targetId, sessionId);
@@ -70,7 +70,7 @@ void closeInitialPages(DevToolsConnection& connection, std::chrono::milliseconds
 void openPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
                     int width,
                     int height,
-                    DevToolsConnection::EventHandler router,
+                    SessionRouter router,
                     TargetAttached attached) {
   json params = {{"url", "about:blank"}, {"width", width}, {"height", height}};
   connection->send("Target.createTarget", params, "",
