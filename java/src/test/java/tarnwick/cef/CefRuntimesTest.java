@@ -124,11 +124,12 @@ class CefRuntimesTest {
       for (KeyEvent event : KeyEvent.typing("hello world\b\b\n")) {
         browser.sendKeyEvent(event);
       }
-      Frame typed = awaitFrame(runtime, peer, "hello wor submitted", f -> f.slot(SUBMITS) == 1);
+      Frame typed = awaitFrame(runtime, peer, "every key of the typing",
+          f -> f.slot(KEY_EVENTS) == 1 + 14 * 3);
       assertEquals(1, typed.slot(FOCUSED));
       assertEquals(9, typed.slot(TEXT_LENGTH));
       assertEquals(textHash("hello wor"), typed.slot(TEXT_HASH));
-      assertEquals(1 + 14 * 3, typed.slot(KEY_EVENTS));
+      assertEquals(1, typed.slot(SUBMITS));
 
       // Every field arrives; the modifiers travel as unsigned bits (the top bit set here).
       browser.sendKeyEvent(new KeyEvent(KeyEvent.Type.KEY_DOWN,
