@@ -61,7 +61,6 @@ class FrameBuffers {
   // Gives back the Java references; call before destruction, with any thread's environment.
   void release(JNIEnv* env);
 
-  bool reuses() const { return reuse; }
   const DroppedFrames& dropped() const { return drops; }
 
  private:
