@@ -133,7 +133,7 @@ public final class JniFrameBench {
     long nanos = 0;
     long putNanos = 0;
     long checksum = 0;
-    final int rounds = 10;
+    final int rounds = 20;
     try {
       deliver(peer, WIDTH, HEIGHT, 30); // warm-up of both
       for (int i = 0; i < 30; i++) {
