@@ -8,11 +8,6 @@
 #include "include/base/cef_logging.h"
 
 namespace tavrel {
-namespace {
-
-// Copies a frame into a reused buffer in pieces. The C library copies a block of frame size with
-// stores that bypass the cache; a reused buffer (and the frame the peer reads from it at once) is
-// served better through the cache, which pieces of this size keep.
 void copyIntoReused(void* target, const void* source, size_t size) {
   constexpr size_t kPiece = 256 * 1024;
   auto* to = static_cast<char*>(target);
@@ -21,7 +16,6 @@ void copyIntoReused(void* target, const void* source, size_t size) {
     std::memcpy(to + done, from + done, size - done < kPiece ? size - done : kPiece);
 }
 
-}  // namespace
 const char kReusedFrameBuffersMarker[] = "tarnwick.cef.jni.ReusedFrameBuffers";
 
 bool wantsReusedBuffers(JNIEnv* env, jobject peer) {

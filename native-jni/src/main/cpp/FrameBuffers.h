@@ -21,6 +21,11 @@ extern const char kReusedFrameBuffersMarker[];
 // Leaves no Java error pending.
 bool wantsReusedBuffers(JNIEnv* env, jobject peer);
 
+// Copies a frame into a reused buffer in pieces. The C library copies a block of frame size with
+// stores that bypass the cache; a reused buffer (and the frame the peer reads from it at once) is
+// served better through the cache, which pieces of this size keep. Any thread.
+void copyIntoReused(void* target, const void* source, size_t size);
+
 // Not thread-safe: each render handler owns one and uses it on CEF's UI thread. Two ways:
 // - fresh (the default): every frame gets a new direct buffer that belongs to the peer from then
 //   on; nothing is kept between frames.

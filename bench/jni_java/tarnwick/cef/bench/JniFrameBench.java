@@ -67,6 +67,14 @@ public final class JniFrameBench {
 
   static native long deliver(Object peer, int width, int height, int frames);
 
+  static native long openHandler(Object peer);
+
+  static native long deliverTo(long handler, int width, int height, int frames);
+
+  static native void closeHandler(long handler);
+
+  static native long copyIntoBuffer(ByteBuffer target, int width, int height, int frames);
+
   static native long memcpyFrames(int width, int height, int frames);
 
   public static void main(String[] args) throws Exception {
@@ -132,10 +140,13 @@ public final class JniFrameBench {
     int oom = 0;
     long nanos = 0;
     long putNanos = 0;
+    long copyNanos = 0;
     long checksum = 0;
     final int rounds = 20;
+    // One handler for the whole run, as one browser: its buffer is made by the first frame.
+    long handler = openHandler(peer);
     try {
-      deliver(peer, WIDTH, HEIGHT, 30); // warm-up of both
+      deliverTo(handler, WIDTH, HEIGHT, 30); // warm-up of both
       for (int i = 0; i < 30; i++) {
         target.clear();
         target.put(frame);
@@ -143,7 +154,8 @@ public final class JniFrameBench {
       peer.frames = 0;
       for (int round = 0; round < rounds; round++) {
         int count = frames / rounds + (round < frames % rounds ? 1 : 0);
-        nanos += deliver(peer, WIDTH, HEIGHT, count);
+        nanos += deliverTo(handler, WIDTH, HEIGHT, count);
+        copyNanos += copyIntoBuffer(target, WIDTH, HEIGHT, count);
         long start = System.nanoTime();
         for (int i = 0; i < count; i++) {
           target.clear();
@@ -154,11 +166,20 @@ public final class JniFrameBench {
       }
     } catch (OutOfMemoryError e) {
       oom++;
+    } finally {
+      closeHandler(handler);
     }
     report(label, frames, peer, nanos, oom);
     System.out.printf(
         "%s: Java put into a direct buffer %8.1f frames/s (%6.3f ms/frame, checksum %d)%n",
         label, frames * 1e9 / putNanos, putNanos / 1e6 / frames, checksum & 0xFF);
+    System.out.printf(
+        "%s: of the delivery, the copy alone %8.1f frames/s (%6.3f ms/frame); delivery minus copy (JNI"
+            + " calls, duplicate, onPaint) %6.3f ms/frame%n",
+        label,
+        frames * 1e9 / copyNanos,
+        copyNanos / 1e6 / frames,
+        (nanos - copyNanos) / 1e6 / frames);
     System.out.printf(
         "ratio jni_frames_reused %.2f (goal <= 1.5)%n",
         nanos > 0 && peer.frames == frames ? (double) nanos / putNanos : Double.NaN);
