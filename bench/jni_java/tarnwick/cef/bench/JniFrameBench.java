@@ -174,8 +174,8 @@ public final class JniFrameBench {
         "%s: Java put into a direct buffer %8.1f frames/s (%6.3f ms/frame, checksum %d)%n",
         label, frames * 1e9 / putNanos, putNanos / 1e6 / frames, checksum & 0xFF);
     System.out.printf(
-        "%s: of the delivery, the copy alone %8.1f frames/s (%6.3f ms/frame); delivery minus copy (JNI"
-            + " calls, duplicate, onPaint) %6.3f ms/frame%n",
+        "%s: the copy alone               %8.1f frames/s (%6.3f ms/frame); delivery minus copy"
+            + " (JNI calls, duplicate, onPaint) %6.3f ms/frame%n",
         label,
         frames * 1e9 / copyNanos,
         copyNanos / 1e6 / frames,
