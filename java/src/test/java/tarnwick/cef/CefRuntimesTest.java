@@ -267,11 +267,10 @@ class CefRuntimesTest {
         browser.sendMouseMoveEvent(moved, 2, false);
         awaitFrame(runtime, peer, "move to " + moved, f -> f.slot(MOUSE_X) == moved);
       }
-      int last = copies.size() - 1;
-      byte[] reused = new byte[copies.get(last).length];
-      kept.get(last - 3).duplicate().clear().get(reused);
-      assertArrayEquals(copies.get(last), reused);
-      assertFalse(Arrays.equals(copies.get(last - 3), reused));
+      byte[] reused = new byte[copies.get(0).length];
+      kept.get(0).duplicate().clear().get(reused);
+      assertArrayEquals(copies.get(copies.size() - 1), reused);
+      assertFalse(Arrays.equals(copies.get(0), reused));
     }
   }
 }
