@@ -124,7 +124,9 @@ class CefRuntimesTest {
       for (KeyEvent event : KeyEvent.typing("hello world\b\b\n")) {
         browser.sendKeyEvent(event);
       }
-      Frame typed = awaitFrame(runtime, peer, "hello wor submitted", f -> f.slot(SUBMITS) == 1);
+      // Enter submits on its key down; its char and key up follow, so wait for the last of them.
+      Frame typed = awaitFrame(runtime, peer, "hello wor submitted",
+          f -> f.slot(SUBMITS) == 1 && f.slot(KEY_EVENTS) == 1 + 14 * 3);
       assertEquals(1, typed.slot(FOCUSED));
       assertEquals(9, typed.slot(TEXT_LENGTH));
       assertEquals(textHash("hello wor"), typed.slot(TEXT_HASH));
