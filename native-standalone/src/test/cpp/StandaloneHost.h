@@ -3,8 +3,6 @@
 #ifndef TAVREL_NATIVE_STANDALONE_TEST_STANDALONEHOST_H_
 #define TAVREL_NATIVE_STANDALONE_TEST_STANDALONEHOST_H_
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -15,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "ChildProcess.h"
 
 namespace tavrel {
 namespace testing {
@@ -38,7 +38,7 @@ class StandaloneHost {
     std::string body;
   };
 
-  // Starts `program` with `args` (argv[1...]). Throws std::runtime_error when it cannot.
+  // Starts `program` with `args` (argv[1...]), UTF-8. Throws std::runtime_error when it cannot.
   StandaloneHost(const std::string& program, const std::vector<std::string>& args);
   // Kills the child if it still runs and reaps it.
   ~StandaloneHost();
@@ -73,12 +73,8 @@ class StandaloneHost {
   void readErrors();
   void writeAll(const std::string& text);
 
-  pid_t child = -1;
-  int toChild = -1;
-  int fromChild = -1;
-  int errFromChild = -1;
-  std::optional<int> exitCode;
-
+  test::ChildProcess child;
+  // Serialises writes and the closing of the child's input.
   std::mutex writeMutex;
 
   std::mutex mutex;
@@ -94,8 +90,9 @@ class StandaloneHost {
   std::thread errorReader;
 };
 
-// Directory of the built programs.
+// Directory of the built programs, and the path of tavrel-standalone in it.
 std::string distDir();
+std::string standaloneProgram();
 
 }  // namespace testing
 }  // namespace tavrel
