@@ -1,13 +1,32 @@
 # Shared helpers of the build.
 
 # Puts a deliverable into the extraction directory, finding libcef beside itself as CEF's binaries do
-# ($ORIGIN rpath on Linux; Windows looks beside the executable anyway).
+# ($ORIGIN rpath on Linux; Windows looks beside the executable anyway). The generator expression
+# keeps multi-configuration generators (Visual Studio) from adding a Debug/ or Release/ directory.
 function(tavrel_dist_target target)
   set_target_properties(${target} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${TAVREL_DIST_DIR}
-    LIBRARY_OUTPUT_DIRECTORY ${TAVREL_DIST_DIR}
+    RUNTIME_OUTPUT_DIRECTORY $<1:${TAVREL_DIST_DIR}>
+    LIBRARY_OUTPUT_DIRECTORY $<1:${TAVREL_DIST_DIR}>
     BUILD_RPATH "\$ORIGIN"
     INSTALL_RPATH "\$ORIGIN")
+  get_target_property(type ${target} TYPE)
+  if(WIN32 AND type STREQUAL "EXECUTABLE")
+    tavrel_windows_manifest(${target})
+  endif()
+endfunction()
+
+# Embeds cmake/windows/tavrel.manifest (Windows 10+ compatibility) in a Windows executable: as a
+# manifest source for MSVC's linker, as a resource for mingw-w64.
+function(tavrel_windows_manifest target)
+  set(manifest ${CMAKE_SOURCE_DIR}/cmake/windows/tavrel.manifest)
+  if(MSVC)
+    target_sources(${target} PRIVATE ${manifest})
+  else()
+    set(TAVREL_MANIFEST ${manifest})
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/manifest.rc.in
+      ${CMAKE_BINARY_DIR}/manifest.rc @ONLY)
+    target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/manifest.rc)
+  endif()
 endfunction()
 
 # tavrel_target_path(<var> <path>): `path` as the programs of this build see it. A Windows build
@@ -48,7 +67,7 @@ function(tavrel_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tavrel_test_support GTest::gtest
     GTest::gtest_main Threads::Threads)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAVREL_TEST_BIN_DIR})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<1:${TAVREL_TEST_BIN_DIR}>)
   tavrel_test_definitions(${name})
   if(WIN32)
     # No rpath on Windows: the tests load libcef.dll from their own directory.

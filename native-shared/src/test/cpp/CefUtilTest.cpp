@@ -153,8 +153,9 @@ TEST(CefUtilTest, VerboseLinesAreWrittenOnlyAtVerboseSeverity) {
     const auto logFile = dir / "debug.log";
     const auto verbose = logLinesWithMessage(logFile, "a verbose line");
     EXPECT_EQ(verbose.size(), c.verboseWritten ? 1u : 0u) << "severity " << c.severity;
-    if (!verbose.empty())
+    if (!verbose.empty()) {
       EXPECT_NE(verbose[0].find(":VERBOSE1:CefUtilTest.cpp("), std::string::npos) << verbose[0];
+    }
     EXPECT_EQ(logLinesWithMessage(logFile, "an info line").size(), c.infoWritten ? 1u : 0u);
     EXPECT_EQ(logLinesWithMessage(logFile, "a warning line").size(), 1u);
   }
