@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "StandaloneHost.h"
@@ -397,7 +398,9 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
   }
   // Creation failures register nothing.
   const std::pair<std::string, std::string> createFailures[] = {
-      {"5|" + dir.file("missing") + "|100|about:blank", "Failed to open buffer file: "},
+      // 2 is ENOENT on POSIX and ERROR_FILE_NOT_FOUND on Windows.
+      {"5|" + dir.file("missing") + "|100|about:blank",
+       "Failed to open buffer file: " + std::system_category().message(2)},
       {"5|" + file + "|100", "browsercreate: expected 4 fields, got 3"},
       {"5|" + file + "|lots|about:blank", "invalid stoul argument"},
       {"5|" + file + "|4294967296|about:blank", kUnknown},
