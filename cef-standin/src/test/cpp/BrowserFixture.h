@@ -152,7 +152,7 @@ class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CefSettings settings;
-    CefString(&settings.log_file) = (dir / "debug.log").string();
+    CefString(&settings.log_file) = (dir / "debug.log").u8string();
     CefString(&settings.resources_dir_path) = dir.str();
     settings.log_severity = LOGSEVERITY_VERBOSE;
     ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -149,7 +150,9 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
   }
   // Creation failures register nothing.
   const std::pair<std::string, std::string> createFailures[] = {
-      {"5|" + dir.file("missing") + "|100|about:blank", "Failed to open buffer file: "},
+      // 2 is ENOENT on POSIX and ERROR_FILE_NOT_FOUND on Windows.
+      {"5|" + dir.file("missing") + "|100|about:blank",
+       "Failed to open buffer file: " + std::system_category().message(2)},
       {"5|" + file + "|100", "browsercreate: expected 4 fields, got 3"},
       {"5|" + file + "|lots|about:blank", "invalid stoul argument"},
       {"5|" + file + "|4294967296|about:blank", "stoul argument out of range"},
@@ -385,8 +388,50 @@ TEST_F(StandaloneProgramTest, DiagnosticsGoToStandardErrorOnly) {
   EXPECT_EQ(program->waitForExit(20s), std::optional<int>(0));
 }
 
+// Non-ASCII paths, as a user named Zoë or Пётр has under the temp directory: the
+// extraction directory arrives as an argument, the buffer file in the protocol, both as UTF-8.
+TEST_F(StandaloneProgramTest, NonAsciiExtractionDirectoryAndBufferFileWork) {
+  const std::string extraction = dir.file("\xd0\x9f\xd1\x91\xd1\x82\xd1\x80");  // Пётр
+  const std::string buffers = dir.file("Zo\xc3\xab");
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(extraction)));
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(buffers)));
+  program.reset();
+  startProgram(extraction);
+
+  const std::string file = buffers + "/frames";
+  dir.writeFile("Zo\xc3\xab/frames", {});
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    bufferFiles["7"] = file;
+  }
+  EXPECT_EQ(ok("browsercreate", "7|" + file + "|" + std::to_string(64 * 48 * 4) + "|about:blank"),
+            "");
+  ok("cefstartmsgloop");
+  ASSERT_TRUE(waitUntilReady("7"));
+  EXPECT_TRUE(latestFrameIs("7", 64, 48, freshBlankPage().frame()));
+  EXPECT_NE(debugLog(extraction).find("] CEF initialized\n"), std::string::npos);
+  ok("cefquitmsgloop");
+  program->sendRaw(":9|exit|\n");
+  EXPECT_EQ(program->waitForExit(20s), std::optional<int>(0));
+}
+
+// Standard input and output carry bytes as they are: a 0x1A byte does not end the input (as a
+// Windows console stream in text mode would), and no line gains a "\r" (checked at tear-down).
+TEST_F(StandaloneProgramTest, ControlBytesInPayloadsPassUnchanged) {
+  create("7", 64 * 48 * 4, "about:blank");
+  ok("cefstartmsgloop");
+  ASSERT_TRUE(waitUntilReady("7"));
+  const std::string url = "http://a.test/\x1a\x7f\xc3\xab";
+  EXPECT_EQ(ok("browser_load-url_7", url), "");
+  EngineState state = freshBlankPage();
+  state.url = url;
+  EXPECT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
+  EXPECT_EQ(ok("browser_ready_7"), "true");
+  ok("cefquitmsgloop");
+}
+
 TEST(StandaloneUsageTest, WrongArgumentCountPrintsUsageAndExitsOne) {
-  const std::string path = testing::distDir() + "/tavrel-standalone";
+  const std::string path = testing::standaloneProgram();
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
     SCOPED_TRACE(args.size());
@@ -394,7 +439,10 @@ TEST(StandaloneUsageTest, WrongArgumentCountPrintsUsageAndExitsOne) {
     EXPECT_EQ(program.waitForExit(20s), std::optional<int>(1));
     // Wait for the error pipe to drain.
     EXPECT_TRUE(program.waitForError("\n", 5s));
-    EXPECT_EQ(program.errorText(), "usage: " + path + " cefExtractionDir\n");
+    // Standard error is a text stream: Windows ends its lines with "\r\n".
+    std::string text = program.errorText();
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_EQ(text, "usage: " + path + " cefExtractionDir\n");
     EXPECT_TRUE(program.outputLines().empty());
   }
 }

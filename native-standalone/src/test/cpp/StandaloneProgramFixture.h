@@ -17,6 +17,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "StandaloneHost.h"
@@ -161,7 +162,7 @@ class StandaloneProgramTest : public ::testing::Test {
   }
 
   void startProgram(const std::string& extractionDir) {
-    program = std::make_unique<StandaloneHost>(testing::distDir() + "/tavrel-standalone",
+    program = std::make_unique<StandaloneHost>(testing::standaloneProgram(),
                                                std::vector<std::string>{extractionDir});
     program->setRequestHandler([this](const std::string& command, const std::string& payload) {
       return answer(command, payload);
@@ -171,9 +172,12 @@ class StandaloneProgramTest : public ::testing::Test {
   void TearDown() override {
     if (!program)
       return;
-    // Whatever happened, the program's standard output held protocol lines only.
-    for (const std::string& line : program->outputLines())
+    // Whatever happened, the program's standard output held protocol lines only, ended by "\n"
+    // alone on every platform.
+    for (const std::string& line : program->outputLines()) {
       EXPECT_TRUE(!line.empty() && (line[0] == ':' || line[0] == '>')) << "stray output: " << line;
+      EXPECT_EQ(line.find('\r'), std::string::npos) << "carriage return in: " << line;
+    }
   }
 
   StandaloneHost::Reply answer(const std::string& command, const std::string& payload) {
@@ -297,8 +301,9 @@ class StandaloneProgramTest : public ::testing::Test {
     });
   }
 
-  std::string debugLog() {
-    std::ifstream in(dir.file("debug.log"));
+  std::string debugLog(const std::string& extractionDir = "") {
+    std::ifstream in(std::filesystem::u8path((extractionDir.empty() ? dir.str() : extractionDir) +
+                                             "/debug.log"));
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
