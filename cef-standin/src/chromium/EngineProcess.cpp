@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -81,6 +83,33 @@ void resetSignals() {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Drops sanitizer runtimes from LD_PRELOAD. Test JVMs of a sanitizer build preload the runtime
+// that libtavrel needs, and every process they start inherits it; Chromium is not built with it and
+// must not run with it. Single-threaded callers only (setenv).
+void dropSanitizerPreloads() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload == nullptr)
+    return;
+  std::string kept;
+  std::string entries = preload;
+  for (char& c : entries)
+    if (c == ':')
+      c = ' ';
+  std::istringstream in(entries);
+  for (std::string entry; in >> entry;) {
+    const std::string name = entry.substr(entry.rfind('/') + 1);
+    const bool sanitizer = name.rfind("libasan", 0) == 0 || name.rfind("libtsan", 0) == 0 ||
+                           name.rfind("libubsan", 0) == 0 || name.rfind("liblsan", 0) == 0 ||
+                           name.rfind("libclang_rt.", 0) == 0;
+    if (!sanitizer)
+      kept += (kept.empty() ? "" : ":") + entry;
+  }
+  if (kept.empty())
+    ::unsetenv("LD_PRELOAD");
+  else
+    ::setenv("LD_PRELOAD", kept.c_str(), 1);
 }
 
 // Seconds Chromium gets to end after a termination request before it is killed.
@@ -393,6 +422,7 @@ int runEngineProcess(int argc, char** argv) {
   // The output pipe's reader may be gone with the runtime; a report must not kill this process.
   ::signal(SIGPIPE, SIG_IGN);
 
+  dropSanitizerPreloads();
   const pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid == 0) {
