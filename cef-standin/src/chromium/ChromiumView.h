@@ -34,6 +34,12 @@ class ChromiumView : public EngineView {
   void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) override {
     page->mouseWheel(x, y, modifiers, deltaX, deltaY);
   }
+  void goBack() override {}
+  void goForward() override {}
+  bool canGoBack() const override { return false; }
+  bool canGoForward() const override { return false; }
+  void stopLoad() override {}
+  void executeJavaScript(const std::string&, const std::string&, int) override {}
   std::string url() const override { return page->currentUrl(); }
   bool isLoading() const override { return page->isLoading(); }
   void close() override { page->close(); }

@@ -60,6 +60,25 @@ class SyntheticView : public EngineView {
       core->mouseWheel(x, y, modifiers, deltaX, deltaY);
   }
 
+  void goBack() override {
+    if (core)
+      core->goBack();
+  }
+  void goForward() override {
+    if (core)
+      core->goForward();
+  }
+  bool canGoBack() const override { return core && core->canGoBack(); }
+  bool canGoForward() const override { return core && core->canGoForward(); }
+  void stopLoad() override {
+    if (core)
+      core->stopLoad();
+  }
+  void executeJavaScript(const std::string&, const std::string&, int) override {
+    if (core)
+      core->executeJavaScript();
+  }
+
   std::string url() const override { return core ? core->currentUrl() : std::string(); }
   bool isLoading() const override { return core && core->isLoading(); }
 

@@ -25,9 +25,25 @@
 //    blue = bits 0-7, green = bits 8-15, red = bits 16-23 (negative values in two's complement).
 //    The slots are listed in DataSlot; the rest of row 0 shows layers 1 and 2.
 //
-// Loads. navigate() and reload() run the load at once: OnLoadingStateChange(true), then either
-// OnLoadStart, OnLoadEnd(200) for a well-formed URL, or OnLoadError for a failed one, then
-// OnLoadingStateChange(false), then a repaint. Failures: an unparsable URL (empty, no scheme, a
+// Loads. navigate(), reload(), goBack() and goForward() run the load at once:
+// OnLoadingStateChange(true), OnAddressChange(url), then either OnLoadStart, OnTitleChange(title),
+// OnLoadEnd(200) for a well-formed URL, or OnLoadError for a failed one, then
+// OnLoadingStateChange(false), then a repaint. The title is the percent-decoded value of the URL's
+// first "title" query parameter, or the URL itself when it has none (see pageTitle). stopLoad() has
+// nothing to stop (loads complete at once) and is only counted.
+//
+// History. navigate() drops the entries after the current one and appends its URL (failed loads
+// too, as browsers keep error pages); reload() keeps the history; goBack() and goForward() move to
+// the neighbouring entry and load it (transition TT_EXPLICIT | TT_FORWARD_BACK_FLAG), and do nothing
+// at either end. OnLoadingStateChange reports canGoBack and canGoForward of the history as it is
+// after the move.
+//
+// Cursor. Every mouse event except a leave places the pointer over a region of the view (view
+// coordinates, w x h the view rectangle): x >= w / 2 is a link (CT_HAND); x < w / 2 and
+// y >= h / 2 a text field (CT_IBEAM); the rest plain page (CT_POINTER). OnCursorChange reports a
+// region's type when it differs from the last one reported (a new view starts at CT_POINTER).
+//
+// Scripts. executeJavaScript() runs nothing; it is counted in the data row. Failures: an unparsable URL (empty, no scheme, a
 // hierarchical scheme such as http without a host) fails with ERR_INVALID_URL
 // "net::ERR_INVALID_URL"; a file: URL whose file does not exist with ERR_FILE_NOT_FOUND
 // "net::ERR_FILE_NOT_FOUND"; one that cannot be read with ERR_ACCESS_DENIED
@@ -72,7 +88,12 @@ enum DataSlot : int {
   kSlotMouseInside = 16,     // 1 while the cursor marker is shown, else 0
   kSlotLastClickCount = 17,  // clickCount of the last click event
   kSlotLastModifiers = 18,   // modifiers of the last mouse event (move, click or wheel)
-  kSlotCount = 19,
+  kSlotScripts = 19,         // executeJavaScript() calls
+  kSlotStopLoads = 20,       // stopLoad() calls
+  kSlotHistoryIndex = 21,    // index of the current history entry (-1 before the first load)
+  kSlotHistoryLength = 22,   // entries in the history
+  kSlotCursor = 23,          // the cursor type last reported (CT_POINTER at first)
+  kSlotCount = 24,
 };
 
 inline uint32_t fnv1a32(const std::string& text) {
@@ -92,6 +113,13 @@ inline uint32_t encodeValue(int64_t value) {
 // Classifies `url` as a load would: ERR_NONE for a page that loads with status 200, otherwise the
 // error code; `errorText` receives the error's name ("net::ERR_...").
 cef_errorcode_t classifyUrl(const std::string& url, std::string& errorText);
+
+// The title of a page at `url` that loads: the percent-decoded value of the first "title"
+// parameter of its query (before any "#"), or `url` itself when there is none.
+std::string pageTitle(const std::string& url);
+
+// The cursor over view point (x, y) of a `width` x `height` view, by the regions above.
+cef_cursor_type_t cursorAt(int x, int y, int width, int height);
 
 }  // namespace synthetic
 }  // namespace cefstandin

@@ -81,6 +81,16 @@ int64_t ViewCore::slotValue(int slot) const {
       return lastClickCount;
     case kSlotLastModifiers:
       return lastModifiers;
+    case kSlotScripts:
+      return scripts;
+    case kSlotStopLoads:
+      return stopLoads;
+    case kSlotHistoryIndex:
+      return historyIndex;
+    case kSlotHistoryLength:
+      return static_cast<int64_t>(history.size());
+    case kSlotCursor:
+      return cursor;
     default:
       return 0;
   }

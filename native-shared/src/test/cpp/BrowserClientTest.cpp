@@ -36,6 +36,11 @@ constexpr int kSlotReloadsIgnoringCache = 7;
 constexpr int kSlotScreenPointX = 12;
 constexpr int kSlotLastClickCount = 17;
 constexpr int kSlotLastModifiers = 18;
+constexpr int kSlotScripts = 19;
+constexpr int kSlotStopLoads = 20;
+constexpr int kSlotHistoryIndex = 21;
+constexpr int kSlotHistoryLength = 22;
+constexpr int kSlotCursor = 23;
 constexpr uint32_t kMarkerNoButton = 0xFFFFFFFFu;
 constexpr uint32_t kMarkerLeftButton = 0xFFFF0000u;
 
@@ -51,18 +56,24 @@ class FakeBrowser : public CefBrowser, public CefBrowserHost {
 
   class Frame : public CefFrame {
    public:
-    explicit Frame(CefRefPtr<FakeBrowser> browser) : browser(browser) {}
+    explicit Frame(CefRefPtr<FakeBrowser> browser, bool main = true)
+        : browser(browser), main(main) {}
     bool IsValid() override { return true; }
-    bool IsMain() override { return true; }
+    bool IsMain() override { return main; }
     void LoadURL(const CefString& url) override {
       browser->calls.push_back("LoadURL " + url.ToString());
     }
     CefString GetURL() override { return CefString(); }
+    void ExecuteJavaScript(const CefString& code, const CefString& url, int line) override {
+      browser->calls.push_back("ExecuteJavaScript " + code.ToString() + " " + url.ToString() +
+                               " " + std::to_string(line));
+    }
     CefString GetIdentifier() override { return CefString("main"); }
     CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
 
    private:
     CefRefPtr<FakeBrowser> browser;
+    const bool main;
     IMPLEMENT_REFCOUNTING(Frame);
   };
 
@@ -70,11 +81,13 @@ class FakeBrowser : public CefBrowser, public CefBrowserHost {
   bool IsValid() override { return true; }
   CefRefPtr<CefBrowserHost> GetHost() override { return this; }
   bool CanGoBack() override { return false; }
+  void GoBack() override { calls.push_back("GoBack"); }
   bool CanGoForward() override { return false; }
+  void GoForward() override { calls.push_back("GoForward"); }
   bool IsLoading() override { return false; }
   void Reload() override { calls.push_back("Reload"); }
   void ReloadIgnoreCache() override { calls.push_back("ReloadIgnoreCache"); }
-  void StopLoad() override {}
+  void StopLoad() override { calls.push_back("StopLoad"); }
   int GetIdentifier() override { return identifier; }
   bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
   CefRefPtr<CefFrame> GetMainFrame() override { return new Frame(this); }
@@ -153,6 +166,39 @@ class RecordingRenderHandler : public CefRenderHandler {
   std::vector<uint32_t> frame;
 
   IMPLEMENT_REFCOUNTING(RecordingRenderHandler);
+};
+
+// An events sink that writes each event as one line. UI thread only.
+class RecordingEvents : public BrowserEvents {
+ public:
+  void onLoadStart() override { events.push_back("loadStart"); }
+  void onLoadEnd(int status) override { events.push_back("loadEnd " + std::to_string(status)); }
+  void onLoadError(int code, const CefString& text, const CefString& url) override {
+    events.push_back("loadError " + std::to_string(code) + " " + text.ToString() + " " +
+                     url.ToString());
+  }
+  void onLoadingStateChange(bool isLoading, bool canGoBack, bool canGoForward) override {
+    events.push_back(std::string("loading ") + (isLoading ? "1" : "0") +
+                     (canGoBack ? " back" : "") + (canGoForward ? " forward" : ""));
+  }
+  void onTitleChange(const CefString& title) override {
+    events.push_back("title " + title.ToString());
+  }
+  void onAddressChange(const CefString& url) override {
+    events.push_back("address " + url.ToString());
+  }
+  void onCursorChange(cef_cursor_type_t type) override {
+    events.push_back("cursor " + std::to_string(type));
+  }
+
+  std::vector<std::string> take() {
+    std::vector<std::string> taken;
+    taken.swap(events);
+    return taken;
+  }
+
+ private:
+  std::vector<std::string> events;
 };
 
 struct LogLine {
@@ -265,6 +311,20 @@ std::vector<Operation> operations() {
        {"sendMouseWheelEvent"},
        {"sendMouseWheelEvent"}},
       {"wasResized", [](BrowserClient& c) { c.wasResized(); }, "WasResized", {}, {}},
+      {"goBack", [](BrowserClient& c) { c.goBack(); }, "GoBack", {"goBack"}, {"goBack"}},
+      {"goForward",
+       [](BrowserClient& c) { c.goForward(); },
+       "GoForward",
+       {"goForward"},
+       {"goForward"}},
+      {"stopLoad", [](BrowserClient& c) { c.stopLoad(); }, "StopLoad", {"stopLoad"}, {"stopLoad"}},
+      {"executeJavaScript",
+       [](BrowserClient& c) {
+         c.executeJavaScript(CefString("a|b\nc \xe2\x82\xac"), CefString("x.js"), 7);
+       },
+       "ExecuteJavaScript a|b\nc \xe2\x82\xac x.js 7",
+       {"executeJavaScript"},
+       {"executeJavaScript"}},
       {"isReady", [](BrowserClient& c) { c.isReady(); }, "", {}, {}},
   };
 }
@@ -389,6 +449,106 @@ TEST_F(BrowserClientTest, CreatedBrowserBecomesReadyLoadsAndLogs) {
   const std::vector<std::string> info = takeMessages(0);
   ASSERT_FALSE(info.empty());
   EXPECT_EQ(info.front(), "browser created: " + std::to_string(id));
+}
+
+TEST_F(BrowserClientTest, EventsSinkHearsTheMainFrameOnlyAndNoSinkMeansNoDisplayHandler) {
+  CefRefPtr<BrowserClient> plain = new BrowserClient(new RecordingRenderHandler());
+  EXPECT_EQ(plain->GetDisplayHandler(), nullptr);
+  EXPECT_FALSE(plain->OnCursorChange(nullptr, CefCursorHandle(), CT_HAND, CefCursorInfo()));
+
+  auto events = std::make_shared<RecordingEvents>();
+  CefRefPtr<BrowserClient> client = new BrowserClient(new RecordingRenderHandler(), events);
+  EXPECT_NE(client->GetDisplayHandler(), nullptr);
+  CefRefPtr<FakeBrowser> browser = new FakeBrowser(4);
+  CefRefPtr<CefFrame> subframe = new FakeBrowser::Frame(browser, false);
+  client->OnLoadStart(browser.get(), subframe, TT_LINK);
+  client->OnLoadEnd(browser.get(), subframe, 404);
+  client->OnLoadError(browser.get(), subframe, ERR_ABORTED, CefString("net::ERR_ABORTED"),
+                      CefString("https://ads.test/"));
+  client->OnAddressChange(browser.get(), subframe, CefString("https://ads.test/"));
+  EXPECT_TRUE(events->take().empty());
+  // The subframe's load events are still logged.
+  EXPECT_EQ(takeMessages(0),
+            (std::vector<std::string>{"OnLoadStart", "OnLoadEnd, httpStatusCode = 404",
+                                      "OnLoadError: net::ERR_ABORTED"}));
+  EXPECT_TRUE(client->OnCursorChange(browser.get(), CefCursorHandle(), CT_IBEAM, CefCursorInfo()));
+  EXPECT_EQ(events->take(), std::vector<std::string>{"cursor 3"});
+}
+
+// The synthetic engine's documented events, end to end through the runtime: load order, title and
+// address from the URL, history walked by goBack/goForward, the cursor regions, and the counters.
+TEST_F(BrowserClientTest, EventsSinkHearsLoadsHistoryTitleAddressAndCursor) {
+  CefRefPtr<RecordingRenderHandler> render = new RecordingRenderHandler();
+  auto events = std::make_shared<RecordingEvents>();
+  CefRefPtr<BrowserClient> client = new BrowserClient(render, events);
+  const std::string first = "https://example.test/a?x=1&title=First%20page%0A%E2%82%AC#top";
+  ASSERT_TRUE(createBrowser(client, first));
+  ASSERT_TRUE(pumpUntil([&] { return client->isReady() && render->paints > 0; }));
+  EXPECT_EQ(events->take(),
+            (std::vector<std::string>{"loading 1", "address " + first, "loadStart",
+                                      "title First page\n\xe2\x82\xac", "loadEnd 200",
+                                      "loading 0"}));
+
+  const std::string second = "https://example.test/b";
+  const std::string missing = "file://" + (dir / "missing.html").string();
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    std::vector<std::string> events;
+  } steps[] = {
+      {"navigate",
+       [&] { client->loadURL(CefString(second)); },
+       {"loading 1 back", "address " + second, "loadStart", "title " + second, "loadEnd 200",
+        "loading 0 back"}},
+      {"failed navigation",
+       [&] { client->loadURL(CefString(missing)); },
+       {"loading 1 back", "address " + missing,
+        "loadError -6 net::ERR_FILE_NOT_FOUND " + missing, "loading 0 back"}},
+      {"back",
+       [&] { client->goBack(); },
+       {"loading 1 back forward", "address " + second, "loadStart", "title " + second,
+        "loadEnd 200", "loading 0 back forward"}},
+      {"back to the first",
+       [&] { client->goBack(); },
+       {"loading 1 forward", "address " + first, "loadStart", "title First page\n\xe2\x82\xac",
+        "loadEnd 200", "loading 0 forward"}},
+      {"back at the start does nothing", [&] { client->goBack(); }, {}},
+      {"forward",
+       [&] { client->goForward(); },
+       {"loading 1 back forward", "address " + second, "loadStart", "title " + second,
+        "loadEnd 200", "loading 0 back forward"}},
+      {"navigating drops the forward entries",
+       [&] { client->loadURL(CefString(first)); },
+       {"loading 1 back", "address " + first, "loadStart", "title First page\n\xe2\x82\xac",
+        "loadEnd 200", "loading 0 back"}},
+      {"forward at the end does nothing", [&] { client->goForward(); }, {}},
+      // The view is 40 x 30: the right half is a link, the lower left a text field.
+      {"over the link", [&] { client->sendMouseMoveEvent(20, 2, false); }, {"cursor 2"}},
+      {"still over the link", [&] { client->sendMouseClickEvent(39, 29, false, 1); }, {}},
+      {"over the field", [&] { client->sendMouseWheelEvent(19, 15, 0, 1); }, {"cursor 3"}},
+      {"leaving reports nothing", [&] { client->sendMouseMoveEvent(0, 0, true); }, {}},
+      {"over the page", [&] { client->sendMouseMoveEvent(0, 14, false); }, {"cursor 0"}},
+      {"scripts and stops are counted only",
+       [&] {
+         client->executeJavaScript(CefString("document.title = 'x'"), CefString(), 0);
+         client->stopLoad();
+       },
+       {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int paints = render->paints;
+    step.run();
+    // A resize repaints after the step's own work, also when the step changes nothing.
+    client->wasResized();
+    ASSERT_TRUE(pumpUntil([&] { return render->paints > paints; }));
+    EXPECT_EQ(events->take(), step.events);
+  }
+  EXPECT_EQ(render->slot(kSlotScripts), encoded(1));
+  EXPECT_EQ(render->slot(kSlotStopLoads), encoded(1));
+  EXPECT_EQ(render->slot(kSlotHistoryIndex), encoded(2));
+  EXPECT_EQ(render->slot(kSlotHistoryLength), encoded(3));
+  EXPECT_EQ(render->slot(kSlotCursor), encoded(CT_POINTER));
 }
 
 TEST_F(BrowserClientTest, ClickAndMoveChangeThePixelsThePatternSays) {
