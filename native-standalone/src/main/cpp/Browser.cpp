@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "PageCommands.h"
 #include "RenderHandler.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_browser.h"
@@ -57,7 +58,8 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   const std::string& url = fields[3];
 
   CefRefPtr<RenderHandler> renderHandler(new RenderHandler(*channel, id, bufferFile, bufferSize));
-  CefRefPtr<BrowserClient> client(new BrowserClient(renderHandler));
+  auto events = std::make_shared<RemoteBrowserEvents>(*channel, id);
+  CefRefPtr<BrowserClient> client(new BrowserClient(renderHandler, events));
 
   CefWindowInfo windowInfo;
   windowInfo.SetAsWindowless(kNullWindowHandle);
@@ -70,6 +72,7 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   // stays open in CEF.
   browsers[id] = client;
   registerBrowserCommands(id, client);
+  registerPageCommands(*channel, id, client, events);
 }
 
 void BrowserManager::registerBrowserCommands(const std::string& id,
@@ -121,6 +124,7 @@ void BrowserManager::handleBrowserClose(const std::string& payload, std::string&
   const std::string& id = payload;
   for (const char* prefix : kBrowserCommandPrefixes)
     channel->unregisterHandler(prefix + id);
+  unregisterPageCommands(*channel, id);
   auto it = browsers.find(id);
   if (it == browsers.end())
     throw std::out_of_range("invalid map<K, T> key");

@@ -23,7 +23,8 @@ namespace tavrel {
 // "browser_evt-resized_", "browser_evt-mousemove_" (x,y,leave), "browser_evt-mousewheel_"
 // (x,y,deltaX,deltaY), "browser_evt-mouseclick_" (x,y,up,clickCount), "browser_reload_" ("t"
 // bypasses the cache) and "browser_load-url_" (the whole payload). Each of those handlers holds a
-// reference to the browser's client.
+// reference to the browser's client. The page commands and events beside them are in
+// PageCommands.h.
 class BrowserManager {
  public:
   // Registers "browsercreate" and "browserclose" with `channel`, which is not owned and must

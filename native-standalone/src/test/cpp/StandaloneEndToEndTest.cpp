@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,11 @@ struct EngineState {
   bool mouseInside = false;
   int lastClickCount = 0;
   uint32_t lastModifiers = 0;
+  int64_t scripts = 0;
+  int64_t stopLoads = 0;
+  int64_t historyIndex = 0;  // the initial load is the first entry
+  int64_t historyLength = 1;
+  int cursor = 0;  // CT_POINTER
 
   std::vector<uint8_t> frame() const {
     const int w = viewWidth, h = viewHeight;
@@ -85,8 +91,13 @@ struct EngineState {
                              rootY,
                              mouseInside ? 1 : 0,
                              lastClickCount,
-                             lastModifiers};
-    for (int i = 0; i < 19 && i < w; ++i)
+                             lastModifiers,
+                             scripts,
+                             stopLoads,
+                             historyIndex,
+                             historyLength,
+                             cursor};
+    for (int i = 0; i < static_cast<int>(std::size(slots)) && i < w; ++i)
       px[i] = 0xFF000000u | (static_cast<uint32_t>(slots[i]) & 0xFFFFFFu);
     std::vector<uint8_t> bytes(px.size() * 4);
     std::memcpy(bytes.data(), px.data(), bytes.size());
@@ -314,19 +325,22 @@ TEST_F(StandaloneProgramTest, InputAndNavigationChangeTheFollowingFrames) {
        [](EngineState& s) { s.mouseX = 10, s.mouseY = 20, s.mouseInside = true; }},
       {"browser_evt-mousemove_7", "10.9,20,t", [](EngineState& s) { s.mouseInside = false; }},
       {"browser_evt-mousewheel_7", "30,31,0,-120",
-       [](EngineState& s) { s.mouseX = 30, s.mouseY = 31, s.scrollY = -120; }},
+       [](EngineState& s) { s.mouseX = 30, s.mouseY = 31, s.scrollY = -120, s.cursor = 3; }},
       {"browser_evt-mouseclick_7", "5,6,f,1",
        [](EngineState& s) {
          s.mouseX = 5, s.mouseY = 6, s.mouseInside = true, s.presses = 1, s.buttons = 1;
-         s.lastClickCount = 1, s.lastModifiers = 16;
+         s.lastClickCount = 1, s.lastModifiers = 16, s.cursor = 0;
        }},
       {"browser_evt-mouseclick_7", "5,6,t,2",
        [](EngineState& s) { s.buttons = 0, s.lastClickCount = 2; }},
       {"browser_reload_7", "t", [](EngineState& s) { s.reloadsIgnoringCache = 1; }},
       {"browser_reload_7", "true", [](EngineState& s) { s.reloads = 1; }},
       {"browser_load-url_7", "http://a.test/x|y",
-       [](EngineState& s) { s.url = "http://a.test/x|y"; }},
-      {"browser_load-url_7", "", [](EngineState& s) { s.url = "", s.loadResult = -300; }},
+       [](EngineState& s) { s.url = "http://a.test/x|y", s.historyIndex = 1, s.historyLength = 2; }},
+      {"browser_load-url_7", "",
+       [](EngineState& s) {
+         s.url = "", s.loadResult = -300, s.historyIndex = 2, s.historyLength = 3;
+       }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.command) + " " + step.payload);
