@@ -30,6 +30,33 @@ public interface Browser extends AutoCloseable {
   /** The view rectangle changed: the browser asks the peer's {@code getViewRect} again. */
   void wasResized();
 
+  /** Goes one entry back in the main frame's history; nothing when there is none. */
+  void goBack();
+
+  /** Goes one entry forward in the main frame's history; nothing when there is none. */
+  void goForward();
+
+  /** Stops the main frame's load in progress, if any (the load then fails as aborted). */
+  void stopLoad();
+
+  /**
+   * Runs {@code code} in the main frame's page. {@code scriptUrl} (may be empty) and {@code
+   * startLine} name the script in the page's error reports; nothing comes back, a failing script
+   * fails in the page.
+   */
+  void executeJavaScript(String code, String scriptUrl, int startLine);
+
+  /** Runs {@code code} in the main frame's page, with no script URL and line 0. */
+  default void executeJavaScript(String code) {
+    executeJavaScript(code, "", 0);
+  }
+
+  /**
+   * Sets the listener of this browser's page events, replacing the earlier one; null removes it.
+   * Events that happen before the listener is set are not replayed.
+   */
+  void setListener(BrowserListener listener);
+
   /** Closes the browser; the peer gets no further calls. Closing twice does nothing. */
   @Override
   void close();

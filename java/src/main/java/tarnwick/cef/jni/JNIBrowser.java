@@ -21,6 +21,9 @@ import tarnwick.cef.ScreenInfo;
  * call. CEF can close only a browser it has created, so a browser closed before it is ready is
  * closed as soon as CEF has created it (noticed while the message loop runs).
  *
+ * <p>A peer that also implements {@link PageEventPeer} hears the page's events (loads, history
+ * state, title, address, cursor) on the same thread.
+ *
  * <p>Every frame arrives in a new direct buffer that belongs to the peer. The VM frees direct buffers
  * only after a garbage collection has found them unreachable, so without a limit the frames a peer
  * has dropped can pile up to the size of the heap; start the VM with a bound such as {@code
@@ -52,7 +55,9 @@ public final class JNIBrowser implements AutoCloseable {
     JNICef.requireRunning();
     // CEF calls the guard, never `peer` directly: a browser created after close() must not reach
     // the application.
-    nativeBrowserHandle = createBrowser(url, new GuardPeer(this, peer));
+    nativeBrowserHandle = createBrowser(url, peer instanceof PageEventPeer
+            ? new EventGuardPeer(this, peer, (PageEventPeer) peer)
+            : new GuardPeer(this, peer));
     if (nativeBrowserHandle == 0) {
       throw new IllegalStateException("the native browser could not be created");
     }
@@ -100,6 +105,35 @@ public final class JNIBrowser implements AutoCloseable {
   public synchronized void viewResized() {
     requireOpen();
     wasResized();
+  }
+
+  /** Goes one entry back in the main frame's history; nothing when there is none. */
+  public synchronized void navigateBack() {
+    requireOpen();
+    goBack();
+  }
+
+  /** Goes one entry forward in the main frame's history; nothing when there is none. */
+  public synchronized void navigateForward() {
+    requireOpen();
+    goForward();
+  }
+
+  /** Stops the main frame's load in progress, if any. */
+  public synchronized void stopLoading() {
+    requireOpen();
+    stopLoad();
+  }
+
+  /**
+   * Runs {@code code} in the main frame's page; {@code url} (may be empty) and {@code line} name the
+   * script in the page's error reports.
+   */
+  public synchronized void runJavaScript(String code, String url, int line) {
+    Objects.requireNonNull(code, "code");
+    Objects.requireNonNull(url, "url");
+    requireOpen();
+    executeJavaScript(code, url, line);
   }
 
   /** Whether {@link #close()} has run. */
@@ -177,7 +211,7 @@ public final class JNIBrowser implements AutoCloseable {
    * closed, answers for itself (a 1 x 1 view, no optional answers, frames dropped) and finishes a
    * pending close. UI thread only.
    */
-  private static final class GuardPeer implements RenderHandlerPeer {
+  private static class GuardPeer implements RenderHandlerPeer {
     private static final Rectangle CLOSED_VIEW = new Rectangle(0, 0, 1, 1);
 
     private final JNIBrowser browser;
@@ -189,7 +223,7 @@ public final class JNIBrowser implements AutoCloseable {
     }
 
     // True when the application's peer is no longer to be called.
-    private boolean detached() {
+    final boolean detached() {
       if (!browser.peerDetached) {
         return false;
       }
@@ -227,6 +261,69 @@ public final class JNIBrowser implements AutoCloseable {
     }
   }
 
+  /**
+   * The guard of a peer that takes page events: forwards them too while the browser is open. Its
+   * event methods are what the native side finds; a plain peer's guard has none, so a browser
+   * whose peer takes no events gets no events sink.
+   */
+  private static final class EventGuardPeer extends GuardPeer implements PageEventPeer {
+    private final PageEventPeer events;
+
+    EventGuardPeer(JNIBrowser browser, RenderHandlerPeer peer, PageEventPeer events) {
+      super(browser, peer);
+      this.events = events;
+    }
+
+    @Override
+    public void onLoadStart() {
+      if (!detached()) {
+        events.onLoadStart();
+      }
+    }
+
+    @Override
+    public void onLoadEnd(int httpStatusCode) {
+      if (!detached()) {
+        events.onLoadEnd(httpStatusCode);
+      }
+    }
+
+    @Override
+    public void onLoadError(int errorCode, String errorText, String failedUrl) {
+      if (!detached()) {
+        events.onLoadError(errorCode, errorText, failedUrl);
+      }
+    }
+
+    @Override
+    public void onLoadingStateChange(boolean isLoading, boolean canGoBack, boolean canGoForward) {
+      if (!detached()) {
+        events.onLoadingStateChange(isLoading, canGoBack, canGoForward);
+      }
+    }
+
+    @Override
+    public void onTitleChange(String title) {
+      if (!detached()) {
+        events.onTitleChange(title);
+      }
+    }
+
+    @Override
+    public void onAddressChange(String url) {
+      if (!detached()) {
+        events.onAddressChange(url);
+      }
+    }
+
+    @Override
+    public void onCursorChange(int cefCursorType) {
+      if (!detached()) {
+        events.onCursorChange(cefCursorType);
+      }
+    }
+  }
+
   // The natives of tavrel; all but createBrowser read nativeBrowserHandle.
   private static native long createBrowser(String url, Object renderHandlerPeer);
 
@@ -245,4 +342,12 @@ public final class JNIBrowser implements AutoCloseable {
   private native void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY);
 
   private native void wasResized();
+
+  private native void goBack();
+
+  private native void goForward();
+
+  private native void stopLoad();
+
+  private native void executeJavaScript(String code, String url, int line);
 }
