@@ -84,7 +84,8 @@ class ChromiumEngine : public Engine {
       context->connection->start();
       json version =
           context->connection->call("Browser.getVersion", json::object(), "", kStartupTimeout);
-      watchBrowserTarget(*context->connection);
+      context->targetRoutes = std::make_shared<TargetInfoRoutes>();
+      watchBrowserTarget(*context->connection, context->targetRoutes);
       context->connection->call("Target.setDiscoverTargets", {{"discover", true}}, "",
                                 kStartupTimeout);
       closeInitialPages(*context->connection, kStartupTimeout);

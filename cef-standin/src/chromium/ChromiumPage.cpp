@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "chromium/PageReporter.h"
 #include "Runtime.h"
 #include "chromium/InputMapping.h"
 #include "chromium/JsonFields.h"
@@ -18,7 +19,8 @@ ChromiumPage::ChromiumPage(ViewHost& host, std::shared_ptr<const EngineContext> 
 void ChromiumPage::start() {
   readGeometry();
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
-  openPageTarget(context->connection, viewWidth, viewHeight, eventRouter(weak, context->decoder),
+  openPageTarget(context->connection, context->targetRoutes, viewWidth, viewHeight,
+                 eventRouter(weak, context->decoder),
                  [weak](const std::string& target, const std::string& session) {
                    auto page = weak.lock();
                    if (!page || page->closed)
@@ -36,7 +38,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   // Chromium answers these only once the page's renderer has them in force; a navigation sent
   // before would commit unseen (no Page.frameNavigated). So queued commands wait for the answers.
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
-  auto left = std::make_shared<std::atomic<int>>(4);
+  auto left = std::make_shared<std::atomic<int>>(8);
   auto answered = [weak, left](const json&, const std::string& error) {
     if (!error.empty())
       LOG(WARNING) << "chromium engine: page set-up: " << error;
@@ -54,6 +56,16 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   send("Network.enable", json::object());
   send("Page.setLifecycleEventsEnabled", {{"enabled", true}});
   send("Emulation.setDeviceMetricsOverride", metrics());
+  // The page reporter: bindings and a script in an isolated world of every new document; the
+  // bindings' calls come as Runtime events.
+  send("Runtime.enable", json::object());
+  const std::string world = kReporterWorld;
+  send("Runtime.addBinding",
+       {{"name", std::string(kCursorBinding)}, {"executionContextName", world}});
+  send("Runtime.addBinding",
+       {{"name", std::string(kTitleBinding)}, {"executionContextName", world}});
+  send("Page.addScriptToEvaluateOnNewDocument",
+       {{"source", pageReporterScript()}, {"worldName", world}});
 }
 
 void ChromiumPage::ready() {
@@ -128,7 +140,7 @@ void ChromiumPage::close() {
   host = nullptr;
   waiting.clear();
   lastFrame = BgraImage();
-  closePageTarget(*context->connection, targetId, sessionId);
+  closePageTarget(*context->connection, *context->targetRoutes, targetId, sessionId);
 }
 
 }  // namespace cefstandin

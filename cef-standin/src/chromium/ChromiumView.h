@@ -34,12 +34,16 @@ class ChromiumView : public EngineView {
   void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) override {
     page->mouseWheel(x, y, modifiers, deltaX, deltaY);
   }
-  void goBack() override {}
-  void goForward() override {}
-  bool canGoBack() const override { return false; }
-  bool canGoForward() const override { return false; }
-  void stopLoad() override {}
-  void executeJavaScript(const std::string&, const std::string&, int) override {}
+  void goBack() override { page->goBack(); }
+  void goForward() override { page->goForward(); }
+  bool canGoBack() const override { return page->canGoBack(); }
+  bool canGoForward() const override { return page->canGoForward(); }
+  void stopLoad() override { page->stopLoad(); }
+  void executeJavaScript(const std::string& code,
+                         const std::string& scriptUrl,
+                         int startLine) override {
+    page->executeJavaScript(code, scriptUrl, startLine);
+  }
   std::string url() const override { return page->currentUrl(); }
   bool isLoading() const override { return page->isLoading(); }
   void close() override { page->close(); }

@@ -19,6 +19,9 @@ import java.util.concurrent.atomic.AtomicInteger;
  *       that scrolling by 300 shows the band at y = 300.
  *   <li>"/second": background {@link #SECOND}.
  *   <li>"/counter": background {@link #COUNTER}[n % 3] for its n-th request (never cached).
+ *   <li>"/events": background {@link #PAGE}, title {@link #EVENTS_TITLE}; a link to "/second" at
+ *       (20, 120) of 200 x 40, a text field at (20, 200) of 200 x 40, and a script that makes
+ *       {@code window.pageTitle = "x"} set the title.
  * </ul>
  */
 public final class PageServer implements AutoCloseable {
@@ -28,6 +31,9 @@ public final class PageServer implements AutoCloseable {
   public static final int BAND = 0xFFC800;
   public static final int SECOND = 0x800080;
   public static final int[] COUNTER = {0x202020, 0xE0E0E0, 0x00A0A0};
+  public static final String EVENTS_TITLE = "Events page";
+  /** Points inside the link and the field of "/events". */
+  public static final int LINK_X = 100, LINK_Y = 140, FIELD_X = 100, FIELD_Y = 220;
 
   private static final String MAIN_PAGE = "<!DOCTYPE html><html><head><style>"
       + "html,body{margin:0;background:rgb(0,128,255);}"
@@ -38,6 +44,18 @@ public final class PageServer implements AutoCloseable {
       + "</style></head><body>"
       + "<button id=\"button\" onclick=\"this.style.background='rgb(0,200,0)'\"></button>"
       + "<div id=\"band\"></div></body></html>";
+
+  private static final String EVENTS_PAGE = "<!DOCTYPE html><html><head><title>" + EVENTS_TITLE
+      + "</title><style>"
+      + "html,body{margin:0;background:rgb(0,128,255);}"
+      + "#link{position:absolute;left:20px;top:120px;width:200px;height:40px;display:block;"
+      + "background:rgb(255,0,0);}"
+      + "#field{position:absolute;left:20px;top:200px;width:200px;height:40px;}"
+      + "</style></head><body>"
+      + "<a id=\"link\" href=\"/second\">next</a><input id=\"field\" type=\"text\">"
+      + "<script>Object.defineProperty(window, 'pageTitle', "
+      + "{set(value) { document.title = value; }});</script>"
+      + "</body></html>";
 
   private final HttpServer server;
   private final AtomicInteger counterRequests = new AtomicInteger();
@@ -52,6 +70,9 @@ public final class PageServer implements AutoCloseable {
           break;
         case "/second":
           send(exchange, 200, solidPage(SECOND));
+          break;
+        case "/events":
+          send(exchange, 200, EVENTS_PAGE);
           break;
         case "/counter":
           send(exchange, 200, solidPage(COUNTER[counterRequests.getAndIncrement() % 3]));
