@@ -2,14 +2,19 @@
 //   request round trips per second (host -> program -> host) vs a bare pipe ping-pong between two
 //   processes; frame delivery at 1920x1080 (one input command, the paint, the copy into the shared
 //   buffer and the paint announcement per frame) vs a bare memcpy of one frame plus one bare round
-//   trip. Prints figures and always exits 0.
+//   trip. The delivery itself is also timed from the start of the paint callback (its "OnPaint"
+//   line in debug.log) to the host's answer, so the engine's rendering is left out. Ends with one
+//   "ratio <name> <value> (goal <op> <number>)" line per verdict. Prints figures and always exits
+//   0.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <mutex>
@@ -107,11 +112,50 @@ double bareFrameCopyMicros() {
   return micros;
 }
 
+// Microseconds since local midnight, the clock of debug.log's time stamps.
+int64_t localMicrosOfDay(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm local;
+  localtime_r(&seconds, &local);
+  const int64_t micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count() %
+      1000000;
+  return (int64_t{local.tm_hour} * 3600 + local.tm_min * 60 + local.tm_sec) * 1000000 + micros;
+}
+
+// The starts of the paint callbacks, in order: the time stamps of the render handler's "OnPaint"
+// lines ("[MMDD/HHMMSS.uuuuuu:VERBOSE1:RenderHandler.cpp(n)] OnPaint"), in microseconds of the day.
+std::vector<int64_t> paintStarts(const std::string& logFile) {
+  std::vector<int64_t> starts;
+  std::ifstream in(logFile);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(":RenderHandler.cpp(") == std::string::npos || line.size() < 20 ||
+        line.compare(line.size() - 9, 9, "] OnPaint") != 0)
+      continue;
+    // "[MMDD/" is 6 characters; then HHMMSS.uuuuuu.
+    const int64_t hh = std::stoll(line.substr(6, 2));
+    const int64_t mm = std::stoll(line.substr(8, 2));
+    const int64_t ss = std::stoll(line.substr(10, 2));
+    const int64_t us = std::stoll(line.substr(13, 6));
+    starts.push_back((hh * 3600 + mm * 60 + ss) * 1000000 + us);
+  }
+  return starts;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty())
+    return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 struct ProgramFigures {
   double roundTripsPerSecond = 0;
   double framesPerSecond = 0;
   double microsPerFrame = 0;
   int frames = 0;
+  // Median from the start of the paint callback to the host's answer.
+  double deliveryMicros = 0;
 };
 
 // `bufferDir` holds the buffer file (empty: the extraction directory under the temp directory).
@@ -127,6 +171,8 @@ ProgramFigures measureProgram(int roundTrips, int frameCount, const std::string&
   std::mutex mutex;
   std::condition_variable painted;
   int paints = 0;
+  // When the host answered each paint (the answer is written right after the handler returns).
+  std::vector<int64_t> answers;
   program.setRequestHandler([&](const std::string& command, const std::string&) {
     StandaloneHost::Reply reply;
     if (command == "browser_getViewRect_1") {
@@ -136,6 +182,7 @@ ProgramFigures measureProgram(int roundTrips, int frameCount, const std::string&
     } else {
       std::lock_guard<std::mutex> lock(mutex);
       ++paints;
+      answers.push_back(localMicrosOfDay(std::chrono::system_clock::now()));
       painted.notify_all();
     }
     return reply;
@@ -194,6 +241,18 @@ ProgramFigures measureProgram(int roundTrips, int frameCount, const std::string&
   program.waitForExit(std::chrono::seconds(20));
   if (!bufferDir.empty())
     std::remove(bufferFile.c_str());
+
+  // Paint callbacks and answers pair up in order: one UI thread, one paint at a time.
+  const std::vector<int64_t> starts = paintStarts(dir.file("debug.log"));
+  std::lock_guard<std::mutex> lock(mutex);
+  if (starts.size() == answers.size() && figures.frames > 0) {
+    std::vector<double> deliveries;
+    for (size_t i = answers.size() - static_cast<size_t>(figures.frames); i < answers.size(); ++i) {
+      const int64_t dayMicros = int64_t{86400} * 1000000;
+      deliveries.push_back(static_cast<double>((answers[i] - starts[i] + dayMicros) % dayMicros));
+    }
+    figures.deliveryMicros = median(deliveries);
+  }
   return figures;
 }
 
@@ -227,9 +286,28 @@ int main() {
           kFrameWidth, kFrameHeight, inMemory.framesPerSecond, inMemory.microsPerFrame,
           inMemory.frames);
     }
+    const double frameLimitMicros = copyMicros + bareRoundTripMicros;
     std::printf("  limit: memcpy %.0f us + bare round trip %.1f us = %.0f us/frame (%.1f fps)\n",
-                copyMicros, bareRoundTripMicros, copyMicros + bareRoundTripMicros,
-                1e6 / (copyMicros + bareRoundTripMicros));
+                copyMicros, bareRoundTripMicros, frameLimitMicros, 1e6 / frameLimitMicros);
+    std::printf("  frame delivery, paint callback start to the host's answer (median): %.0f us",
+                program.deliveryMicros);
+    if (haveShm)
+      std::printf(", with the buffer in /dev/shm %.0f us", inMemory.deliveryMicros);
+    std::printf("\n");
+
+    // Verdicts. A round trip crosses two thread hand-overs per side (the program's reader thread
+    // and the test host's reader thread) where the bare ping-pong has none; delivery adds the
+    // copy into a file-backed mapping and the announcement to that.
+    const double programRoundTripMicros =
+        program.roundTripsPerSecond > 0 ? 1e6 / program.roundTripsPerSecond : 0.0;
+    std::printf("ratio standalone_request_round_trip %.2f (goal <= 3)\n",
+                programRoundTripMicros / bareRoundTripMicros);
+    std::printf("ratio standalone_frame_delivery %.2f (goal <= 1.5)\n",
+                program.deliveryMicros / frameLimitMicros);
+    if (haveShm) {
+      std::printf("ratio standalone_frame_delivery_shm %.2f (goal <= 1.5)\n",
+                  inMemory.deliveryMicros / frameLimitMicros);
+    }
   } catch (const std::exception& e) {
     std::printf("tavrel-standalone benchmark could not run: %s\n", e.what());
   }

@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless openjdk-17-jre junit5
-  nlohmann-json3-dev libturbojpeg0-dev libpng-dev
+  nlohmann-json3-dev libturbojpeg0-dev libpng-dev libspng-dev
   chromium-headless-shell xvfb xauth
   g++-mingw-w64-x86-64-posix
 )

@@ -49,12 +49,16 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   // Closes the browser; with `force_close` no unload handler can cancel it. The client's references
   // are released once the browser is destroyed.
   virtual void CloseBrowser(bool force_close) = 0;
+  // Gives the browser keyboard focus (`focus` true) or takes it away. A windowless browser has no
+  // window to be focused: the host says when its view has the focus.
+  virtual void SetFocus(bool focus) = 0;
   virtual CefRefPtr<CefClient> GetClient() = 0;
   virtual bool IsWindowRenderingDisabled() = 0;
   // Asks the render handler for the view rectangle again and repaints.
   virtual void WasResized() = 0;
   virtual void WasHidden(bool hidden) = 0;
   virtual void Invalidate(PaintElementType type) = 0;
+  virtual void SendKeyEvent(const CefKeyEvent& event) = 0;
   virtual void SendMouseClickEvent(const CefMouseEvent& event, MouseButtonType type, bool mouseUp,
                                    int clickCount) = 0;
   virtual void SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) = 0;

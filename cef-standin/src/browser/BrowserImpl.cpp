@@ -117,6 +117,10 @@ CefRefPtr<CefClient> BrowserImpl::GetClient() {
   return client();
 }
 
+void BrowserImpl::SetFocus(bool focus) {
+  postToView([focus](EngineView& page) { page.setFocus(focus); });
+}
+
 void BrowserImpl::WasResized() {
   postToView([](EngineView& page) { page.resized(); });
 }
@@ -125,6 +129,12 @@ void BrowserImpl::Invalidate(PaintElementType type) {
   if (type != PET_VIEW)
     return;  // windowless browsers here never show popups
   postToView([](EngineView& page) { page.invalidate(); });
+}
+
+void BrowserImpl::SendKeyEvent(const CefKeyEvent& event) {
+  // Copied: the caller's event is gone by the time the task runs.
+  const CefKeyEvent copy = event;
+  postToView([copy](EngineView& page) { page.keyEvent(copy); });
 }
 
 void BrowserImpl::SendMouseClickEvent(const CefMouseEvent& event,

@@ -66,9 +66,11 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void CloseBrowser(bool force_close) override;
   CefRefPtr<CefClient> GetClient() override;
   bool IsWindowRenderingDisabled() override { return true; }
+  void SetFocus(bool focus) override;
   void WasResized() override;
   void WasHidden(bool hidden) override {}
   void Invalidate(PaintElementType type) override;
+  void SendKeyEvent(const CefKeyEvent& event) override;
   void SendMouseClickEvent(const CefMouseEvent& event,
                            MouseButtonType type,
                            bool mouseUp,

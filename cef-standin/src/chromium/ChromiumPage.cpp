@@ -1,6 +1,7 @@
 #include "chromium/ChromiumPage.h"
 
 #include <atomic>
+#include <optional>
 
 #include "chromium/PageReporter.h"
 #include "Runtime.h"
@@ -17,17 +18,86 @@ ChromiumPage::ChromiumPage(ViewHost& host, std::shared_ptr<const EngineContext> 
     : host(&host), context(std::move(context)) {}
 
 void ChromiumPage::start() {
-  readGeometry();
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
-  openPageTarget(context->connection, context->targetRoutes, viewWidth, viewHeight,
-                 eventRouter(weak, context->decoder),
-                 [weak](const std::string& target, const std::string& session) {
-                   auto page = weak.lock();
-                   if (!page || page->closed)
-                     return false;
-                   page->attached(target, session);
-                   return true;
-                 });
+  const uint64_t current = generation;
+  frames = std::make_shared<FrameStream>(
+      context->decoder,
+      [weak, current] {
+        // Decoder thread: one UI task paints whatever is newest when it runs.
+        postUiTask([weak, current] {
+          auto page = weak.lock();
+          if (page && page->generation == current)
+            page->paintNewest();
+        });
+      },
+      context->decodeParallel);
+  readGeometry();
+  std::shared_ptr<DevToolsConnection> connection = context->connection;
+  std::shared_ptr<FrameStream> stream = frames;
+  openPageTarget(
+      connection, context->targetRoutes, viewportWidth, viewportHeight,
+      [weak, connection, stream, current](const std::string& session) {
+        return eventRouter(weak, connection, stream, session, current);
+      },
+      [weak, current](const std::string& targetId, const std::string& sessionId) {
+        auto page = weak.lock();
+        if (!page || page->closed || page->generation != current)
+          return false;
+        page->attached(targetId, sessionId);
+        return true;
+      });
+}
+
+void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
+  if (closed)
+    return;
+  ++generation;
+  if (frames)
+    frames->close();
+  context = std::move(fresh);
+  engineDead = false;
+  targetId.clear();
+  sessionId.clear();
+  sessionReady = false;
+  waiting.clear();
+  screencastOn = false;
+  screencastStarting = false;
+  committedLoader.clear();
+  committedErrorPage = false;
+  loadEndSent = false;
+  documentRequests.clear();
+  documentStatus.clear();
+  // The new target's history starts afresh; what the host heard stays until the page changes it.
+  historyIndex = -1;
+  historyCount = 0;
+  historyFloor = -1;
+  historyRequests = 0;
+  stopAfterHistory = false;
+  setLoading(false);
+  if (closed)
+    return;
+  start();
+  if (!url.empty())
+    navigate(url);
+}
+
+void ChromiumPage::engineFailed(bool report) {
+  if (closed || engineDead)
+    return;
+  ++generation;
+  engineDead = true;
+  if (frames)
+    frames->close();
+  frames.reset();
+  targetId.clear();
+  sessionId.clear();
+  sessionReady = false;
+  waiting.clear();
+  screencastOn = false;
+  screencastStarting = false;
+  setLoading(false);
+  if (report && !closed)
+    host->loadError(ERR_FAILED, kEngineFailedText, url);
 }
 
 void ChromiumPage::attached(const std::string& target, const std::string& session) {
@@ -38,13 +108,15 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   // Chromium answers these only once the page's renderer has them in force; a navigation sent
   // before would commit unseen (no Page.frameNavigated). So queued commands wait for the answers.
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
+  const uint64_t current = generation;
   auto left = std::make_shared<std::atomic<int>>(8);
-  auto answered = [weak, left](const json&, const std::string& error) {
+  auto answered = [weak, current, left](const json&, const std::string& error) {
     if (!error.empty())
       LOG(WARNING) << "chromium engine: page set-up: " << error;
     if (--*left == 0) {
-      postUiTask([weak] {
-        if (auto page = weak.lock())
+      postUiTask([weak, current] {
+        auto page = weak.lock();
+        if (page && page->generation == current)
           page->ready();
       });
     }
@@ -81,7 +153,7 @@ void ChromiumPage::ready() {
 void ChromiumPage::sendOnSession(const std::string& method,
                                  const json& params,
                                  DevToolsConnection::ResultCallback callback) {
-  if (closed)
+  if (closed || engineDead)
     return;
   if (!sessionReady) {
     waiting.push_back([this, method, params, callback] {
@@ -95,16 +167,22 @@ void ChromiumPage::sendOnSession(const std::string& method,
 void ChromiumPage::navigate(const std::string& newUrl) {
   url = newUrl;
   transition = TT_EXPLICIT;
+  if (engineDead) {
+    host->loadError(ERR_FAILED, kEngineFailedText, newUrl);
+    return;
+  }
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
+  const uint64_t current = generation;
   sendOnSession("Page.navigate", {{"url", newUrl}},
-                [weak, newUrl](const json& result, const std::string& error) {
+                [weak, current, newUrl](const json& result, const std::string& error) {
                   // Reader thread: the failure, if any, is reported in order with the events.
                   std::string errorText = stringField(result, "errorText");
                   if (error.empty() && errorText.empty())
                     return;
                   std::string loaderId = stringField(result, "loaderId");
-                  postUiTask([weak, newUrl, error, errorText, loaderId] {
-                    if (auto page = weak.lock())
+                  postUiTask([weak, current, newUrl, error, errorText, loaderId] {
+                    auto page = weak.lock();
+                    if (page && page->generation == current)
                       page->navigationFailed(loaderId, newUrl, error, errorText);
                   });
                 });
@@ -112,6 +190,10 @@ void ChromiumPage::navigate(const std::string& newUrl) {
 
 void ChromiumPage::reload(bool ignoreCache) {
   transition = TT_RELOAD;
+  if (engineDead) {
+    host->loadError(ERR_FAILED, kEngineFailedText, url);
+    return;
+  }
   sendOnSession("Page.reload", {{"ignoreCache", ignoreCache}});
 }
 
@@ -133,14 +215,31 @@ void ChromiumPage::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int 
   sendOnSession("Input.dispatchMouseEvent", mouseWheelParams(x, y, modifiers, deltaX, deltaY));
 }
 
+void ChromiumPage::keyEvent(const CefKeyEvent& event) {
+  if (std::optional<json> params = keys.map(event))
+    sendOnSession("Input.dispatchKeyEvent", *params);
+}
+
+void ChromiumPage::setFocus(bool focus) {
+  // The emulation gives the page what a focused window has (document.hasFocus(), :focus styles,
+  // a blinking caret in a focused field) whatever Chromium's own window focus is. Headless
+  // Chromium also focuses each page's window by itself, and the protocol has no way to take that
+  // away without hiding the page, so turning the emulation off leaves such a page focused.
+  sendOnSession("Emulation.setFocusEmulationEnabled", {{"enabled", focus}});
+}
+
 void ChromiumPage::close() {
   if (closed)
     return;
   closed = true;
   host = nullptr;
   waiting.clear();
+  if (frames)
+    frames->close();
+  frames.reset();
   lastFrame = BgraImage();
-  closePageTarget(*context->connection, *context->targetRoutes, targetId, sessionId);
+  if (!engineDead)
+    closePageTarget(*context->connection, *context->targetRoutes, targetId, sessionId);
 }
 
 }  // namespace cefstandin

@@ -21,16 +21,22 @@
 #include "chromium/DevToolsConnection.h"
 #include "chromium/FrameDecoding.h"
 #include "chromium/FramePipeline.h"
+#include "chromium/KeyMapping.h"
 #include "chromium/Targets.h"
 #include "engine/Engine.h"
 
 namespace cefstandin {
 
-// What every page of an engine shares. Immutable after the engine started.
+// The load error texts of pages whose renderer or whole Chromium is gone.
+constexpr const char kPageCrashedText[] = "the page crashed";
+constexpr const char kEngineFailedText[] = "Chromium could not be restarted";
+
+// What every page of one Chromium shares. Immutable; a restarted Chromium comes with a new one.
 struct EngineContext {
   std::shared_ptr<DevToolsConnection> connection;
   std::shared_ptr<FrameDecoder> decoder;
-  std::string format;  // "png" or "jpeg"
+  std::string format;      // "png" or "jpeg"
+  int decodeParallel = 1;  // frames of one page decoded at once
   std::shared_ptr<TargetInfoRoutes> targetRoutes;
 };
 
@@ -60,6 +66,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
                   bool mouseUp,
                   int clickCount);
   void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
+  void keyEvent(const CefKeyEvent& event);
+  void setFocus(bool focus);
 
   const std::string& currentUrl() const { return url; }
   bool isLoading() const { return loading; }
@@ -75,6 +83,12 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // Closes the target; the host hears nothing more from this page.
   void close();
 
+  // Chromium was restarted: a fresh target on `fresh`, showing the last URL again.
+  void restart(std::shared_ptr<const EngineContext> fresh);
+  // Chromium is gone for good: a load error for the current URL when `report`, and one for every
+  // later navigation.
+  void engineFailed(bool report);
+
  private:
   // Session (ChromiumPage.cpp).
   void attached(const std::string& target, const std::string& session);
@@ -89,17 +103,21 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   nlohmann::json metrics() const;
   void applyMetrics();
   void ensureScreencast();
-  void acknowledge(int ackId);
-  void framed(const std::shared_ptr<BgraImage>& image,
-              const std::string& error,
-              const nlohmann::json& metadata,
-              int ackId);
+  // UI thread: paints the newest decoded frame of `frames`.
+  void paintNewest();
+  void framed(DecodedFrame& frame);
   void repaintLastFrame();
 
   // Events (PageEvents.cpp).
-  // Reader thread: frames go to the decoder, every other event to the UI thread, in order.
-  static DevToolsConnection::EventHandler eventRouter(std::weak_ptr<ChromiumPage> weak,
-                                                      std::shared_ptr<FrameDecoder> decoder);
+  // Reader thread: frames are acknowledged at once and go to `frames`, every other event to the
+  // UI thread, in order. Events of an older target (before a restart) are dropped on the UI thread.
+  static DevToolsConnection::EventHandler eventRouter(
+      std::weak_ptr<ChromiumPage> weak,
+      std::shared_ptr<DevToolsConnection> connection,
+      std::shared_ptr<FrameStream> frames,
+      const std::string& sessionId,
+      uint64_t generation);
+  void crashed();
   void handleEvent(const std::string& method, const nlohmann::json& params);
   void setLoading(bool value);
   bool isMainFrame(const nlohmann::json& params) const;
@@ -132,23 +150,28 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void cursorReported(const std::string& css);
 
   ViewHost* host;  // null once closed
-  const std::shared_ptr<const EngineContext> context;
 
   // Only on the UI thread.
+  std::shared_ptr<const EngineContext> context;
+  uint64_t generation = 0;  // counts targets: a restart or failure makes older events stale
+  bool engineDead = false;
   bool closed = false;
   std::string targetId;
   std::string sessionId;
   bool sessionReady = false;                   // set up; commands go out at once
   std::vector<std::function<void()>> waiting;  // commands sent once the session is ready
+  KeyEventMapper keys;
 
   // Frames.
-  int viewWidth = 1, viewHeight = 1;
+  int viewWidth = 1, viewHeight = 1;          // the host's view rectangle
+  int viewportWidth = 1, viewportHeight = 1;  // what Chromium lays out: the view, capped
   float scale = 1;
   int frameWidth = 1, frameHeight = 1;
   int screenWidth = 0, screenHeight = 0;
   bool screencastOn = false;
   bool screencastStarting = false;
-  BgraImage lastFrame;  // repainted on invalidate()
+  std::shared_ptr<FrameStream> frames;  // of the current target; null while there is none
+  BgraImage lastFrame;                  // repainted on invalidate()
 
   // Loads.
   std::string mainFrameId;

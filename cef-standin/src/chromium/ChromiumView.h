@@ -34,6 +34,8 @@ class ChromiumView : public EngineView {
   void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) override {
     page->mouseWheel(x, y, modifiers, deltaX, deltaY);
   }
+  void keyEvent(const CefKeyEvent& event) override { page->keyEvent(event); }
+  void setFocus(bool focus) override { page->setFocus(focus); }
   void goBack() override { page->goBack(); }
   void goForward() override { page->goForward(); }
   bool canGoBack() const override { return page->canGoBack(); }

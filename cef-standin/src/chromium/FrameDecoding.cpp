@@ -1,18 +1,20 @@
 #include "chromium/FrameDecoding.h"
 
-#include <png.h>
+#include <spng.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace cefstandin {
 
 namespace {
 
 // Larger frames than this are refused rather than allocated (a 16K square screen).
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSide = kMaxFrameSide;
 
 // Value of each base64 character; -1 for every other byte.
 struct Base64Table {
@@ -26,28 +28,42 @@ struct Base64Table {
 };
 const Base64Table kBase64;
 
+// libspng: the same pixels as libpng, a quarter faster on screencast frames
+// (bench/chromium_frames).
 bool decodePng(const uint8_t* data, size_t size, BgraImage& image, std::string& error) {
-  png_image png;
-  std::memset(&png, 0, sizeof(png));
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, data, size)) {
-    error = std::string("PNG: ") + png.message;
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> png(spng_ctx_new(0), spng_ctx_free);
+  if (!png) {
+    error = "PNG: out of memory";
     return false;
   }
-  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide) {
-    png_image_free(&png);
-    error = "PNG: unsupported size " + std::to_string(png.width) + "x" + std::to_string(png.height);
+  spng_set_image_limits(png.get(), kMaxSide, kMaxSide);
+  spng_set_png_buffer(png.get(), data, size);
+  spng_ihdr header;
+  int result = spng_get_ihdr(png.get(), &header);
+  if (result == 0 && (header.width == 0 || header.height == 0 || header.width > kMaxSide ||
+                      header.height > kMaxSide)) {
+    error = "PNG: unsupported size " + std::to_string(header.width) + "x" +
+            std::to_string(header.height);
     return false;
   }
-  png.format = PNG_FORMAT_BGRA;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.pixels.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-    error = std::string("PNG: ") + png.message;
-    png_image_free(&png);
+  size_t bytes = 0;
+  if (result == 0)
+    result = spng_decoded_image_size(png.get(), SPNG_FMT_RGBA8, &bytes);
+  if (result == 0) {
+    image.width = static_cast<int>(header.width);
+    image.height = static_cast<int>(header.height);
+    image.pixels.resize(bytes);
+    result =
+        spng_decode_image(png.get(), image.pixels.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+  }
+  if (result != 0) {
+    error = std::string("PNG: ") + spng_strerror(result);
     return false;
   }
+  // RGBA to BGRA.
+  uint8_t* p = image.pixels.data();
+  for (size_t i = 0; i < bytes; i += 4)
+    std::swap(p[i], p[i + 2]);
   return true;
 }
 
@@ -167,6 +183,11 @@ BgraImage resizeImage(const BgraImage& source, int width, int height) {
 int scaledLength(int length, float scale) {
   double scaled = std::round(static_cast<double>(length) * scale);
   return static_cast<int>(std::max(1.0, std::min(scaled, static_cast<double>(kMaxSide))));
+}
+
+int cappedViewLength(int length, float scale) {
+  double fitting = std::floor(static_cast<double>(kMaxSide) / scale);
+  return static_cast<int>(std::max(1.0, std::min(static_cast<double>(length), fitting)));
 }
 
 }  // namespace cefstandin

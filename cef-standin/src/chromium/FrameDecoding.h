@@ -16,6 +16,10 @@ struct BgraImage {
   std::vector<uint8_t> pixels;
 };
 
+// The largest frame side in pixels; larger views or scales are cut down to this, as on every engine
+// of the runtime.
+constexpr int kMaxFrameSide = 16384;
+
 // Pure functions; safe from any thread.
 
 // Decodes standard base64 (padding optional, no line breaks). False on any other character.
@@ -31,6 +35,10 @@ BgraImage resizeImage(const BgraImage& source, int width, int height);
 // Pixels of a view side of `length` device-independent pixels at `scale`: rounded to the nearest,
 // at least 1, as every engine of the runtime sizes its frames.
 int scaledLength(int length, float scale);
+
+// The longest view side, at most `length` (and at least 1), whose scaled length at `scale` stays
+// within kMaxFrameSide: what Chromium is asked to lay out and capture.
+int cappedViewLength(int length, float scale);
 
 }  // namespace cefstandin
 

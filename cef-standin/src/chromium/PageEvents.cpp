@@ -21,24 +21,26 @@ constexpr int kHistoryRetries = 20;
 
 using nlohmann::json;
 
-DevToolsConnection::EventHandler ChromiumPage::eventRouter(std::weak_ptr<ChromiumPage> weak,
-                                                           std::shared_ptr<FrameDecoder> decoder) {
-  return [weak, decoder](const std::string& method, const json& params) {
+DevToolsConnection::EventHandler ChromiumPage::eventRouter(
+    std::weak_ptr<ChromiumPage> weak,
+    std::shared_ptr<DevToolsConnection> connection,
+    std::shared_ptr<FrameStream> frames,
+    const std::string& sessionId,
+    uint64_t generation) {
+  return [weak, connection, frames, sessionId, generation](const std::string& method,
+                                                           const json& params) {
     if (method == "Page.screencastFrame") {
-      int ackId = intField(params, "sessionId", 0);
-      json metadata = params.contains("metadata") ? params["metadata"] : json::object();
-      decoder->post(
-          stringField(params, "data"),
-          [weak, ackId, metadata](std::shared_ptr<BgraImage> image, const std::string& error) {
-            postUiTask([weak, ackId, metadata, image, error] {
-              if (auto page = weak.lock())
-                page->framed(image, error, metadata, ackId);
-            });
-          });
+      // Acknowledged on arrival: Chromium renders the next frame while this one is decoded.
+      connection->send("Page.screencastFrameAck", {{"sessionId", intField(params, "sessionId", 0)}},
+                       sessionId);
+      auto data = params.find("data");
+      frames->arrived(data != params.end() && data->is_string() ? data->get<std::string>() : "",
+                      params.value("metadata", json::object()));
       return;
     }
-    postUiTask([weak, method, params] {
-      if (auto page = weak.lock())
+    postUiTask([weak, generation, method, params] {
+      auto page = weak.lock();
+      if (page && page->generation == generation)
         page->handleEvent(method, params);
     });
   };
@@ -124,9 +126,20 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
     VLOG(1) << "chromium engine: JavaScript dialog dismissed: " << stringField(params, "message");
     sendOnSession("Page.handleJavaScriptDialog", {{"accept", leaving}});
   } else if (method == "Inspector.targetCrashed") {
-    LOG(ERROR) << "chromium engine: the page of " << url << " crashed";
-    setLoading(false);
+    crashed();
   }
+}
+
+// The page's renderer is gone; Chromium gives the page a new one on its next navigation, which
+// commits as usual and starts the screencast again.
+void ChromiumPage::crashed() {
+  LOG(ERROR) << "chromium engine: the page of " << url << " crashed";
+  screencastOn = false;
+  screencastStarting = false;
+  setLoading(false);
+  if (closed)
+    return;
+  host->loadError(ERR_FAILED, kPageCrashedText, url);
 }
 
 void ChromiumPage::committed(const json& frame) {
@@ -188,8 +201,8 @@ void ChromiumPage::navigationFailed(const std::string& loaderId,
                                     const std::string& failedUrl,
                                     const std::string& protocolError,
                                     const std::string& errorText) {
-  if (closed)
-    return;
+  if (closed || protocolError == "disconnected")
+    return;  // Chromium has gone: the engine restarts it and navigates again, or reports failure
   if (!errorText.empty()) {
     failed(loaderId, errorText, failedUrl);
     return;

@@ -6,6 +6,7 @@
 // frames are fitted by Chromium (maxWidth/maxHeight) when the process scale is larger and resampled
 // here when it is smaller, so OnPaint always gets view size x scale.
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
@@ -21,16 +22,32 @@ void ChromiumPage::readGeometry() {
   CefScreenInfo screen = host->screenInfo();
   viewWidth = std::max(1, rect.width);
   viewHeight = std::max(1, rect.height);
-  scale = screen.device_scale_factor > 0 ? screen.device_scale_factor : 1.0f;
-  frameWidth = scaledLength(viewWidth, scale);
-  frameHeight = scaledLength(viewHeight, scale);
+  scale = screen.device_scale_factor > 0 && std::isfinite(screen.device_scale_factor)
+              ? screen.device_scale_factor
+              : 1.0f;
+  // Chromium lays out and captures only what a frame can hold: a huge view would cost it gigabytes
+  // or crash it, and take every browser down with it.
+  int width = cappedViewLength(viewWidth, scale);
+  int height = cappedViewLength(viewHeight, scale);
+  if ((width != viewWidth || height != viewHeight) &&
+      (width != viewportWidth || height != viewportHeight)) {
+    LOG(WARNING) << "view " << viewWidth << "x" << viewHeight << " at scale " << scale
+                 << " exceeds the largest frame; painting " << scaledLength(width, scale) << "x"
+                 << scaledLength(height, scale);
+  }
+  viewportWidth = width;
+  viewportHeight = height;
+  frameWidth = scaledLength(viewportWidth, scale);
+  frameHeight = scaledLength(viewportHeight, scale);
   screenWidth = screen.rect.width;
   screenHeight = screen.rect.height;
+  if (frames)
+    frames->resampleTo(frameWidth, frameHeight);
 }
 
 json ChromiumPage::metrics() const {
-  json params = {{"width", viewWidth},
-                 {"height", viewHeight},
+  json params = {{"width", viewportWidth},
+                 {"height", viewportHeight},
                  {"deviceScaleFactor", scale},
                  {"mobile", false}};
   if (screenWidth > 0 && screenHeight > 0) {
@@ -83,50 +100,44 @@ void ChromiumPage::ensureScreencast() {
   if (context->format == "jpeg")
     params["quality"] = 90;
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
-  sendOnSession("Page.startScreencast", params, [weak](const json&, const std::string& error) {
-    postUiTask([weak, error] {
-      auto page = weak.lock();
-      if (!page || !page->screencastStarting)
-        return;
-      page->screencastStarting = false;
-      page->screencastOn = error.empty();
-      if (!error.empty())
-        VLOG(1) << "chromium engine: screencast not started yet: " << error;
-    });
-  });
+  const uint64_t current = generation;
+  sendOnSession("Page.startScreencast", params,
+                [weak, current](const json&, const std::string& error) {
+                  postUiTask([weak, current, error] {
+                    auto page = weak.lock();
+                    if (!page || page->generation != current || !page->screencastStarting)
+                      return;
+                    page->screencastStarting = false;
+                    page->screencastOn = error.empty();
+                    if (!error.empty())
+                      VLOG(1) << "chromium engine: screencast not started yet: " << error;
+                  });
+                });
 }
 
-void ChromiumPage::acknowledge(int ackId) {
-  if (!closed && !sessionId.empty())
-    context->connection->send("Page.screencastFrameAck", {{"sessionId", ackId}}, sessionId);
+void ChromiumPage::paintNewest() {
+  DecodedFrame frame;
+  if (!closed && frames && frames->take(frame))
+    framed(frame);
 }
 
-void ChromiumPage::framed(const std::shared_ptr<BgraImage>& image,
-                          const std::string& error,
-                          const json& metadata,
-                          int ackId) {
-  if (closed)
-    return;
-  if (!image) {
-    LOG(ERROR) << "chromium engine: frame dropped: " << error;
-    acknowledge(ackId);
+void ChromiumPage::framed(DecodedFrame& frame) {
+  if (!frame.image) {
+    LOG(ERROR) << "chromium engine: frame dropped: " << frame.error;
     return;
   }
   // A frame captured before the last resize has the old viewport; the next one will fit.
-  int capturedWidth = intField(metadata, "deviceWidth", viewWidth);
-  int capturedHeight = intField(metadata, "deviceHeight", viewHeight);
-  if (capturedWidth != viewWidth || capturedHeight != viewHeight) {
-    acknowledge(ackId);
+  int capturedWidth = intField(frame.metadata, "deviceWidth", viewportWidth);
+  int capturedHeight = intField(frame.metadata, "deviceHeight", viewportHeight);
+  if (capturedWidth != viewportWidth || capturedHeight != viewportHeight)
     return;
-  }
-  BgraImage frame = image->width == frameWidth && image->height == frameHeight
-                        ? std::move(*image)
-                        : resizeImage(*image, frameWidth, frameHeight);
-  host->paint(frame.pixels.data(), frame.width, frame.height);
+  BgraImage& image = *frame.image;
+  if (image.width != frameWidth || image.height != frameHeight)
+    image = resizeImage(image, frameWidth, frameHeight);  // resampled for an older size
+  host->paint(image.pixels.data(), image.width, image.height);
   if (closed)
     return;  // the paint closed the browser
-  lastFrame = std::move(frame);
-  acknowledge(ackId);
+  lastFrame = std::move(image);
 }
 
 void ChromiumPage::repaintLastFrame() {

@@ -14,14 +14,17 @@ using nlohmann::json;
 void ChromiumPage::refreshHistory(int retries) {
   ++historyRequests;
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
+  const uint64_t current = generation;
   sendOnSession("Page.getNavigationHistory", json::object(),
-                [weak, retries](const json& result, const std::string& error) {
+                [weak, retries, current](const json& result, const std::string& error) {
                   // While a new document takes over, Chromium answers "Not attached to an active
                   // page"; asked again, it answers once the document is in place.
                   if (!error.empty())
                     VLOG(1) << "chromium engine: navigation history: " << error;
-                  postUiTask([weak, result, retries, failed = !error.empty()] {
-                    if (auto page = weak.lock())
+                  postUiTask([weak, result, retries, current, failed = !error.empty()] {
+                    auto page = weak.lock();
+                    // An answer about a target the page has since replaced is stale.
+                    if (page && page->generation == current)
                       page->historyAnswered(result, failed ? retries : -1);
                   });
                 });
@@ -62,16 +65,17 @@ void ChromiumPage::goForward() {
 void ChromiumPage::walkHistory(int offset) {
   // Asked afresh, so a history that changed since the last answer is walked as it is now.
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
+  const uint64_t current = generation;
   sendOnSession(
       "Page.getNavigationHistory", json::object(),
-      [weak, offset](const json& result, const std::string& error) {
+      [weak, offset, current](const json& result, const std::string& error) {
         if (!error.empty()) {
           LOG(WARNING) << "chromium engine: navigation history: " << error;
           return;
         }
-        postUiTask([weak, offset, result] {
+        postUiTask([weak, offset, result, current] {
           auto page = weak.lock();
-          if (!page || page->closed)
+          if (!page || page->closed || page->generation != current)
             return;
           auto entries = result.find("entries");
           if (entries == result.end() || !entries->is_array())

@@ -13,7 +13,7 @@ using nlohmann::json;
 void attach(const std::shared_ptr<DevToolsConnection>& connection,
             const std::shared_ptr<TargetInfoRoutes>& routes,
             const std::string& targetId,
-            DevToolsConnection::EventHandler router,
+            SessionRouter router,
             TargetAttached attached) {
   connection->send(
       "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, "",
@@ -26,8 +26,10 @@ void attach(const std::shared_ptr<DevToolsConnection>& connection,
           return;
         }
         // Routed before the UI thread learns of the session, so no event is missed.
-        connection->setEventHandler(sessionId, router);
-        routes->set(targetId, router);
+        // Routed before the UI thread learns of the session, so no event is missed.
+        DevToolsConnection::EventHandler handler = router(sessionId);
+        connection->setEventHandler(sessionId, handler);
+        routes->set(targetId, handler);
         bool posted = postUiTask([connection, routes, targetId, sessionId, attached] {
           if (!attached(targetId, sessionId))
             closePageTarget(*connection, *routes, targetId, sessionId);
@@ -101,7 +103,7 @@ void openPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
                     const std::shared_ptr<TargetInfoRoutes>& routes,
                     int width,
                     int height,
-                    DevToolsConnection::EventHandler router,
+                    SessionRouter router,
                     TargetAttached attached) {
   json params = {{"url", "about:blank"}, {"width", width}, {"height", height}};
   connection->send("Target.createTarget", params, "",

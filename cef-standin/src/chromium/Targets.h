@@ -38,19 +38,21 @@ void watchBrowserTarget(DevToolsConnection& connection, std::shared_ptr<TargetIn
 // (bounded by `timeout`) for the list of targets; throws std::runtime_error as call() does.
 void closeInitialPages(DevToolsConnection& connection, std::chrono::milliseconds timeout);
 
+// Makes the event route of a new session (reader thread).
+using SessionRouter = std::function<DevToolsConnection::EventHandler(const std::string& sessionId)>;
 // Runs on the UI thread once a page target is attached; false when nobody wants it any more.
 using TargetAttached =
     std::function<bool(const std::string& targetId, const std::string& sessionId)>;
 
 // Creates a page target of width x height showing about:blank and attaches to it. The session's
-// events and the target's info changes go to `router` (on the reader thread) from the moment it
-// exists, so none is missed; then `attached` runs on the UI thread. A target that `attached`
-// refuses is closed again; failures are logged (ERROR) and leave no target behind.
+// events and the target's info changes go to the route `router` makes (on the reader thread) from
+// the moment it exists, so none is missed; then `attached` runs on the UI thread. A target that
+// `attached` refuses is closed again; failures are logged (ERROR) and leave no target behind.
 void openPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
                     const std::shared_ptr<TargetInfoRoutes>& routes,
                     int width,
                     int height,
-                    DevToolsConnection::EventHandler router,
+                    SessionRouter router,
                     TargetAttached attached);
 
 // Stops routing the session's events and closes the target; empty ids are skipped.

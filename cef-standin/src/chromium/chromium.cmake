@@ -1,10 +1,12 @@
 # The chromium engine: its libraries, and build/dist/chromium pointing at the installed headless
 # Chromium so the extraction directory selects the engine.
 find_package(nlohmann_json REQUIRED)
-find_package(PNG REQUIRED)
+find_package(PNG REQUIRED)  # the unit tests encode their PNG fixtures with it
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
-target_link_libraries(cef PRIVATE nlohmann_json::nlohmann_json PNG::PNG PkgConfig::TURBOJPEG)
+pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+target_link_libraries(cef PRIVATE nlohmann_json::nlohmann_json PkgConfig::SPNG
+  PkgConfig::TURBOJPEG)
 
 # The browser executable itself, not a wrapper script: the engine process must be its parent.
 find_program(TAVREL_CHROMIUM
@@ -27,7 +29,9 @@ set(TAVREL_CHROMIUM_UNIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DevToolsConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameDecoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FramePipeline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputMapping.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyMapping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetErrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileDirectory.cpp)
@@ -35,7 +39,7 @@ function(tavrel_chromium_unit_tests)
   if(TARGET standin_tests)
     target_sources(standin_tests PRIVATE ${TAVREL_CHROMIUM_UNIT_SOURCES})
     target_link_libraries(standin_tests PRIVATE nlohmann_json::nlohmann_json PNG::PNG
-      PkgConfig::TURBOJPEG)
+      PkgConfig::SPNG PkgConfig::TURBOJPEG)
   endif()
   if(TARGET standin_chromium_tests)
     add_dependencies(standin_chromium_tests tavrel-helper)

@@ -61,6 +61,10 @@ class EngineView {
   virtual void mouseClick(int x, int y, uint32_t modifiers, cef_mouse_button_type_t button,
                           bool mouseUp, int clickCount) = 0;
   virtual void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) = 0;
+  // Keyboard input goes to the page's focused element, as the page's own keyboard would send it.
+  virtual void keyEvent(const CefKeyEvent& event) = 0;
+  // The host's view gained (true) or lost the keyboard focus.
+  virtual void setFocus(bool focus) = 0;
 
   // History of the main frame. goBack/goForward load the neighbouring entry, with the load events,
   // and do nothing when there is none.

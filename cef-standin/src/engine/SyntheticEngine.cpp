@@ -60,6 +60,14 @@ class SyntheticView : public EngineView {
       core->mouseWheel(x, y, modifiers, deltaX, deltaY);
   }
 
+  void keyEvent(const CefKeyEvent& event) override {
+    if (core)
+      core->keyEvent(event);
+  }
+  void setFocus(bool focus) override {
+    if (core)
+      core->setFocus(focus);
+  }
   void goBack() override {
     if (core)
       core->goBack();

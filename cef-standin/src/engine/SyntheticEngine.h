@@ -25,6 +25,17 @@
 //    blue = bits 0-7, green = bits 8-15, red = bits 16-23 (negative values in two's complement).
 //    The slots are listed in DataSlot; the rest of row 0 shows layers 1 and 2.
 //
+// Keys and focus. Every key event, of any type and with or without focus, counts in
+// kSlotKeyEvents and leaves its fields in the kSlotLastKey* slots. The view also holds the text of
+// one text field, which the page keeps focused: it starts empty and is emptied by every load.
+// Only while the view has the focus (SetFocus(true) until SetFocus(false); a new view has none):
+// a char event or a key down (type 1, which carries its text as Chromium's key downs do) whose
+// character is at least 0x20 and not 0x7F appends that UTF-16 code unit (up to kMaxTextUnits,
+// further ones are dropped); a raw key down or key down with windows_key_code 8
+// (Backspace) removes the last code unit; one with windows_key_code 13 (Enter) submits: it counts
+// in kSlotSubmits and keeps the text. The text shows as its length in code units and
+// fnv1a32 of its UTF-16LE bytes (two per code unit, low byte first).
+//
 // Loads. navigate(), reload(), goBack() and goForward() run the load at once:
 // OnLoadingStateChange(true), OnAddressChange(url), then either OnLoadStart, OnTitleChange(title),
 // OnLoadEnd(200) for a well-formed URL, or OnLoadError for a failed one, then
@@ -34,16 +45,18 @@
 //
 // History. navigate() drops the entries after the current one and appends its URL (failed loads
 // too, as browsers keep error pages); reload() keeps the history; goBack() and goForward() move to
-// the neighbouring entry and load it (transition TT_EXPLICIT | TT_FORWARD_BACK_FLAG), and do nothing
-// at either end. OnLoadingStateChange reports canGoBack and canGoForward of the history as it is
-// after the move.
+// the neighbouring entry and load it (transition TT_EXPLICIT | TT_FORWARD_BACK_FLAG), and do
+// nothing at either end. OnLoadingStateChange reports canGoBack and canGoForward of the history as
+// it is after the move.
 //
 // Cursor. Every mouse event except a leave places the pointer over a region of the view (view
 // coordinates, w x h the view rectangle): x >= w / 2 is a link (CT_HAND); x < w / 2 and
 // y >= h / 2 a text field (CT_IBEAM); the rest plain page (CT_POINTER). OnCursorChange reports a
 // region's type when it differs from the last one reported (a new view starts at CT_POINTER).
 //
-// Scripts. executeJavaScript() runs nothing; it is counted in the data row. Failures: an unparsable URL (empty, no scheme, a
+// Scripts. executeJavaScript() runs nothing; it is counted in the data row.
+//
+// Load failures: an unparsable URL (empty, no scheme, a
 // hierarchical scheme such as http without a host) fails with ERR_INVALID_URL
 // "net::ERR_INVALID_URL"; a file: URL whose file does not exist with ERR_FILE_NOT_FOUND
 // "net::ERR_FILE_NOT_FOUND"; one that cannot be read with ERR_ACCESS_DENIED
@@ -55,6 +68,7 @@
 #ifndef TAVREL_STANDIN_ENGINE_SYNTHETICENGINE_H_
 #define TAVREL_STANDIN_ENGINE_SYNTHETICENGINE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +80,8 @@ namespace synthetic {
 
 // The frame's largest side in pixels: larger views or scales are cut down to this.
 constexpr int kMaxFrameSide = 16384;
+// The longest text the view's text field holds, in UTF-16 code units.
+constexpr size_t kMaxTextUnits = 4096;
 
 // Slots of the data row (frame row 0, slot i at x = i).
 enum DataSlot : int {
@@ -88,12 +104,24 @@ enum DataSlot : int {
   kSlotMouseInside = 16,     // 1 while the cursor marker is shown, else 0
   kSlotLastClickCount = 17,  // clickCount of the last click event
   kSlotLastModifiers = 18,   // modifiers of the last mouse event (move, click or wheel)
-  kSlotScripts = 19,         // executeJavaScript() calls
-  kSlotStopLoads = 20,       // stopLoad() calls
-  kSlotHistoryIndex = 21,    // index of the current history entry (-1 before the first load)
-  kSlotHistoryLength = 22,   // entries in the history
-  kSlotCursor = 23,          // the cursor type last reported (CT_POINTER at first)
-  kSlotCount = 24,
+  kSlotKeyEvents = 19,       // key events of any type
+  kSlotLastKeyType = 20,     // the last key event's cef_key_event_type_t
+  kSlotLastKeyModifiers = 21,
+  kSlotLastKeyWindowsCode = 22,
+  kSlotLastKeyNativeCode = 23,
+  kSlotLastKeyIsSystem = 24,  // 1 or 0
+  kSlotLastKeyCharacter = 25,
+  kSlotLastKeyUnmodifiedCharacter = 26,
+  kSlotFocused = 27,        // 1 while the view has the focus, else 0
+  kSlotTextLength = 28,     // the text field's length in UTF-16 code units
+  kSlotTextHash = 29,       // fnv1a32 of the text's UTF-16LE bytes
+  kSlotSubmits = 30,        // Enter presses while focused
+  kSlotScripts = 31,        // executeJavaScript() calls
+  kSlotStopLoads = 32,      // stopLoad() calls
+  kSlotHistoryIndex = 33,   // index of the current history entry (-1 before the first load)
+  kSlotHistoryLength = 34,  // entries in the history
+  kSlotCursor = 35,         // the cursor type last reported (CT_POINTER at first)
+  kSlotCount = 36,
 };
 
 inline uint32_t fnv1a32(const std::string& text) {
@@ -101,6 +129,19 @@ inline uint32_t fnv1a32(const std::string& text) {
   for (unsigned char c : text) {
     hash ^= c;
     hash *= 0x01000193u;
+  }
+  return hash;
+}
+
+// fnv1a32 over the UTF-16LE bytes of `text`: how the text field's content shows.
+inline uint32_t fnv1a32(const std::u16string& text) {
+  uint32_t hash = 0x811C9DC5u;
+  for (char16_t unit : text) {
+    for (unsigned char byte :
+         {static_cast<unsigned char>(unit & 0xFF), static_cast<unsigned char>(unit >> 8)}) {
+      hash ^= byte;
+      hash *= 0x01000193u;
+    }
   }
   return hash;
 }

@@ -81,6 +81,30 @@ int64_t ViewCore::slotValue(int slot) const {
       return lastClickCount;
     case kSlotLastModifiers:
       return lastModifiers;
+    case kSlotKeyEvents:
+      return keyEvents;
+    case kSlotLastKeyType:
+      return lastKey.type;
+    case kSlotLastKeyModifiers:
+      return lastKey.modifiers;
+    case kSlotLastKeyWindowsCode:
+      return lastKey.windows_key_code;
+    case kSlotLastKeyNativeCode:
+      return lastKey.native_key_code;
+    case kSlotLastKeyIsSystem:
+      return lastKey.is_system_key ? 1 : 0;
+    case kSlotLastKeyCharacter:
+      return lastKey.character;
+    case kSlotLastKeyUnmodifiedCharacter:
+      return lastKey.unmodified_character;
+    case kSlotFocused:
+      return focused ? 1 : 0;
+    case kSlotTextLength:
+      return static_cast<int64_t>(text.size());
+    case kSlotTextHash:
+      return fnv1a32(text);
+    case kSlotSubmits:
+      return submits;
     case kSlotScripts:
       return scripts;
     case kSlotStopLoads:

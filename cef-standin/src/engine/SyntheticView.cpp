@@ -13,6 +13,10 @@ namespace synthetic {
 
 namespace {
 
+// Windows virtual key codes the text field acts on.
+constexpr int kBackspace = 0x08;
+constexpr int kEnter = 0x0D;
+
 uint32_t buttonBit(cef_mouse_button_type_t button) {
   switch (button) {
     case MBT_LEFT:
@@ -105,6 +109,7 @@ void ViewCore::load(cef_transition_type_t transition) {
   const cef_errorcode_t error = classifyUrl(url, errorText);
   // The URL as it is now: a handler may navigate again from inside a callback.
   const std::string loadUrl = url;
+  text.clear();
   loading = true;
   if (host)
     host->loadingStateChange(true);
@@ -187,6 +192,31 @@ void ViewCore::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int delt
   lastModifiers = modifiers;
   scrollX += deltaX;
   scrollY += deltaY;
+  requestPaint();
+}
+
+void ViewCore::keyEvent(const CefKeyEvent& event) {
+  ++keyEvents;
+  lastKey = event;
+  if (focused) {
+    const bool down = event.type == KEYEVENT_RAWKEYDOWN || event.type == KEYEVENT_KEYDOWN;
+    if (event.type == KEYEVENT_CHAR || event.type == KEYEVENT_KEYDOWN) {
+      const char16_t unit = event.character;
+      if (unit >= 0x20 && unit != 0x7F && text.size() < kMaxTextUnits)
+        text.push_back(unit);
+    }
+    if (down && event.windows_key_code == kBackspace) {
+      if (!text.empty())
+        text.pop_back();
+    } else if (down && event.windows_key_code == kEnter) {
+      ++submits;
+    }
+  }
+  requestPaint();
+}
+
+void ViewCore::setFocus(bool focus) {
+  focused = focus;
   requestPaint();
 }
 

@@ -50,6 +50,8 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
                   bool mouseUp,
                   int clickCount);
   void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
+  void keyEvent(const CefKeyEvent& event);
+  void setFocus(bool focus);
 
   // Painting (SyntheticPaint.cpp).
   // Posts one paint unless one is already pending; the pending one will show the latest state.
@@ -92,6 +94,12 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   int64_t scrollY = 0;
   int64_t reloads = 0;
   int64_t reloadsIgnoringCache = 0;
+
+  CefKeyEvent lastKey;
+  int64_t keyEvents = 0;
+  bool focused = false;
+  std::u16string text;  // the page's text field; emptied by every load
+  int64_t submits = 0;
 
   std::vector<std::string> history;
   int64_t historyIndex = -1;

@@ -86,6 +86,15 @@ typedef enum {
   EVENTFLAG_IS_REPEAT = 1 << 13,
 } cef_event_flags_t;
 
+// Key event types, in the order of Chromium's keyboard events: a raw key down carries no text, a
+// key down may be followed by its characters, a char event carries one UTF-16 code unit.
+typedef enum {
+  KEYEVENT_RAWKEYDOWN = 0,
+  KEYEVENT_KEYDOWN,
+  KEYEVENT_KEYUP,
+  KEYEVENT_CHAR,
+} cef_key_event_type_t;
+
 typedef enum {
   TT_LINK = 0,
   TT_EXPLICIT = 1,
@@ -167,6 +176,21 @@ typedef struct _cef_mouse_event_t {
   int y;
   uint32_t modifiers;
 } cef_mouse_event_t;
+
+// One keyboard event. `windows_key_code` is the Windows virtual key code (for a char event the
+// character, as Windows' WM_CHAR gives it); `native_key_code` the platform's own code;
+// `character` and `unmodified_character` UTF-16 code units (0 when the key gives none).
+typedef struct _cef_key_event_t {
+  size_t size;
+  cef_key_event_type_t type;
+  uint32_t modifiers;
+  int windows_key_code;
+  int native_key_code;
+  int is_system_key;
+  char16_t character;
+  char16_t unmodified_character;
+  int focus_on_editable_field;
+} cef_key_event_t;
 
 typedef struct _cef_accelerated_paint_info_t {
   size_t size;

@@ -57,6 +57,12 @@ class CefMouseEvent : public cef_mouse_event_t {
   CefMouseEvent() : cef_mouse_event_t{0, 0, 0} {}
 };
 
+class CefKeyEvent : public cef_key_event_t {
+ public:
+  CefKeyEvent()
+      : cef_key_event_t{sizeof(cef_key_event_t), KEYEVENT_RAWKEYDOWN, 0, 0, 0, 0, 0, 0, 0} {}
+};
+
 class CefAcceleratedPaintInfo : public cef_accelerated_paint_info_t {
  public:
   CefAcceleratedPaintInfo() : cef_accelerated_paint_info_t{sizeof(cef_accelerated_paint_info_t), nullptr, 0} {}

@@ -369,6 +369,45 @@ class ChromiumEngineTest : public ::testing::Test {
     return client;
   }
 
+  // The running engine process (tavrel-helper) and its Chromium's browser process; 0 when absent.
+  struct EngineProcesses {
+    pid_t helper = 0;
+    pid_t browser = 0;
+    std::set<pid_t> renderers;
+  };
+  EngineProcesses engineProcesses() {
+    EngineProcesses found;
+    for (pid_t pid : descendantsOf(::getpid())) {
+      if (commandLineOf(pid).find("--type=tavrel-engine") != std::string::npos) {
+        EXPECT_EQ(0, found.helper) << "two engine processes";
+        found.helper = pid;
+      }
+    }
+    if (found.helper == 0)
+      return found;
+    const std::string chromium = fs::canonical(extraction / "chromium").string();
+    for (pid_t pid : descendantsOf(found.helper)) {
+      if (exeOf(pid) != chromium)
+        continue;
+      const std::string commandLine = commandLineOf(pid);
+      if (commandLine.find("--type=") == std::string::npos) {
+        EXPECT_EQ(0, found.browser) << "two Chromium browser processes";
+        found.browser = pid;
+      } else if (commandLine.find("--type=renderer") != std::string::npos) {
+        found.renderers.insert(pid);
+      }
+    }
+    return found;
+  }
+
+  bool logHas(const std::string& text) {
+    for (const std::string& line : tavrel::test::readLines(extraction / "debug.log")) {
+      if (line.find(text) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+
   TempDir extraction{"tavrel-chromium-test-"};
   bool initialized = false;
 };
@@ -435,14 +474,7 @@ TEST_F(ChromiumEngineTest, PopupsAreClosedAndTheOpenerGoesOn) {
   host->SendMouseClickEvent(event, MBT_LEFT, false, 1);
   host->SendMouseClickEvent(event, MBT_LEFT, true, 1);
   EXPECT_TRUE(pumpUntil([&] { return client->shows(250, 130, kYellow); }));
-  const auto closedPopup = [&] {
-    for (const std::string& line : tavrel::test::readLines(extraction / "debug.log")) {
-      if (line.find("closing popup page") != std::string::npos)
-        return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(pumpUntil(closedPopup));
+  EXPECT_TRUE(pumpUntil([&] { return logHas("closing popup page"); }));
 }
 
 TEST_F(ChromiumEngineTest, WheelScrollsThePage) {
@@ -516,6 +548,22 @@ TEST_F(ChromiumEngineTest, ResizeChangesTheFrameSize) {
   EXPECT_EQ(400, client->width);
 }
 
+// Chromium is asked to lay out only what a frame can hold: a view far wider than the largest frame
+// gets a viewport as wide as that frame, with the synthetic engine's WARNING.
+TEST_F(ChromiumEngineTest, HugeViewsAreCappedLikeTheirFrames) {
+  std::string page = testPage();
+  page.replace(page.find("</body>"), 7,
+               "<div style='position:fixed;right:0;top:0;width:50px;height:50px;"
+               "background:#0000ff'></div></body>");
+  CefRefPtr<RecordingClient> client = openLoaded(writePage("page.html", page), {0, 0, 100000, 100});
+  EXPECT_EQ(16384, client->width);
+  EXPECT_EQ(100, client->height);
+  // The element at the viewport's right edge ends at the frame's right edge.
+  EXPECT_TRUE(client->shows(16384 - 25, 25, kBlue)) << std::hex << client->pixel(16384 - 25, 25);
+  EXPECT_TRUE(client->shows(16384 - 75, 25, kGreen)) << std::hex << client->pixel(16384 - 75, 25);
+  EXPECT_TRUE(logHas("view 100000x100 at scale 1 exceeds the largest frame; painting 16384x100"));
+}
+
 // A port on 127.0.0.1 that nothing listens on.
 int closedPort() {
   int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -579,22 +627,11 @@ TEST_F(ChromiumEngineTest, BrowsersPaintTheirOwnPagesAndStopAtClose) {
 }
 
 TEST_F(ChromiumEngineTest, ChromiumRunsUnderTheHelperAndIsGoneAfterShutdown) {
-  std::set<pid_t> helpers;
-  for (pid_t pid : descendantsOf(::getpid())) {
-    if (commandLineOf(pid).find("--type=tavrel-engine") != std::string::npos)
-      helpers.insert(pid);
-  }
-  ASSERT_EQ(1u, helpers.size());
-  const pid_t helper = *helpers.begin();
+  EngineProcesses processes = engineProcesses();
+  ASSERT_NE(0, processes.helper);
+  const pid_t helper = processes.helper;
   std::set<pid_t> engine = descendantsOf(helper);
-  const std::string chromium = fs::canonical(extraction / "chromium").string();
-  pid_t browserProcess = 0;
-  for (pid_t pid : engine) {
-    if (exeOf(pid) == chromium && commandLineOf(pid).find("--type=") == std::string::npos) {
-      EXPECT_EQ(0, browserProcess) << "two Chromium browser processes";
-      browserProcess = pid;
-    }
-  }
+  const pid_t browserProcess = processes.browser;
   ASSERT_NE(0, browserProcess);
   const std::string commandLine = commandLineOf(browserProcess);
   EXPECT_NE(std::string::npos, commandLine.find("--remote-debugging-pipe"));
@@ -671,6 +708,81 @@ TEST_F(ChromiumEngineTest, DeathOfTheOwningProcessTakesChromiumAlong) {
     return count;
   };
   EXPECT_TRUE(pumpUntil([&] { return profiles() == 0; })) << profiles() << " profiles left";
+}
+
+// Kills `pid` and waits until it is gone (a killed child of the engine is reaped by its parent).
+void killAndWait(pid_t pid) {
+  ASSERT_EQ(0, ::kill(pid, SIGKILL));
+  ASSERT_TRUE(tavrel::test::waitUntil([&] { return !alive(pid); }, [] {}, kWait));
+}
+
+// A page whose renderer dies reports a load error and shows its next navigation.
+TEST_F(ChromiumEngineTest, CrashedPageReportsALoadErrorAndRecoversOnItsNextNavigation) {
+  const std::string url = writePage("page.html", testPage());
+  CefRefPtr<RecordingClient> client = openLoaded(url);
+  std::set<pid_t> renderers = engineProcesses().renderers;
+  ASSERT_FALSE(renderers.empty());
+  client->events.clear();
+  for (pid_t renderer : renderers)
+    killAndWait(renderer);
+  ASSERT_TRUE(pumpUntil([&] { return client->sawPrefix("error:"); }));
+  EXPECT_TRUE(client->saw("error:" + std::to_string(ERR_FAILED) + ":the page crashed:" + url))
+      << client->events.front();
+
+  client->events.clear();
+  client->browser->GetMainFrame()->LoadURL(writePage("blue.html", testPage("#0000ff")));
+  EXPECT_TRUE(pumpUntil([&] {
+    return client->saw("end:200") && client->shows(150, 200, kBlue) && client->shows(50, 50, kRed);
+  })) << std::hex
+      << client->pixel(150, 200);
+}
+
+// A dead Chromium, whichever of its processes was killed, is started again and every browser
+// shows its last page once more; browsers made after it work as before.
+TEST_F(ChromiumEngineTest, DeadChromiumIsRestartedAndBrowsersShowTheirPagesAgain) {
+  const std::string blue = writePage("blue.html", testPage("#0000ff"));
+  CefRefPtr<RecordingClient> first = openLoaded(writePage("page.html", testPage()));
+  CefRefPtr<RecordingClient> second = openLoaded(blue);
+  for (bool killHelper : {false, true}) {
+    SCOPED_TRACE(killHelper ? "engine process killed" : "Chromium's browser process killed");
+    EngineProcesses before = engineProcesses();
+    ASSERT_NE(0, before.browser);
+    first->frame.clear();
+    second->frame.clear();
+    first->paints = second->paints = 0;
+    killAndWait(killHelper ? before.helper : before.browser);
+    EXPECT_TRUE(pumpUntil([&] {
+      return first->shows(150, 200, kGreen) && second->shows(150, 200, kBlue);
+    })) << "paints "
+        << first->paints << ", " << second->paints;
+    EngineProcesses after = engineProcesses();
+    EXPECT_NE(0, after.browser);
+    EXPECT_NE(before.helper, after.helper);
+  }
+  EXPECT_TRUE(logHas("chromium engine: Chromium has gone"));
+  EXPECT_TRUE(logHas("chromium engine: restarting Chromium (attempt"));
+  CefRefPtr<RecordingClient> third = openLoaded(blue);
+  EXPECT_TRUE(third->shows(150, 200, kBlue));
+}
+
+// When Chromium cannot be started again, every browser, open or new, reports a load error.
+TEST_F(ChromiumEngineTest, ChromiumThatCannotRestartFailsEveryBrowser) {
+  const std::string url = writePage("page.html", testPage());
+  CefRefPtr<RecordingClient> client = openLoaded(url);
+  fs::remove(extraction / "tavrel-helper");
+  client->events.clear();
+  killAndWait(engineProcesses().browser);
+  const std::string failure =
+      "error:" + std::to_string(ERR_FAILED) + ":Chromium could not be restarted:";
+  ASSERT_TRUE(pumpUntil([&] { return client->sawPrefix("error:"); }));
+  EXPECT_TRUE(client->saw(failure + url)) << client->events.back();
+  EXPECT_TRUE(logHas("chromium engine: Chromium could not be restarted"));
+
+  CefRefPtr<RecordingClient> late = open(url);
+  EXPECT_TRUE(pumpUntil([&] { return late->saw(failure + url); }));
+  client->events.clear();
+  client->browser->Reload();
+  EXPECT_TRUE(pumpUntil([&] { return client->saw(failure + url); }));
 }
 
 }  // namespace

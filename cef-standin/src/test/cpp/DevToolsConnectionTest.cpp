@@ -24,6 +24,7 @@
 #include "chromium/DevToolsConnection.h"
 #include "chromium/EngineProcess.h"
 #include "chromium/FrameDecoding.h"
+#include "chromium/FramePipeline.h"
 #include "chromium/NetErrors.h"
 
 namespace cefstandin {
@@ -416,6 +417,133 @@ TEST(FrameDecodingTest, ScaledLengthRoundsAsTheRuntimeSizesFrames) {
                {1, 0.25f, 1},    {0, 1.0f, 1},     {100000, 2.0f, 16384}};
   for (const Case& c : cases)
     EXPECT_EQ(c.expected, scaledLength(c.length, c.scale)) << c.length << "@" << c.scale;
+}
+
+// The viewport Chromium gets: the view unless its frame would pass the largest side, and then the
+// longest side whose frame still fits.
+TEST(FrameDecodingTest, CappedViewLengthKeepsTheFrameWithinTheLargestSide) {
+  struct Case {
+    int length;
+    float scale;
+    int expected;
+  } cases[] = {{320, 1.0f, 320},      {16384, 1.0f, 16384}, {16385, 1.0f, 16384},
+               {100000, 1.0f, 16384}, {100000, 2.0f, 8192}, {100000, 3.0f, 5461},
+               {100000, 0.5f, 32768}, {0, 1.0f, 1},         {100, 100000.0f, 1}};
+  for (const Case& c : cases) {
+    int length = cappedViewLength(c.length, c.scale);
+    EXPECT_EQ(c.expected, length) << c.length << "@" << c.scale;
+    EXPECT_LE(scaledLength(length, c.scale), kMaxFrameSide);
+  }
+}
+
+// A flat width x height PNG frame, base64, whose red channel carries `mark`.
+std::string markedFrame(int width, int height, uint8_t mark) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    rgb[i] = mark;
+    rgb[i + 1] = static_cast<uint8_t>(i * 7);  // not flat, so decoding takes a while
+    rgb[i + 2] = 255;
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
+  std::vector<uint8_t> out(size);
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr));
+  out.resize(size);
+  return base64(out);
+}
+
+// The frames of one stream come out in order: a consumer that takes whatever is ready never sees an
+// older frame after a newer one, and the last frame in is the last one out.
+TEST(FramePipelineTest, FramesComeOutInOrderAndTheNewestIsNeverLost) {
+  auto decoder = std::make_shared<FrameDecoder>(2);
+  constexpr int kFrames = 60;
+  std::vector<std::string> data;
+  for (int i = 1; i <= kFrames; ++i)
+    data.push_back(markedFrame(200, 100, static_cast<uint8_t>(i)));
+  std::mutex lock;
+  std::condition_variable readySignal;
+  int readyCalls = 0;
+  // Two frames of the stream decode at once, so a newer one can finish first.
+  auto stream = std::make_shared<FrameStream>(
+      decoder,
+      [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        ++readyCalls;
+        readySignal.notify_all();
+      },
+      2);
+  std::thread producer([&] {
+    for (int i = 0; i < kFrames; ++i) {
+      stream->arrived(data[i], {{"frame", i + 1}});
+      if (i % 10 == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  std::vector<int> taken;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((taken.empty() || taken.back() != kFrames) &&
+         std::chrono::steady_clock::now() < deadline) {
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      readySignal.wait_for(guard, std::chrono::milliseconds(50), [&] { return readyCalls > 0; });
+      readyCalls = 0;
+    }
+    DecodedFrame frame;
+    while (stream->take(frame)) {
+      ASSERT_TRUE(frame.image) << frame.error;
+      int mark = frame.image->pixels[2];  // BGRA: red of the first pixel
+      EXPECT_EQ(frame.metadata.value("frame", 0), mark);
+      EXPECT_EQ(static_cast<uint64_t>(mark), frame.sequence);
+      taken.push_back(mark);
+    }
+  }
+  producer.join();
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(kFrames, taken.back());
+  EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
+  EXPECT_EQ(taken.end(), std::adjacent_find(taken.begin(), taken.end()));
+  FrameStream::Counts counts = stream->counts();
+  EXPECT_EQ(static_cast<uint64_t>(kFrames), counts.arrived);
+  EXPECT_EQ(counts.arrived, taken.size() + counts.dropped);
+}
+
+TEST(FramePipelineTest, FramesAreResampledBrokenOnesReportedAndAClosedStreamIsQuiet) {
+  auto decoder = std::make_shared<FrameDecoder>(1);
+  std::atomic<int> readyCalls{0};
+  auto stream = std::make_shared<FrameStream>(decoder, [&] { ++readyCalls; });
+  auto next = [&](const std::string& data) {
+    int before = readyCalls;
+    stream->arrived(data, json::object());
+    EXPECT_TRUE(tavrel::test::waitUntil([&] { return readyCalls > before; }, [] {},
+                                        std::chrono::seconds(10)));
+    DecodedFrame frame;
+    EXPECT_TRUE(stream->take(frame));
+    return frame;
+  };
+  stream->resampleTo(50, 20);
+  DecodedFrame resampled = next(markedFrame(200, 100, 9));
+  ASSERT_TRUE(resampled.image) << resampled.error;
+  EXPECT_EQ(50, resampled.image->width);
+  EXPECT_EQ(20, resampled.image->height);
+  EXPECT_EQ(9, resampled.image->pixels[2]);
+
+  DecodedFrame broken = next("not*base64");
+  EXPECT_FALSE(broken.image);
+  EXPECT_EQ("frame data is not base64", broken.error);
+
+  stream->close();
+  int before = readyCalls;
+  stream->arrived(markedFrame(20, 10, 1), json::object());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(before, readyCalls);
+  DecodedFrame none;
+  EXPECT_FALSE(stream->take(none));
 }
 
 TEST(NetErrorsTest, DevToolsErrorTextsMapToCefCodes) {

@@ -1,5 +1,6 @@
 // Natives of tarnwick.cef.jni.JNIBrowser for the browser's life, navigation, mouse input and
-// resizing. They run on the calling Java thread; each finds its browser through browserClientOf.
+// resizing. They run on the calling Java thread; each finds its browser through browserClientOf
+// (a handle that is not live makes them do nothing).
 #include <jni.h>
 
 #include "BrowserClient.h"
@@ -17,6 +18,7 @@ using tavrel::jni::browserClientOf;
 extern "C" {
 
 // private static native long createBrowser(String url, Object renderHandlerPeer);
+// Returns 0, and keeps nothing of what it made, when CEF refuses to create the browser.
 JNIEXPORT jlong JNICALL Java_tarnwick_cef_jni_JNIBrowser_createBrowser(JNIEnv* env,
                                                                        jclass,
                                                                        jstring url,
@@ -30,27 +32,27 @@ JNIEXPORT jlong JNICALL Java_tarnwick_cef_jni_JNIBrowser_createBrowser(JNIEnv* e
   // Page events reach the peer's optional event methods, if its class has any.
   CefRefPtr<BrowserClient> client =
       new BrowserClient(renderHandler, tavrel::jni::JavaPageEvents::createFor(env, peer));
-  if (!CefBrowserHost::CreateBrowser(windowInfo, client, cefUrl, settings, nullptr, nullptr))
-    LOG(WARNING) << "CreateBrowser failed; the browser will never become ready";
-
-  // The Java side's reference, given back by closeBrowser.
-  client->AddRef();
-  return static_cast<jlong>(reinterpret_cast<intptr_t>(client.get()));
+  if (!CefBrowserHost::CreateBrowser(windowInfo, client, cefUrl, settings, nullptr, nullptr)) {
+    // Dropping the last references here destroys the client and the handler, which gives the peer
+    // back to Java.
+    LOG(WARNING) << "CreateBrowser failed; no browser was created";
+    return 0;
+  }
+  return tavrel::jni::registerBrowser(client);
 }
 
 // private native void closeBrowser();
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_closeBrowser(JNIEnv* env, jobject self) {
   LOG(INFO) << "closing Browser";
-  BrowserClient* client = browserClientOf(env, self);
-  if (!client)
-    return;
-  client->closeBrowser();
-  client->Release();
+  // The table's reference, dropped when this returns; a second close finds nothing.
+  CefRefPtr<BrowserClient> client = tavrel::jni::unregisterBrowser(env, self);
+  if (client)
+    client->closeBrowser();
 }
 
 // private native boolean isReady();
 JNIEXPORT jboolean JNICALL Java_tarnwick_cef_jni_JNIBrowser_isReady(JNIEnv* env, jobject self) {
-  BrowserClient* client = browserClientOf(env, self);
+  CefRefPtr<BrowserClient> client = browserClientOf(env, self);
   return client && client->isReady() ? JNI_TRUE : JNI_FALSE;
 }
 
@@ -58,7 +60,7 @@ JNIEXPORT jboolean JNICALL Java_tarnwick_cef_jni_JNIBrowser_isReady(JNIEnv* env,
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_loadURL(JNIEnv* env,
                                                                 jobject self,
                                                                 jstring url) {
-  if (BrowserClient* client = browserClientOf(env, self))
+  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
     client->loadURL(CefString(toUtf16(env, url)));
 }
 
@@ -66,7 +68,7 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_loadURL(JNIEnv* env,
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_reload(JNIEnv* env,
                                                                jobject self,
                                                                jboolean ignoreCache) {
-  if (BrowserClient* client = browserClientOf(env, self))
+  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
     client->reload(ignoreCache == JNI_TRUE);
 }
 
@@ -77,7 +79,7 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseClickEvent(JNIE
                                                                             jint y,
                                                                             jboolean mouseUp,
                                                                             jint clickCount) {
-  if (BrowserClient* client = browserClientOf(env, self))
+  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
     client->sendMouseClickEvent(x, y, mouseUp == JNI_TRUE, clickCount);
 }
 
@@ -87,7 +89,7 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseMoveEvent(JNIEn
                                                                            jint x,
                                                                            jint y,
                                                                            jboolean mouseLeave) {
-  if (BrowserClient* client = browserClientOf(env, self))
+  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
     client->sendMouseMoveEvent(x, y, mouseLeave == JNI_TRUE);
 }
 
@@ -98,13 +100,13 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseWheelEvent(JNIE
                                                                             jint y,
                                                                             jint deltaX,
                                                                             jint deltaY) {
-  if (BrowserClient* client = browserClientOf(env, self))
+  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
     client->sendMouseWheelEvent(x, y, deltaX, deltaY);
 }
 
 // private native void wasResized();
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_wasResized(JNIEnv* env, jobject self) {
-  if (BrowserClient* client = browserClientOf(env, self))
+  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
     client->wasResized();
 }
 

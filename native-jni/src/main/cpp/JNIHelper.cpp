@@ -135,10 +135,16 @@ jfieldID JNIHelper::resolveField(JNIEnv* env, jclass cls, const char* name, cons
 bool JNIHelper::clearPendingException(JNIEnv* env, const char* call) {
   if (!env->ExceptionCheck())
     return false;
+  LOG(WARNING) << "Java exception in " << call << ": " << takePendingException(env);
+  return true;
+}
+
+std::string JNIHelper::takePendingException(JNIEnv* env) {
+  if (!env->ExceptionCheck())
+    return std::string();
   ScopedLocalRef<jthrowable> error(env, env->ExceptionOccurred());
   env->ExceptionClear();
-  LOG(WARNING) << "Java exception in " << call << ": " << describe(env, error.get());
-  return true;
+  return describe(env, error.get());
 }
 
 std::u16string JNIHelper::toUtf16(JNIEnv* env, jstring text) {

@@ -48,6 +48,10 @@ jfieldID resolveField(JNIEnv* env, jclass cls, const char* name, const char* sig
 // with the exception's description (its toString) and returns true; otherwise returns false.
 bool clearPendingException(JNIEnv* env, const char* call);
 
+// Clears a pending exception without logging it and returns its description; empty when none was
+// pending.
+std::string takePendingException(JNIEnv* env);
+
 // The UTF-16 text of `text`; empty for a null reference.
 std::u16string toUtf16(JNIEnv* env, jstring text);
 

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 
 #include "JNIHelper.h"
@@ -16,48 +15,24 @@ namespace {
 // The view rectangle CEF gets when the peer cannot be asked: never empty.
 const CefRect kFallbackViewRect(0, 0, 1, 1);
 
+// Indexes into the IDs of each value class, in the order the constructor gives the fields.
+enum RectangleField { kRectX, kRectY, kRectWidth, kRectHeight };
+enum ScreenInfoField { kScale, kDepth, kDepthPerComponent, kMonochrome, kScreenRect, kAvailableRect };
+enum PointField { kPointX, kPointY };
+
 }  // namespace
 
-RenderHandler::RenderHandler(JNIEnv* env, jobject peer) {
+RenderHandler::RenderHandler(JNIEnv* env, jobject peer)
+    : rectangleFields({{"x", "I"}, {"y", "I"}, {"width", "I"}, {"height", "I"}}),
+      screenInfoFields({{"deviceScaleFactor", "F"},
+                        {"colorDepth", "I"},
+                        {"colorDepthPerComponent", "I"},
+                        {"isMonochrome", "Z"},
+                        {"rect", "Ltarnwick/cef/Rectangle;"},
+                        {"availableRect", "Ltarnwick/cef/Rectangle;"}}),
+      pointFields({{"x", "I"}, {"y", "I"}}),
+      frames(env, wantsReusedBuffers(env, peer)) {
   javaPeer = env->NewGlobalRef(peer);
-
-  ScopedLocalRef<jclass> byteBuffer(env, JNIHelper::resolveClass(env, "java/nio/ByteBuffer"));
-  if (byteBuffer) {
-    byteBufferClass = static_cast<jclass>(env->NewGlobalRef(byteBuffer.get()));
-    allocateDirectMethod =
-        env->GetStaticMethodID(byteBufferClass, "allocateDirect", "(I)Ljava/nio/ByteBuffer;");
-  }
-  if (!allocateDirectMethod) {
-    LOG(ERROR) << "allocateDirect method not found";
-    env->ExceptionClear();
-  }
-
-  ScopedLocalRef<jclass> rectangle(env, JNIHelper::resolveClass(env, "tarnwick/cef/Rectangle"));
-  if (rectangle) {
-    rectXField = JNIHelper::resolveField(env, rectangle.get(), "x", "I");
-    rectYField = JNIHelper::resolveField(env, rectangle.get(), "y", "I");
-    rectWidthField = JNIHelper::resolveField(env, rectangle.get(), "width", "I");
-    rectHeightField = JNIHelper::resolveField(env, rectangle.get(), "height", "I");
-  }
-
-  ScopedLocalRef<jclass> screenInfo(env, JNIHelper::resolveClass(env, "tarnwick/cef/ScreenInfo"));
-  if (screenInfo) {
-    jclass cls = screenInfo.get();
-    screenScaleField = JNIHelper::resolveField(env, cls, "deviceScaleFactor", "F");
-    screenDepthField = JNIHelper::resolveField(env, cls, "colorDepth", "I");
-    screenDepthPerComponentField = JNIHelper::resolveField(env, cls, "colorDepthPerComponent", "I");
-    screenMonochromeField = JNIHelper::resolveField(env, cls, "isMonochrome", "Z");
-    screenRectField = JNIHelper::resolveField(env, cls, "rect", "Ltarnwick/cef/Rectangle;");
-    screenAvailableRectField =
-        JNIHelper::resolveField(env, cls, "availableRect", "Ltarnwick/cef/Rectangle;");
-  }
-
-  ScopedLocalRef<jclass> point(env, JNIHelper::resolveClass(env, "tarnwick/cef/Point"));
-  if (point) {
-    pointXField = JNIHelper::resolveField(env, point.get(), "x", "I");
-    pointYField = JNIHelper::resolveField(env, point.get(), "y", "I");
-  }
-
   if (!peer) {
     LOG(ERROR) << "render handler peer is null";
     return;
@@ -84,8 +59,10 @@ RenderHandler::~RenderHandler() {
   }
   if (javaPeer)
     env->DeleteGlobalRef(javaPeer);
-  if (byteBufferClass)
-    env->DeleteGlobalRef(byteBufferClass);
+  rectangleFields.release(env);
+  screenInfoFields.release(env);
+  pointFields.release(env);
+  frames.release(env);
 }
 
 JNIEnv* RenderHandler::callbackEnv() {
@@ -97,12 +74,13 @@ JNIEnv* RenderHandler::callbackEnv() {
   }
 }
 
-bool RenderHandler::toCefRect(JNIEnv* env, jobject rectangle, CefRect& rect) const {
-  if (!rectXField || !rectYField || !rectWidthField || !rectHeightField)
+bool RenderHandler::toCefRect(JNIEnv* env, jobject rectangle, CefRect& rect) {
+  const jfieldID* ids = rectangleFields.of(env, rectangle);
+  if (!ids)
     return false;
-  rect = CefRect(env->GetIntField(rectangle, rectXField), env->GetIntField(rectangle, rectYField),
-                 env->GetIntField(rectangle, rectWidthField),
-                 env->GetIntField(rectangle, rectHeightField));
+  rect = CefRect(env->GetIntField(rectangle, ids[kRectX]), env->GetIntField(rectangle, ids[kRectY]),
+                 env->GetIntField(rectangle, ids[kRectWidth]),
+                 env->GetIntField(rectangle, ids[kRectHeight]));
   return true;
 }
 
@@ -151,31 +129,35 @@ bool RenderHandler::GetScreenPoint(CefRefPtr<CefBrowser> browser,
                                    int& screenX,
                                    int& screenY) {
   JNIEnv* env = callbackEnv();
-  if (!env || !getScreenPointMethod || !pointXField || !pointYField)
+  if (!env || !getScreenPointMethod)
     return false;
   ScopedLocalRef<jobject> point(
       env, env->CallObjectMethod(javaPeer, getScreenPointMethod, static_cast<jint>(viewX),
                                  static_cast<jint>(viewY)));
   if (JNIHelper::clearPendingException(env, "getScreenPoint") || !point)
     return false;
-  screenX = env->GetIntField(point.get(), pointXField);
-  screenY = env->GetIntField(point.get(), pointYField);
+  const jfieldID* ids = pointFields.of(env, point.get());
+  if (!ids)
+    return false;
+  screenX = env->GetIntField(point.get(), ids[kPointX]);
+  screenY = env->GetIntField(point.get(), ids[kPointY]);
   return true;
 }
 
 bool RenderHandler::GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& screen_info) {
   LOG(INFO) << "GetScreenInfo";
   JNIEnv* env = callbackEnv();
-  if (!env || !getScreenInfoMethod || !screenScaleField || !screenDepthField ||
-      !screenDepthPerComponentField || !screenMonochromeField || !screenRectField ||
-      !screenAvailableRectField)
+  if (!env || !getScreenInfoMethod)
     return false;
   ScopedLocalRef<jobject> info(env, env->CallObjectMethod(javaPeer, getScreenInfoMethod));
   if (JNIHelper::clearPendingException(env, "getScreenInfo") || !info)
     return false;
-  ScopedLocalRef<jobject> rectObject(env, env->GetObjectField(info.get(), screenRectField));
-  ScopedLocalRef<jobject> availableObject(
-      env, env->GetObjectField(info.get(), screenAvailableRectField));
+  const jfieldID* ids = screenInfoFields.of(env, info.get());
+  if (!ids)
+    return false;
+  ScopedLocalRef<jobject> rectObject(env, env->GetObjectField(info.get(), ids[kScreenRect]));
+  ScopedLocalRef<jobject> availableObject(env,
+                                          env->GetObjectField(info.get(), ids[kAvailableRect]));
   if (!rectObject || !availableObject) {
     LOG(WARNING) << "getScreenInfo returned a ScreenInfo without rect or availableRect";
     return false;
@@ -185,10 +167,10 @@ bool RenderHandler::GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& 
   if (!toCefRect(env, rectObject.get(), rect) ||
       !toCefRect(env, availableObject.get(), availableRect))
     return false;
-  screen_info = CefScreenInfo(env->GetFloatField(info.get(), screenScaleField),
-                              env->GetIntField(info.get(), screenDepthField),
-                              env->GetIntField(info.get(), screenDepthPerComponentField),
-                              env->GetBooleanField(info.get(), screenMonochromeField) == JNI_TRUE,
+  screen_info = CefScreenInfo(env->GetFloatField(info.get(), ids[kScale]),
+                              env->GetIntField(info.get(), ids[kDepth]),
+                              env->GetIntField(info.get(), ids[kDepthPerComponent]),
+                              env->GetBooleanField(info.get(), ids[kMonochrome]) == JNI_TRUE,
                               rect, availableRect);
   return true;
 }
@@ -201,7 +183,7 @@ void RenderHandler::OnPaint(CefRefPtr<CefBrowser> browser,
                             int height) {
   VLOG(1) << "OnPaint";
   JNIEnv* env = callbackEnv();
-  if (!env || !onPaintMethod || !allocateDirectMethod || !buffer)
+  if (!env || !onPaintMethod || !buffer)
     return;
   // A direct buffer holds at most INT_MAX bytes; computed wide so a huge frame cannot wrap.
   const int64_t size = static_cast<int64_t>(width) * height * 4;
@@ -209,22 +191,9 @@ void RenderHandler::OnPaint(CefRefPtr<CefBrowser> browser,
     LOG(WARNING) << "OnPaint: frame of " << width << "x" << height << " dropped";
     return;
   }
-  // A fresh buffer per frame: Java owns it once onPaint has it.
-  ScopedLocalRef<jobject> pixels(
-      env,
-      env->CallStaticObjectMethod(byteBufferClass, allocateDirectMethod, static_cast<jint>(size)));
-  if (JNIHelper::clearPendingException(env, "ByteBuffer.allocateDirect") || !pixels) {
-    LOG(WARNING) << "OnPaint: no buffer for a frame of " << width << "x" << height
-                 << ", frame dropped";
+  ScopedLocalRef<jobject> pixels(env, frames.fill(env, buffer, width, height, size));
+  if (!pixels)
     return;
-  }
-  void* storage = env->GetDirectBufferAddress(pixels.get());
-  if (!storage && size > 0) {
-    LOG(WARNING) << "OnPaint: direct buffer has no address, frame dropped";
-    return;
-  }
-  if (size > 0)
-    std::memcpy(storage, buffer, static_cast<size_t>(size));
   env->CallVoidMethod(javaPeer, onPaintMethod, pixels.get(), static_cast<jint>(width),
                       static_cast<jint>(height));
   JNIHelper::clearPendingException(env, "onPaint");

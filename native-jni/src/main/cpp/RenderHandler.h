@@ -1,27 +1,36 @@
 // The JNI render handler: answers CEF's windowless-rendering questions by calling a Java peer and
-// hands it every frame as a fresh direct ByteBuffer.
+// hands it every frame in a direct ByteBuffer.
 #ifndef TAVREL_NATIVE_JNI_RENDER_HANDLER_H_
 #define TAVREL_NATIVE_JNI_RENDER_HANDLER_H_
 
 #include <jni.h>
 
+#include <cstdint>
+
+#include "FrameBuffers.h"
+#include "ValueFields.h"
 #include "include/cef_render_handler.h"
 
 namespace tavrel {
 
-// The render handler of one browser, called by CEF on its UI thread, one callback at a time. All
-// state is fixed by the constructor, so it needs no lock. The global references may be used and
-// released on any thread.
+// The render handler of one browser, called by CEF on its UI thread, one callback at a time; its
+// mutable state (field-ID caches, frame buffers) is touched only there, so it needs no lock. The
+// global references may be used and released on any thread.
 //
 // Every call into Java is followed by a check for a pending exception: it is logged (WARNING) and
 // cleared, and the callback takes its fallback: view rectangle 0,0,1,1, false for the questions
 // that may answer false, and a dropped frame for OnPaint. The same fallbacks cover a thread that
 // cannot get a JNI environment and a Java member that could not be resolved.
+//
+// Nothing is looked up by class name but java.nio.ByteBuffer: the peer's methods come from the
+// peer's class and the value classes' fields from the objects the peer returns, so peers and value
+// classes of any class loader work.
 class RenderHandler : public CefRenderHandler {
  public:
-  // Runs inside the createBrowser native: `env` is that native's environment, so the by-name
-  // lookups resolve through the class loader of JNIBrowser. Takes a global reference to `peer` (any
-  // object with the peer's five methods); the destructor releases it.
+  // Runs inside the createBrowser native with that native's environment. Takes a global reference
+  // to `peer` (any object with the peer's five methods); the destructor releases it. A peer that
+  // implements tarnwick.cef.jni.ReusedFrameBuffers gets its frames in reused buffers, any other a
+  // fresh buffer per frame (see FrameBuffers).
   RenderHandler(JNIEnv* env, jobject peer);
   // Runs on whichever thread drops the last reference, attaching it if needed.
   ~RenderHandler() override;
@@ -49,19 +58,18 @@ class RenderHandler : public CefRenderHandler {
                           const RectList& dirtyRects,
                           const CefAcceleratedPaintInfo& info) override;
 
+  // Whether frames go out in reused buffers (the peer opted in). Any thread.
+  bool reusesFrameBuffers() const { return frames.reuses(); }
+  // Frames dropped for want of a buffer so far. UI thread.
+  uint64_t droppedFrames() const { return frames.dropped().count(); }
+
  private:
   // The calling thread's environment, or null (logged) when the thread cannot be attached.
   JNIEnv* callbackEnv();
-  // Reads a tarnwick.cef.Rectangle; false when its fields could not be resolved.
-  bool toCefRect(JNIEnv* env, jobject rectangle, CefRect& rect) const;
+  // Reads a tarnwick.cef.Rectangle (non-null); false when its fields could not be resolved.
+  bool toCefRect(JNIEnv* env, jobject rectangle, CefRect& rect);
 
-  jobject javaPeer = nullptr;        // global reference
-  jclass byteBufferClass = nullptr;  // global reference to java.nio.ByteBuffer
-  jmethodID allocateDirectMethod = nullptr;
-  jfieldID rectXField = nullptr;
-  jfieldID rectYField = nullptr;
-  jfieldID rectWidthField = nullptr;
-  jfieldID rectHeightField = nullptr;
+  jobject javaPeer = nullptr;  // global reference
 
   // Resolved against the peer's own class, so peers of different classes each get the IDs of
   // their own methods.
@@ -71,15 +79,12 @@ class RenderHandler : public CefRenderHandler {
   jmethodID getScreenPointMethod = nullptr;
   jmethodID onPaintMethod = nullptr;
 
-  // tarnwick.cef.ScreenInfo and tarnwick.cef.Point (final classes, looked up by name).
-  jfieldID screenScaleField = nullptr;
-  jfieldID screenDepthField = nullptr;
-  jfieldID screenDepthPerComponentField = nullptr;
-  jfieldID screenMonochromeField = nullptr;
-  jfieldID screenRectField = nullptr;
-  jfieldID screenAvailableRectField = nullptr;
-  jfieldID pointXField = nullptr;
-  jfieldID pointYField = nullptr;
+  // Fields of tarnwick.cef.Rectangle, ScreenInfo and Point, from the objects returned (UI thread).
+  ValueFields rectangleFields;
+  ValueFields screenInfoFields;
+  ValueFields pointFields;
+
+  FrameBuffers frames;  // UI thread
 
   IMPLEMENT_REFCOUNTING(RenderHandler);
 };

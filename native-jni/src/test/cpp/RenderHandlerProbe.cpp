@@ -135,6 +135,13 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_acceleratedPaint
   handlerOf(handle)->OnAcceleratedPaint(nullptr, PET_VIEW, {}, CefAcceleratedPaintInfo());
 }
 
+// static native long droppedFrames(long handler);
+JNIEXPORT jlong JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_droppedFrames(JNIEnv*,
+                                                                               jclass,
+                                                                               jlong handle) {
+  return static_cast<jlong>(handlerOf(handle)->droppedFrames());
+}
+
 // static native String[] takeLog();  lines logged since the last call, "SEVERITY message"
 JNIEXPORT jobjectArray JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_takeLog(JNIEnv* env,
                                                                                 jclass) {

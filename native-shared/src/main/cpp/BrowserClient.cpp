@@ -147,6 +147,18 @@ void BrowserClient::sendMouseWheelEvent(int x, int y, int deltaX, int deltaY) {
   b->GetHost()->SendMouseWheelEvent(event, deltaX, deltaY);
 }
 
+void BrowserClient::sendKeyEvent(const CefKeyEvent& event) {
+  VLOG(1) << "sendKeyEvent";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GetHost()->SendKeyEvent(event);
+}
+
+void BrowserClient::setFocus(bool focus) {
+  VLOG(1) << "setFocus";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GetHost()->SetFocus(focus);
+}
+
 void BrowserClient::wasResized() {
   if (CefRefPtr<CefBrowser> b = currentBrowser())
     b->GetHost()->WasResized();

@@ -73,6 +73,10 @@ class BrowserClient : public CefClient,
   void sendMouseClickEvent(int x, int y, bool mouseUp, int clickCount);
   void sendMouseMoveEvent(int x, int y, bool mouseLeave);
   void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY);
+  // The event goes to CEF as given; CEF copies it before this returns.
+  void sendKeyEvent(const CefKeyEvent& event);
+  // Gives the browser the keyboard focus (true) or takes it away.
+  void setFocus(bool focus);
   void wasResized();
   // History and loading: the main frame goes back or forward (nothing when it cannot), or stops
   // its load in progress.

@@ -36,11 +36,14 @@ constexpr int kSlotReloadsIgnoringCache = 7;
 constexpr int kSlotScreenPointX = 12;
 constexpr int kSlotLastClickCount = 17;
 constexpr int kSlotLastModifiers = 18;
-constexpr int kSlotScripts = 19;
-constexpr int kSlotStopLoads = 20;
-constexpr int kSlotHistoryIndex = 21;
-constexpr int kSlotHistoryLength = 22;
-constexpr int kSlotCursor = 23;
+constexpr int kSlotLastKeyCharacter = 25;
+constexpr int kSlotFocused = 27;
+constexpr int kSlotTextLength = 28;
+constexpr int kSlotScripts = 31;
+constexpr int kSlotStopLoads = 32;
+constexpr int kSlotHistoryIndex = 33;
+constexpr int kSlotHistoryLength = 34;
+constexpr int kSlotCursor = 35;
 constexpr uint32_t kMarkerNoButton = 0xFFFFFFFFu;
 constexpr uint32_t kMarkerLeftButton = 0xFFFF0000u;
 
@@ -99,9 +102,18 @@ class FakeBrowser : public CefBrowser, public CefBrowserHost {
   }
   CefRefPtr<CefClient> GetClient() override { return nullptr; }
   bool IsWindowRenderingDisabled() override { return true; }
+  void SetFocus(bool focus) override { calls.push_back("SetFocus " + std::to_string(focus)); }
   void WasResized() override { calls.push_back("WasResized"); }
   void WasHidden(bool) override {}
   void Invalidate(PaintElementType) override {}
+  void SendKeyEvent(const CefKeyEvent& e) override {
+    calls.push_back("SendKeyEvent type=" + std::to_string(e.type) +
+                    " modifiers=" + std::to_string(e.modifiers) +
+                    " codes=" + std::to_string(e.windows_key_code) + "," +
+                    std::to_string(e.native_key_code) + " system=" +
+                    std::to_string(e.is_system_key) + " chars=" + std::to_string(e.character) +
+                    "," + std::to_string(e.unmodified_character));
+  }
   void SendMouseClickEvent(const CefMouseEvent& e,
                            MouseButtonType type,
                            bool mouseUp,
@@ -310,6 +322,25 @@ std::vector<Operation> operations() {
        "SendMouseWheelEvent 1,2 modifiers=0 delta=-120,240",
        {"sendMouseWheelEvent"},
        {"sendMouseWheelEvent"}},
+      {"key",
+       [](BrowserClient& c) {
+         CefKeyEvent event;
+         event.type = KEYEVENT_CHAR;
+         event.modifiers = EVENTFLAG_SHIFT_DOWN;
+         event.windows_key_code = 0xC4;
+         event.native_key_code = 0x28;
+         event.is_system_key = 1;
+         event.character = u'\u00C4';
+         event.unmodified_character = u'\u00E4';
+         c.sendKeyEvent(event);
+       },
+       "SendKeyEvent type=3 modifiers=2 codes=196,40 system=1 chars=196,228",
+       {"sendKeyEvent"},
+       {"sendKeyEvent"}},
+      {"focus", [](BrowserClient& c) { c.setFocus(true); }, "SetFocus 1", {"setFocus"},
+       {"setFocus"}},
+      {"blur", [](BrowserClient& c) { c.setFocus(false); }, "SetFocus 0", {"setFocus"},
+       {"setFocus"}},
       {"wasResized", [](BrowserClient& c) { c.wasResized(); }, "WasResized", {}, {}},
       {"goBack", [](BrowserClient& c) { c.goBack(); }, "GoBack", {"goBack"}, {"goBack"}},
       {"goForward",
@@ -591,6 +622,26 @@ TEST_F(BrowserClientTest, ClickAndMoveChangeThePixelsThePatternSays) {
   EXPECT_EQ(render->slot(kSlotMouseX), encoded(21));
   EXPECT_EQ(render->slot(kSlotMouseY), encoded(16));
   EXPECT_EQ(render->slot(kSlotLastModifiers), encoded(0));
+}
+
+TEST_F(BrowserClientTest, FocusAndKeysReachThePage) {
+  CefRefPtr<RecordingRenderHandler> render = new RecordingRenderHandler();
+  CefRefPtr<BrowserClient> client = new BrowserClient(render);
+  ASSERT_TRUE(createBrowser(client, "about:blank"));
+  ASSERT_TRUE(pumpUntil([&] { return client->isReady() && render->paints > 0; }));
+
+  CefKeyEvent event;
+  event.type = KEYEVENT_CHAR;
+  event.windows_key_code = 'k';
+  event.character = u'k';
+  client->setFocus(true);
+  client->sendKeyEvent(event);
+  ASSERT_TRUE(pumpUntil([&] { return render->slot(kSlotTextLength) == encoded(1); }));
+  EXPECT_EQ(render->slot(kSlotFocused), encoded(1));
+  EXPECT_EQ(render->slot(kSlotLastKeyCharacter), encoded('k'));
+
+  client->setFocus(false);
+  ASSERT_TRUE(pumpUntil([&] { return render->slot(kSlotFocused) == encoded(0); }));
 }
 
 TEST_F(BrowserClientTest, ClosingReleasesTheRuntimesReferencesSoTheLastOneDestroysTheClient) {

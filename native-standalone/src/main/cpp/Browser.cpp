@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "KeyEventPayload.h"
 #include "PageCommands.h"
 #include "RenderHandler.h"
 #include "include/base/cef_logging.h"
@@ -16,7 +17,7 @@ namespace {
 const char* const kBrowserCommandPrefixes[] = {
     "browser_ready_",          "browser_evt-resized_",    "browser_evt-mousemove_",
     "browser_evt-mousewheel_", "browser_evt-mouseclick_", "browser_reload_",
-    "browser_load-url_",
+    "browser_load-url_",       "browser_evt-key_",        "browser_evt-focus_",
 };
 
 }  // namespace
@@ -56,6 +57,9 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   const std::string& bufferFile = fields[1];
   const uint32_t bufferSize = parseUInt32(fields[2]);
   const std::string& url = fields[3];
+  // A second browser under an open id could never be reached or closed again.
+  if (browsers.count(id) != 0)
+    throw std::invalid_argument("browser id already in use: " + id);
 
   CefRefPtr<RenderHandler> renderHandler(new RenderHandler(*channel, id, bufferFile, bufferSize));
   auto events = std::make_shared<RemoteBrowserEvents>(*channel, id);
@@ -68,8 +72,6 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   // Asynchronous; a refused creation leaves the browser registered and never ready.
   CefBrowserHost::CreateBrowser(windowInfo, client, CefString(url), settings, nullptr, nullptr);
 
-  // An id used twice: the entry and the commands now lead to the new client; the earlier browser
-  // stays open in CEF.
   browsers[id] = client;
   registerBrowserCommands(id, client);
   registerPageCommands(*channel, id, client, events);
@@ -118,6 +120,13 @@ void BrowserManager::registerBrowserCommands(const std::string& id,
   channel->registerHandler(
       "browser_load-url_" + id,
       [client](const std::string& payload, std::string&) { client->loadURL(CefString(payload)); });
+  channel->registerHandler("browser_evt-key_" + id,
+                           [client](const std::string& payload, std::string&) {
+                             client->sendKeyEvent(parseKeyEventPayload(payload));
+                           });
+  channel->registerHandler(
+      "browser_evt-focus_" + id,
+      [client](const std::string& payload, std::string&) { client->setFocus(parseFlag(payload)); });
 }
 
 void BrowserManager::handleBrowserClose(const std::string& payload, std::string&) {

@@ -18,20 +18,22 @@ namespace tavrel {
 // is touched only by them and by the destructor (after the reader thread has ended), so it has no
 // lock. markRuntimeStarted is the one operation for the main thread.
 //
-// Commands: "browsercreate" (payload id|bufferFile|bufferSize|url) and "browserclose" (payload id).
-// Each created browser gets seven commands named by a prefix and its id: "browser_ready_",
+// Commands: "browsercreate" (payload id|bufferFile|bufferSize|url; refused while the id is open)
+// and "browserclose" (payload id, which is then free again).
+// Each created browser gets nine commands named by a prefix and its id: "browser_ready_",
 // "browser_evt-resized_", "browser_evt-mousemove_" (x,y,leave), "browser_evt-mousewheel_"
 // (x,y,deltaX,deltaY), "browser_evt-mouseclick_" (x,y,up,clickCount), "browser_reload_" ("t"
-// bypasses the cache) and "browser_load-url_" (the whole payload). Each of those handlers holds a
-// reference to the browser's client. The page commands and events beside them are in
-// PageCommands.h.
+// bypasses the cache), "browser_load-url_" (the whole payload), "browser_evt-key_" (a key event,
+// see KeyEventPayload.h) and "browser_evt-focus_" ("t" gives the focus, anything else takes it).
+// Each of those handlers holds a reference to the browser's client. The page commands and events
+// beside them are in PageCommands.h.
 class BrowserManager {
  public:
   // Registers "browsercreate" and "browserclose" with `channel`, which is not owned and must
   // outlive the manager.
   explicit BrowserManager(MessageChannel& channel);
   // Unregisters the two commands and releases the registry's references. Browsers still open and
-  // their seven commands are left to CEF's shutdown and the channel.
+  // their commands are left to CEF's shutdown and the channel.
   virtual ~BrowserManager();
 
   BrowserManager(const BrowserManager&) = delete;

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,18 @@ using MessageHandler = std::function<void(const std::string& payload, std::strin
 // empty text gives no piece.
 std::vector<std::string> splitString(const std::string& text, char separator);
 
+// A payload number outside its type. The channel answers it with its message, unlike other
+// std::out_of_range failures of a handler, which are answered as an unknown command.
+class NumberOutOfRange : public std::out_of_range {
+ public:
+  using std::out_of_range::out_of_range;
+};
+
 // Payload value rules. Integers are base 10, leading white space skipped, trailing text ignored
 // ("40px" is 40). Text without a leading number throws std::invalid_argument ("invalid stoi
-// argument"), a number outside the type std::out_of_range ("stoi argument out of range"); likewise
-// "stoul" and "stof" in the messages of the other two.
+// argument"), a number outside the type NumberOutOfRange ("stoi argument out of range"); likewise
+// "stoul" and "stof" in the messages of the other two. An unsigned field takes no sign: "-1" is out
+// of range, "+1" invalid.
 int parseInt(const std::string& text);
 uint32_t parseUInt32(const std::string& text);
 float parseFloat(const std::string& text);
@@ -44,12 +53,23 @@ void requireFields(const std::vector<std::string>& fields, size_t count, const c
 // `pendingLock`, each written line by `writeLock`. readLoop runs on one thread (the reader thread),
 // which is the only reader of `input`; any thread may send requests and (un)register handlers, also
 // from inside a running handler.
+//
+// Input is read one whole line at a time: a line ends at a newline, loses one carriage return
+// before it, and is then split into its fields, so a malformed line never reaches into the next.
+// A line longer than `maxLineBytes` is refused and the rest of it skipped without being stored.
 class MessageChannel {
  public:
+  // Longest input line read by default, newline excluded: a URL or script longer than this is
+  // refused.
+  static constexpr size_t kMaxLineBytes = size_t{1} << 20;
+
   // Binds to std::cin and std::cout; diagnostics go to std::cerr.
   MessageChannel();
   // The streams are not owned and must outlive the channel.
-  MessageChannel(std::istream& input, std::ostream& output, std::ostream& diagnostics);
+  MessageChannel(std::istream& input,
+                 std::ostream& output,
+                 std::ostream& diagnostics,
+                 size_t maxLineBytes = kMaxLineBytes);
   // Requests still pending fail with a broken promise.
   ~MessageChannel();
 
@@ -69,9 +89,19 @@ class MessageChannel {
 
   // Reads and dispatches input until a request for "exit" or the end of input. On return every
   // request still waiting for its answer fails. Called once, on the reader thread.
+  //
+  // Malformed lines are reported on the diagnostics stream: a request without "|" after its id is
+  // answered with an error (">!" id "|" message), a response without it fails the waiting request
+  // of that id, and a line over the limit is answered (request) or fails its request (response)
+  // when its id was read.
   void readLoop();
 
  private:
+  enum class LineStatus { kLine, kTooLong, kEnd };
+  // Reads up to the next newline into `line`, keeping at most `maxLineBytes` bytes.
+  LineStatus readLine(std::string& line);
+  // Handles one input line; false when it was the stop request.
+  bool dispatchLine(std::string& line, bool tooLong);
   void handleRequest(const std::string& id, const std::string& command, const std::string& payload);
   void handleResponse(const std::string& id, bool isError, const std::string& payload);
   // Writes `line` and a newline and flushes, as one unit.
@@ -81,6 +111,7 @@ class MessageChannel {
   std::istream* input;
   std::ostream* output;
   std::ostream* diagnostics;
+  const size_t maxLineBytes;
 
   std::map<std::string, MessageHandler> handlers;
   std::shared_timed_mutex handlersLock;

@@ -1,8 +1,11 @@
 #include "RenderHandler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "include/base/cef_logging.h"
@@ -19,6 +22,21 @@ CefRect readRect(const std::vector<std::string>& fields, size_t first) {
   const int width = parseInt(fields[first + 2]);
   const int height = parseInt(fields[first + 3]);
   return CefRect(x, y, width, height);
+}
+
+// A screen coordinate from the host's decimal text, truncated toward zero and clamped to the int
+// range: converting a float outside it is undefined.
+int readScreenCoordinate(const std::string& text) {
+  const float value = parseFloat(text);
+  if (!std::isfinite(value))
+    throw std::invalid_argument("screen point is not a finite number: " + text);
+  // 2^31 is exact as a float; INT_MAX is not.
+  constexpr float kLimit = 2147483648.0f;
+  if (value >= kLimit)
+    return std::numeric_limits<int>::max();
+  if (value <= -kLimit)
+    return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
 }
 
 }  // namespace
@@ -84,8 +102,8 @@ bool RenderHandler::GetScreenPoint(CefRefPtr<CefBrowser>,
       return false;
     const std::vector<std::string> fields = splitString(body, ',');
     requireFields(fields, 2, "screen point");
-    screenX = static_cast<int>(parseFloat(fields[0]));
-    screenY = static_cast<int>(parseFloat(fields[1]));
+    screenX = readScreenCoordinate(fields[0]);
+    screenY = readScreenCoordinate(fields[1]);
     return true;
   } catch (const std::exception& e) {
     LOG(WARNING) << "failed to get screen point: " << e.what();
@@ -128,8 +146,24 @@ void RenderHandler::OnPaint(CefRefPtr<CefBrowser>,
                                   ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4
                                   : 0;
   const uint64_t count = std::min<uint64_t>(frameBytes, frameBuffer.getSize());
-  if (count > 0 && buffer != nullptr)
+  if (count > 0 && buffer != nullptr) {
+    // A host that shortened its file would have this copy kill the process: the frame is dropped
+    // and nothing is announced, and every other browser goes on.
+    const uint64_t fileLength = frameBuffer.currentFileLength();
+    if (fileLength < count) {
+      if (droppedFrames++ == 0) {
+        LOG(WARNING) << "frame dropped: the buffer file of browser " << browserId << " holds "
+                     << fileLength << " bytes, the frame needs " << count;
+      }
+      return;
+    }
+    if (droppedFrames > 0) {
+      LOG(INFO) << "frames of browser " << browserId << " fit the buffer file again after "
+                << droppedFrames << " dropped";
+      droppedFrames = 0;
+    }
     std::memcpy(frameBuffer.getData(), buffer, static_cast<size_t>(count));
+  }
   try {
     ask("browser_onPaint_", std::to_string(width) + "," + std::to_string(height));
   } catch (const std::exception& e) {

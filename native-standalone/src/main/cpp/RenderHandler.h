@@ -13,7 +13,8 @@
 namespace tavrel {
 
 // Thread safety: every callback runs on the CEF UI thread (never on the channel's reader thread,
-// which must stay free to read the answers the callbacks wait for). Keeps no state between calls.
+// which must stay free to read the answers the callbacks wait for). Keeps no state between calls
+// but the count of frames dropped in a row.
 //
 // Each question is one request to the host named by its prefix and `browserId`; the callback blocks
 // until the answer arrives. A failure (the host's error, an answer that does not read, a closed
@@ -36,7 +37,8 @@ class RenderHandler : public CefRenderHandler {
   bool GetRootScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override;
   // "browser_getViewRect_<id>": x,y,width,height; never gives CEF an empty size (0 becomes 1).
   void GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override;
-  // "browser_getScreenPoint_<id>" with viewX,viewY: "null" or screenX,screenY (decimals truncated).
+  // "browser_getScreenPoint_<id>" with viewX,viewY: "null" or screenX,screenY (decimals truncated,
+  // clamped to the int range; not a finite number is a failure).
   bool GetScreenPoint(CefRefPtr<CefBrowser> browser,
                       int viewX,
                       int viewY,
@@ -46,7 +48,9 @@ class RenderHandler : public CefRenderHandler {
   // rect x,y,w,h, available rect x,y,w,h.
   bool GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& screen_info) override;
   // Copies the frame (at most the buffer's size) into the buffer, then "browser_onPaint_<id>" with
-  // width,height and waits for the host's answer, so no two frames overlap.
+  // width,height and waits for the host's answer, so no two frames overlap. A frame the buffer file
+  // no longer holds (the host shortened it) is dropped unannounced, with a WARNING at the first of
+  // a run.
   void OnPaint(CefRefPtr<CefBrowser> browser,
                PaintElementType type,
                const RectList& dirtyRects,
@@ -65,6 +69,8 @@ class RenderHandler : public CefRenderHandler {
   MessageChannel* const channel;
   const std::string browserId;
   SharedFrameBuffer frameBuffer;
+  // Frames dropped since the last one delivered; UI thread only.
+  uint64_t droppedFrames = 0;
 
   IMPLEMENT_REFCOUNTING(RenderHandler);
 };

@@ -18,6 +18,8 @@ class SharedFrameBuffer {
   // Opens the existing file `fileName` (the host's text, narrow, relative to the current directory)
   // shared for reading and writing and maps `size` bytes of it writable and shared, extending a
   // shorter file to `size`. Size 0 maps the file at its current length; an empty file then fails.
+  // The file's blocks for the mapped length are reserved, so a full disk fails here ("Failed to
+  // setup file mappings: No space left on device") instead of killing the process at a later copy.
   // Throws std::runtime_error with "Failed to open buffer file", "Failed to setup file mappings" or
   // "Failed to create view of the file mapping", then ": " and the system's error text; every
   // handle opened so far is closed first.
@@ -32,12 +34,18 @@ class SharedFrameBuffer {
   uint32_t getSize() const { return size; }
   // Start of the writable view.
   uint8_t* getData() const { return data; }
+  // The file's length now. Writing a page of the view past it kills the process (SIGBUS on POSIX),
+  // so each copy first checks that the file still holds it: a host may have truncated its file.
+  // On Windows a mapped file cannot be shortened, and this is the mapped length.
+  uint64_t currentFileLength() const;
 
  private:
   const uint32_t size;
   uint8_t* data = nullptr;
   // Length of the view as mapped (the file's length when `size` is 0); needed to unmap on POSIX.
   size_t mappedLength = 0;
+  // POSIX: the open file, kept (close-on-exec) to read its length before each copy.
+  int fileDescriptor = -1;
 };
 
 // "<step>: <system text of errorCode>" with trailing white space removed, as the failures above

@@ -1,4 +1,5 @@
-// POSIX mapping of the frame buffer file: open, extend with ftruncate when shorter, mmap shared.
+// POSIX mapping of the frame buffer file: open, extend with ftruncate when shorter, reserve the
+// blocks, mmap shared. The descriptor stays open for the length checks before each copy.
 #include "SharedFrameBuffer.h"
 
 #include <fcntl.h>
@@ -43,20 +44,35 @@ SharedFrameBuffer::SharedFrameBuffer(const std::string& fileName, uint32_t size)
     ::close(fd);
     throw std::runtime_error(frameBufferFailure("Failed to setup file mappings", EINVAL));
   }
+  // A sparse file gets its blocks only when a frame is written into the view, and a full file
+  // system then answers with SIGBUS. File systems that cannot reserve are used as they are.
+  const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
+  if (reserved != 0 && reserved != EOPNOTSUPP && reserved != ENOSYS && reserved != EINVAL) {
+    ::close(fd);
+    throw std::runtime_error(frameBufferFailure("Failed to setup file mappings", reserved));
+  }
 
   void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  // The view keeps the file mapped; the descriptor is not needed any more.
-  closeKeepingErrno(fd);
   if (view == MAP_FAILED) {
+    closeKeepingErrno(fd);
     throw std::runtime_error(
         frameBufferFailure("Failed to create view of the file mapping", errno));
   }
   data = static_cast<uint8_t*>(view);
   mappedLength = length;
+  fileDescriptor = fd;
 }
 
 SharedFrameBuffer::~SharedFrameBuffer() {
   ::munmap(data, mappedLength);
+  ::close(fileDescriptor);
+}
+
+uint64_t SharedFrameBuffer::currentFileLength() const {
+  struct stat status;
+  if (::fstat(fileDescriptor, &status) != 0)
+    return 0;
+  return static_cast<uint64_t>(status.st_size);
 }
 
 }  // namespace tavrel

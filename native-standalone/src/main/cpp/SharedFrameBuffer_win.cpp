@@ -43,4 +43,9 @@ SharedFrameBuffer::~SharedFrameBuffer() {
   UnmapViewOfFile(data);
 }
 
+uint64_t SharedFrameBuffer::currentFileLength() const {
+  // Windows refuses to shorten a file while a view of it exists.
+  return mappedLength;
+}
+
 }  // namespace tavrel

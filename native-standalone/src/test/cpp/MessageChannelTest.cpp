@@ -16,16 +16,24 @@ namespace {
 using namespace std::chrono_literals;
 
 // A channel over string streams with a few handlers: "echo" answers its payload, "fail" throws an
-// ordinary failure, "range" throws std::out_of_range.
+// ordinary failure, "range" throws std::out_of_range, "number" a number out of range, "lines" a
+// failure whose message holds a line break.
 struct StringChannel {
-  explicit StringChannel(const std::string& text) : input(text), channel(input, output, errors) {
+  explicit StringChannel(const std::string& text,
+                         size_t maxLineBytes = MessageChannel::kMaxLineBytes)
+      : input(text), channel(input, output, errors, maxLineBytes) {
     channel.registerHandler(
         "echo", [](const std::string& payload, std::string& result) { result = payload; });
     channel.registerHandler("fail", [](const std::string&, std::string&) {
       throw std::invalid_argument("invalid stoi argument");
     });
     channel.registerHandler("range", [](const std::string&, std::string&) {
-      throw std::out_of_range("stoi argument out of range");
+      throw std::out_of_range("invalid map<K, T> key");
+    });
+    channel.registerHandler("number",
+                            [](const std::string& payload, std::string&) { parseInt(payload); });
+    channel.registerHandler("lines", [](const std::string&, std::string&) {
+      throw std::runtime_error("a\n:9|evil|\r");
     });
   }
 
@@ -37,12 +45,13 @@ struct StringChannel {
 
 struct ReadCase {
   const char* name;
-  const char* input;
-  const char* output;
-  const char* errors;
+  std::string input;
+  std::string output;
+  std::string errors;
 };
 
 const char kUnknown[] = "no handler registered for command";
+const char kMalformed[] = "malformed line: no \"|\" after the id";
 
 TEST(MessageChannelTest, ReaderAnswersEachRequestOnce) {
   const ReadCase cases[] = {
@@ -50,7 +59,23 @@ TEST(MessageChannelTest, ReaderAnswersEachRequestOnce) {
       {"PayloadKeepsEveryBar", ":1|echo|a|b||c|\n", ">1|a|b||c|\n", ""},
       {"WhiteSpaceBeforeStartIsSkipped", "  \n\t\r\n:x|echo|p\n", ">x|p\n", ""},
       {"WhiteSpaceAfterStartBelongsToId", ": 5 |echo|p\n", "> 5 |p\n", ""},
-      {"LineWithoutBarRunsOn", ":1\n|echo|p\n", ">1\n|p\n", ""},
+      {"LineWithoutBarIsRefusedAlone", ":1\n:2|echo|p\n",
+       ">!1|" + std::string(kMalformed) + "\n>2|p\n",
+       "received malformed line (no \"|\" after the id): :1\n"},
+      {"BareStartIsReportedOnly", ":\n>\n:2|echo|p\n", ">2|p\n",
+       "received malformed line (no \"|\" after the id): :\n"
+       "received malformed line (no \"|\" after the id): >\n"
+       "received response with unknown ID: \n"},
+      {"ResponseWithoutBarTouchesNoOtherLine", ">5\n:1|echo|z\n", ">1|z\n",
+       "received malformed line (no \"|\" after the id): >5\n"
+       "received response with unknown ID: 5\n"},
+      {"RequestWithoutPayloadFieldHasAnEmptyOne", ":1|echo\n:2|echo|p\n", ">1|\n>2|p\n", ""},
+      {"OneCarriageReturnBeforeTheNewlineIsDropped", ":1|echo|t\r\n:2|echo|a\rb\r\r\n",
+       ">1|t\n>2|a b \n", ""},
+      {"CarriageReturnLineEndsForExit", ":1|exit\r\n:2|echo|p\n", "", ""},
+      {"ProgramLinesNeverBreak", ":1|lines|\n", ">!1|a :9|evil| \n", ""},
+      {"NumberOutOfRangeIsAnsweredWithItsText", ":1|number|99999999999\n",
+       ">!1|stoi argument out of range\n", ""},
       {"ExitEndsReaderUnanswered", ":1|exit|whatever\n:2|echo|p\n", "", ""},
       {"ExitLooksAtTheCommandOnly", ":echo|exit|\n:2|echo|p\n", "", ""},
       {"ExitIsCaseSensitive", ":1|Exit|\n:2|exit |\n",
@@ -79,6 +104,55 @@ TEST(MessageChannelTest, ReaderAnswersEachRequestOnce) {
     EXPECT_EQ(fixture.output.str(), c.output);
     EXPECT_EQ(fixture.errors.str(), c.errors);
   }
+}
+
+TEST(MessageChannelTest, LinesOverTheLimitAreRefusedAndSkipped) {
+  const std::string longPayload(40, 'p');
+  const ReadCase cases[] = {
+      {"RequestIsAnsweredWithAnError", ":1|echo|" + longPayload + "\n:2|echo|ok\n",
+       ">!1|line longer than 16 bytes refused\n>2|ok\n",
+       "received line longer than 16 bytes, discarded: :1|echo|pppppppp\n"},
+      {"LineWithoutIdIsReportedOnly", ":" + longPayload + "\n:2|echo|ok\n", ">2|ok\n",
+       "received line longer than 16 bytes, discarded: :ppppppppppppppp\n"},
+      {"ExactlyTheLimitIsRead", ":1|echo|12345678\r\n", ">1|12345678\n", ""},
+      {"LongExitIsRefusedToo", ":1|exit|" + longPayload + "\n:2|echo|ok\n",
+       ">!1|line longer than 16 bytes refused\n>2|ok\n",
+       "received line longer than 16 bytes, discarded: :1|exit|pppppppp\n"},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StringChannel fixture(c.input, 16);
+    fixture.channel.readLoop();
+    EXPECT_EQ(fixture.output.str(), c.output);
+    EXPECT_EQ(fixture.errors.str(), c.errors);
+  }
+
+  // The default limit: a 1 MiB URL passes, one byte more is refused.
+  const std::string url(MessageChannel::kMaxLineBytes - 8, 'u');
+  StringChannel fixture(":1|echo|" + url + "\n:2|echo|" + url + "u\n:3|echo|ok\n");
+  fixture.channel.readLoop();
+  EXPECT_EQ(fixture.output.str(),
+            ">1|" + url + "\n>!2|line longer than 1048576 bytes refused\n>3|ok\n");
+}
+
+TEST(MessageChannelTest, MalformedAndOverlongResponsesFailTheirRequest) {
+  StringChannel fixture(">0\n>!1|" + std::string(40, 'x') + "\n>2|fine\n", 16);
+  std::future<std::string> bare = fixture.channel.sendRequest("browser_getViewRect_1", "");
+  std::future<std::string> overlong = fixture.channel.sendRequest("browser_getViewRect_2", "");
+  std::future<std::string> fine = fixture.channel.sendRequest("browser_getViewRect_3", "");
+  fixture.channel.readLoop();
+  const std::pair<std::future<std::string>*, const char*> failures[] = {
+      {&bare, kMalformed}, {&overlong, "line longer than 16 bytes refused"}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.second);
+    try {
+      f.first->get();
+      ADD_FAILURE() << "expected a failure";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), f.second);
+    }
+  }
+  EXPECT_EQ(fine.get(), "fine");
 }
 
 TEST(MessageChannelTest, HandlerMayChangeTheRegistryWhileRunning) {
@@ -238,6 +312,10 @@ TEST(PayloadValuesTest, UnsignedSizesAreThirtyTwoBits) {
   const std::pair<const char*, const char*> failures[] = {
       {"4294967296", "stoul argument out of range"},
       {"-1", "stoul argument out of range"},
+      // The standard conversion negates in the unsigned type: this would read as 1.
+      {"-18446744073709551615", "stoul argument out of range"},
+      {" -0", "stoul argument out of range"},
+      {"+5", "invalid stoul argument"},
       {"size", "invalid stoul argument"},
   };
   for (const auto& f : failures) {
@@ -249,7 +327,10 @@ TEST(PayloadValuesTest, UnsignedSizesAreThirtyTwoBits) {
       EXPECT_STREQ(e.what(), f.second);
     }
   }
-  EXPECT_THROW(parseUInt32("4294967296"), std::out_of_range);
+  EXPECT_THROW(parseUInt32("4294967296"), NumberOutOfRange);
+  EXPECT_THROW(parseUInt32("-1"), NumberOutOfRange);
+  EXPECT_THROW(parseInt("99999999999"), NumberOutOfRange);
+  EXPECT_THROW(parseFloat("1e39"), NumberOutOfRange);
   EXPECT_THROW(parseUInt32("size"), std::invalid_argument);
 }
 

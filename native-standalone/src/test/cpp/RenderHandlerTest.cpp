@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -186,20 +188,42 @@ TEST_F(RenderHandlerTest, RootScreenRectAndScreenPointAcceptNull) {
     EXPECT_EQ(log.take(), c.log);
   }
 
-  const Case pointCases[] = {
-      {"120.9,-3.7", true, {}},
-      {"null", false, {}},
-      {"a,1", false, {"1:failed to get screen point: invalid stof argument"}},
-      {"5", false, {"1:failed to get screen point: screen point: expected 2 fields, got 1"}},
+  struct PointCase {
+    const char* reply;
+    bool filled;
+    int x, y;
+    Lines log;
   };
-  for (const Case& c : pointCases) {
+  const int kMax = std::numeric_limits<int>::max();
+  const int kMin = std::numeric_limits<int>::min();
+  const PointCase pointCases[] = {
+      {"120.9,-3.7", true, 120, -3, {}},
+      // Outside the int range: clamped, never converted with undefined behaviour.
+      {"3e9,-3e9", true, kMax, kMin, {}},
+      {"2147483520,-2147483648", true, 2147483520, kMin, {}},
+      {"nan,1",
+       false,
+       0,
+       0,
+       {"1:failed to get screen point: screen point is not a finite number: nan"}},
+      {"1,-inf",
+       false,
+       0,
+       0,
+       {"1:failed to get screen point: screen point is not a finite number: -inf"}},
+      {"1e39,1", false, 0, 0, {"1:failed to get screen point: stof argument out of range"}},
+      {"null", false, 0, 0, {}},
+      {"a,1", false, 0, 0, {"1:failed to get screen point: invalid stof argument"}},
+      {"5", false, 0, 0, {"1:failed to get screen point: screen point: expected 2 fields, got 1"}},
+  };
+  for (const PointCase& c : pointCases) {
     SCOPED_TRACE(c.reply);
     host.script("browser_getScreenPoint_7", c.reply);
     int x = 0, y = 0;
     EXPECT_EQ(handler->GetScreenPoint(nullptr, -5, 7, x, y), c.filled);
     if (c.filled) {
-      EXPECT_EQ(x, 120);
-      EXPECT_EQ(y, -3);
+      EXPECT_EQ(x, c.x);
+      EXPECT_EQ(y, c.y);
     }
     EXPECT_EQ(log.take(), c.log);
   }
@@ -251,6 +275,25 @@ TEST_F(RenderHandlerTest, PaintCopiesWhatFitsThenAnnounces) {
   EXPECT_EQ(host.requests(), (Lines{"browser_onPaint_7|10,10", "browser_onPaint_7|2,3"}));
   EXPECT_EQ(log.take(),
             Lines{"1:invocation of onPaint handler failed, event/frame likely ignored: host busy"});
+}
+
+// A host that shortens its buffer file must not kill the program: touching the mapping past the
+// file's end raises SIGBUS. Such frames are dropped unannounced until the file holds them again.
+TEST_F(RenderHandlerTest, FrameTheShortenedFileCannotHoldIsDropped) {
+  const std::vector<uint8_t> frame(10 * 10 * 4, 0x42);
+  std::filesystem::resize_file(bufferFile, 0);
+  handler->OnPaint(nullptr, PET_VIEW, {}, frame.data(), 10, 10);
+  std::filesystem::resize_file(bufferFile, 100);
+  handler->OnPaint(nullptr, PET_VIEW, {}, frame.data(), 10, 10);
+  EXPECT_EQ(log.take(), Lines{"1:frame dropped: the buffer file of browser 7 holds 0 bytes, "
+                              "the frame needs 200"});
+  EXPECT_TRUE(host.requests().empty());
+
+  std::filesystem::resize_file(bufferFile, 200);
+  handler->OnPaint(nullptr, PET_VIEW, {}, frame.data(), 10, 10);
+  EXPECT_EQ(TempDir::readFile(bufferFile), std::vector<uint8_t>(200, 0x42));
+  EXPECT_EQ(host.requests(), Lines{"browser_onPaint_7|10,10"});
+  EXPECT_TRUE(log.take().empty());
 }
 
 TEST_F(RenderHandlerTest, WaitingCallbackTakesFallbackWhenHostGoesAway) {

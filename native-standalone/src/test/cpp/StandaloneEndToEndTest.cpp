@@ -3,15 +3,18 @@
 // engine, whose frames the test predicts pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "StandaloneHost.h"
@@ -57,11 +60,31 @@ struct EngineState {
   bool mouseInside = false;
   int lastClickCount = 0;
   uint32_t lastModifiers = 0;
+  int64_t keyEvents = 0;
+  // The last key event: type, modifiers, windows code, native code, system flag, characters.
+  int64_t lastKey[7] = {0, 0, 0, 0, 0, 0, 0};
+  bool focused = false;
+  std::u16string text;
+  int64_t submits = 0;
   int64_t scripts = 0;
   int64_t stopLoads = 0;
   int64_t historyIndex = 0;  // the initial load is the first entry
   int64_t historyLength = 1;
   int cursor = 0;  // CT_POINTER
+
+  void key(std::initializer_list<int64_t> fields) {
+    ++keyEvents;
+    std::copy(fields.begin(), fields.end(), lastKey);
+  }
+
+  uint32_t textHash() const {
+    std::string bytes;
+    for (char16_t unit : text) {
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+      bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return fnv1a32(bytes);
+  }
 
   std::vector<uint8_t> frame() const {
     const int w = viewWidth, h = viewHeight;
@@ -92,12 +115,25 @@ struct EngineState {
                              mouseInside ? 1 : 0,
                              lastClickCount,
                              lastModifiers,
+                             keyEvents,
+                             lastKey[0],
+                             lastKey[1],
+                             lastKey[2],
+                             lastKey[3],
+                             lastKey[4],
+                             lastKey[5],
+                             lastKey[6],
+                             focused ? 1 : 0,
+                             static_cast<int64_t>(text.size()),
+                             textHash(),
+                             submits,
                              scripts,
                              stopLoads,
                              historyIndex,
                              historyLength,
                              cursor};
-    for (int i = 0; i < static_cast<int>(std::size(slots)) && i < w; ++i)
+    constexpr int kSlots = sizeof(slots) / sizeof(slots[0]);
+    for (int i = 0; i < kSlots && i < w; ++i)
       px[i] = 0xFF000000u | (static_cast<uint32_t>(slots[i]) & 0xFFFFFFu);
     std::vector<uint8_t> bytes(px.size() * 4);
     std::memcpy(bytes.data(), px.data(), bytes.size());
@@ -335,8 +371,26 @@ TEST_F(StandaloneProgramTest, InputAndNavigationChangeTheFollowingFrames) {
        [](EngineState& s) { s.buttons = 0, s.lastClickCount = 2; }},
       {"browser_reload_7", "t", [](EngineState& s) { s.reloadsIgnoringCache = 1; }},
       {"browser_reload_7", "true", [](EngineState& s) { s.reloads = 1; }},
+      {"browser_evt-focus_7", "t", [](EngineState& s) { s.focused = true; }},
+      {"browser_evt-key_7", "0,2,72,35,f,72,104",
+       [](EngineState& s) { s.key({0, 2, 72, 35, 0, 72, 104}); }},
+      {"browser_evt-key_7", "3,2,72,35,f,72,104",
+       [](EngineState& s) { s.key({3, 2, 72, 35, 0, 72, 104}), s.text = u"H"; }},
+      {"browser_evt-key_7", "3,0,228,0,t,228,228",
+       [](EngineState& s) { s.key({3, 0, 228, 0, 1, 228, 228}), s.text = u"H\u00E4"; }},
+      {"browser_evt-key_7", "1,8192,8,14,f,0,0,extra",
+       [](EngineState& s) { s.key({1, 8192, 8, 14, 0, 0, 0}), s.text = u"H"; }},
+      {"browser_evt-key_7", "0,0,13,28,f,13,13",
+       [](EngineState& s) { s.key({0, 0, 13, 28, 0, 13, 13}), s.submits = 1; }},
+      {"browser_evt-key_7", "2,0,13,28,f,0,0",
+       [](EngineState& s) { s.key({2, 0, 13, 28, 0, 0, 0}); }},
+      {"browser_evt-focus_7", "true", [](EngineState& s) { s.focused = false; }},
+      {"browser_evt-key_7", "3,0,65535,-1,f,65535,0",
+       [](EngineState& s) { s.key({3, 0, 65535, -1, 0, 65535, 0}); }},
       {"browser_load-url_7", "http://a.test/x|y",
-       [](EngineState& s) { s.url = "http://a.test/x|y", s.historyIndex = 1, s.historyLength = 2; }},
+       [](EngineState& s) {
+         s.url = "http://a.test/x|y", s.text.clear(), s.historyIndex = 1, s.historyLength = 2;
+       }},
       {"browser_load-url_7", "",
        [](EngineState& s) {
          s.url = "", s.loadResult = -300, s.historyIndex = 2, s.historyLength = 3;
@@ -408,7 +462,8 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
       {"5|" + dir.file("missing") + "|100|about:blank", "Failed to open buffer file: "},
       {"5|" + file + "|100", "browsercreate: expected 4 fields, got 3"},
       {"5|" + file + "|lots|about:blank", "invalid stoul argument"},
-      {"5|" + file + "|4294967296|about:blank", kUnknown},
+      {"5|" + file + "|4294967296|about:blank", "stoul argument out of range"},
+      {"5|" + file + "|-18446744073709551615|about:blank", "stoul argument out of range"},
   };
   for (const auto& c : createFailures) {
     SCOPED_TRACE(c.first);
@@ -421,11 +476,17 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
   ASSERT_TRUE(waitUntilReady("5"));
   const std::pair<const char*, const char*> inputFailures[] = {
       {"browser_evt-mousemove_5|a,2,f", "invalid stoi argument"},
-      {"browser_evt-mousemove_5|99999999999,2,f", kUnknown},
+      {"browser_evt-mousemove_5|99999999999,2,f", "stoi argument out of range"},
       {"browser_evt-mousemove_5|10,20,", "mouse move: expected 3 fields, got 2"},
       {"browser_evt-mousewheel_5|1,2,3", "mouse wheel: expected 4 fields, got 3"},
       {"browser_evt-mouseclick_5|5,6,t", "mouse click: expected 4 fields, got 3"},
       {"browser_evt-mouseclick_5|5,6,f,x", "invalid stoi argument"},
+      {"browser_evt-key_5|3,0,65,0,f,65", "key event: expected 7 fields, got 6"},
+      {"browser_evt-key_5|4,0,65,0,f,65,65", "key event: type must be 0-3, got 4"},
+      {"browser_evt-key_5|3,0,65,0,f,65536,65",
+       "key event: character must be a UTF-16 code unit (0-65535), got 65536"},
+      {"browser_evt-key_5|3,shift,65,0,f,65,65", "invalid stoul argument"},
+      {"browser_evt-key_5|3,0,99999999999,0,f,65,65", kUnknown},
   };
   for (const auto& c : inputFailures) {
     SCOPED_TRACE(c.first);
@@ -433,42 +494,120 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
     const size_t bar = line.find('|');
     EXPECT_EQ(failure(line.substr(0, bar), line.substr(bar + 1)), c.second);
   }
-  // Only the one good move reached the engine.
+  // Only the good move and key event reached the engine.
   EXPECT_EQ(ok("browser_evt-mousemove_5", "7,8,f"), "");
+  EXPECT_EQ(ok("browser_evt-key_5", "3,0,65,0,f,65,65"), "");
   EngineState state = freshBlankPage();
   state.mouseX = 7;
   state.mouseY = 8;
   state.mouseInside = true;
+  state.key({3, 0, 65, 0, 0, 65, 65});
   EXPECT_TRUE(latestFrameIs("5", 64, 48, state.frame()));
 }
 
-TEST_F(StandaloneProgramTest, CloseRemovesTheCommandsAndIdReuseReplacesTheEntry) {
+TEST_F(StandaloneProgramTest, AnOpenIdIsRefusedUntilItsBrowserIsClosed) {
   const std::string first = create("7", 64 * 48 * 4, "about:blank");
   ok("cefstartmsgloop");
   ASSERT_TRUE(waitUntilReady("7"));
   EngineState state = freshBlankPage();
   ASSERT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
 
-  // The same id again: the commands now lead to the second browser and its buffer file.
-  const std::string second = create("7", 64 * 48 * 4, "http://second.test/");
-  ASSERT_TRUE(waitUntilReady("7"));
+  // A second browser under the open id could never be reached or closed: nothing is created, and
+  // the commands still lead to the first browser.
+  const std::string other = dir.writeFile("frames-other", {});
+  EXPECT_EQ(failure("browsercreate", "7|" + other + "|12288|http://second.test/"),
+            "browser id already in use: 7");
+  EXPECT_TRUE(TempDir::readFile(other).empty()) << "the refused create mapped its buffer";
   ok("browser_evt-mousemove_7", "3,4,f");
-  EngineState secondState = state;
-  secondState.url = "http://second.test/";
-  secondState.mouseX = 3;
-  secondState.mouseY = 4;
-  secondState.mouseInside = true;
-  EXPECT_TRUE(latestFrameIs("7", 64, 48, secondState.frame()));
-  const std::vector<uint8_t> firstFile = TempDir::readFile(first);
-  const std::vector<uint8_t> firstExpected = state.frame();
-  EXPECT_TRUE(std::equal(firstExpected.begin(), firstExpected.end(), firstFile.begin()))
-      << "the first browser's buffer changed";
+  state.mouseX = 3;
+  state.mouseY = 4;
+  state.mouseInside = true;
+  EXPECT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
 
   EXPECT_EQ(ok("browserclose", "7"), "");
   EXPECT_EQ(failure("browser_ready_7"), kUnknown);
   EXPECT_EQ(failure("browser_evt-mousemove_7", "1,1,f"), kUnknown);
+  EXPECT_EQ(failure("browser_evt-key_7", "3,0,65,0,f,65,65"), kUnknown);
+  EXPECT_EQ(failure("browser_evt-focus_7", "t"), kUnknown);
   EXPECT_EQ(failure("browserclose", "7"), kUnknown);
+
+  // Closed, the id is free again.
+  create("7", 64 * 48 * 4, "http://second.test/");
+  ASSERT_TRUE(waitUntilReady("7"));
+  EngineState second = freshBlankPage();
+  second.url = "http://second.test/";
+  EXPECT_TRUE(latestFrameIs("7", 64, 48, second.frame()));
   ok("cefquitmsgloop");
+}
+
+// Each input line is read whole and split on its own: a malformed line never reaches into the
+// next one, and a CR before the LF is no part of the last field.
+TEST_F(StandaloneProgramTest, EveryLineStandsAlone) {
+  create("7", 64 * 48 * 4, "about:blank");
+  ok("cefstartmsgloop");
+  ASSERT_TRUE(waitUntilReady("7"));
+  EngineState state = freshBlankPage();
+  ASSERT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
+
+  // A response without "|" used to swallow the host's next request.
+  program->sendRaw(">5\n");
+  EXPECT_EQ(ok("browser_ready_7"), "true");
+  // A request without "|" is answered alone; its id used to run on into the next line and come
+  // back with a newline in it, which a host reads as a request from the program.
+  program->sendRaw(":ab\n");
+  EXPECT_EQ(ok("browser_ready_7"), "true");
+  // A flag sent with CR LF.
+  EXPECT_EQ(ok("browser_reload_7", "t\r"), "");
+  state.reloadsIgnoringCache = 1;
+  EXPECT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
+
+  // A line over 1 MiB is refused without being kept; the next one is served.
+  EXPECT_EQ(failure("browser_load-url_7", "http://a.test/" + std::string(2 << 20, 'x')),
+            "line longer than 1048576 bytes refused");
+  EXPECT_EQ(ok("browser_ready_7"), "true");
+
+  bool answeredAb = false;
+  for (const std::string& line : program->outputLines()) {
+    // The program's own requests carry decimal ids.
+    if (line[0] == ':') {
+      const std::string id = line.substr(1, line.find('|') - 1);
+      EXPECT_TRUE(!id.empty() && id.find_first_not_of("0123456789") == std::string::npos)
+          << "a line the host reads as a request from the program: " << line;
+    }
+    answeredAb = answeredAb || line == ">!ab|malformed line: no \"|\" after the id";
+  }
+  EXPECT_TRUE(answeredAb);
+  EXPECT_TRUE(program->waitForError("received malformed line (no \"|\" after the id): >5", 10s));
+  ok("cefquitmsgloop");
+}
+
+// A host that shortens its buffer file costs that browser its frames, not the program its life.
+TEST_F(StandaloneProgramTest, ShortenedBufferFileDropsOnlyThatBrowsersFrames) {
+  const std::string shortened = create("1", 64 * 48 * 4, "about:blank");
+  create("2", 64 * 48 * 4, "about:blank");
+  ok("cefstartmsgloop");
+  ASSERT_TRUE(waitUntilReady("1"));
+  ASSERT_TRUE(waitUntilReady("2"));
+  EngineState state = freshBlankPage();
+  ASSERT_TRUE(latestFrameIs("1", 64, 48, state.frame()));
+  ASSERT_TRUE(latestFrameIs("2", 64, 48, state.frame()));
+  const size_t framesBefore = frameCount("1");
+
+  std::filesystem::resize_file(shortened, 0);
+  ok("browser_evt-mousemove_1", "3,4,f");
+  ok("browser_evt-mousemove_2", "3,4,f");
+  state.mouseX = 3;
+  state.mouseY = 4;
+  state.mouseInside = true;
+  EXPECT_TRUE(latestFrameIs("2", 64, 48, state.frame()));
+  EXPECT_EQ(ok("browser_ready_1"), "true");
+  EXPECT_EQ(frameCount("1"), framesBefore);
+  EXPECT_NE(debugLog().find("frame dropped: the buffer file of browser 1 holds 0 bytes, the "
+                            "frame needs 12288"),
+            std::string::npos);
+  ok("cefquitmsgloop");
+  program->sendRaw(":9|exit|\n");
+  EXPECT_EQ(program->waitForExit(20s), std::optional<int>(0));
 }
 
 TEST_F(StandaloneProgramTest, ExitsWithZeroWhenTheHostIsDone) {
@@ -491,8 +630,22 @@ TEST_F(StandaloneProgramTest, ExitsWithZeroWhenTheHostIsDone) {
          program->closeInput();
        }},
   };
+  // Two loops queued and a burst of lines before the end: the stop must not let the second loop
+  // start once the first is quit. The race was lost in most runs, so a few runs show it.
+  std::string burst = ":1|cefstartmsgloop|\n:2|cefstartmsgloop|\n";
+  for (int i = 0; i < 200; ++i)
+    burst += ":b" + std::to_string(i) + "|cefdomsgloopwork|\n";
+  std::vector<Ending> allEndings(std::begin(endings), std::end(endings));
+  for (int run = 0; run < 3; ++run) {
+    allEndings.push_back({"two loops, a burst, then exit",
+                          [this, burst] { program->sendRaw(burst + ":9|exit|\n"); }});
+    allEndings.push_back({"two loops, a burst, then end of input", [this, burst] {
+                            program->sendRaw(burst);
+                            program->closeInput();
+                          }});
+  }
   bool first = true;
-  for (const Ending& ending : endings) {
+  for (const Ending& ending : allEndings) {
     SCOPED_TRACE(ending.name);
     if (!first) {
       TearDown();

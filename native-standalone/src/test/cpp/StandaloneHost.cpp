@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -52,6 +54,14 @@ StandaloneHost::StandaloneHost(const std::string& program, const std::vector<std
     ::close(errFromChild);
     throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
   }
+  // Everything sent to the program can be kept, one file per program run: the protocol fuzzer's
+  // seeds are made from the end-to-end tests this way (fuzz/make-seeds.sh).
+  if (const char* recordDir = std::getenv("TAVREL_RECORD_HOST_INPUT")) {
+    static std::atomic<int> runs{0};
+    const std::string name = std::string(recordDir) + "/host-input-" + std::to_string(::getpid()) +
+                             "-" + std::to_string(runs++);
+    record = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
   outputReader = std::thread([this] { readOutput(); });
   errorReader = std::thread([this] { readErrors(); });
 }
@@ -66,6 +76,8 @@ StandaloneHost::~StandaloneHost() {
   errorReader.join();
   ::close(fromChild);
   ::close(errFromChild);
+  if (record >= 0)
+    ::close(record);
 }
 
 void StandaloneHost::setRequestHandler(RequestHandler handler) {
@@ -77,6 +89,10 @@ void StandaloneHost::writeAll(const std::string& text) {
   std::lock_guard<std::mutex> lock(writeMutex);
   if (toChild < 0)
     return;
+  if (record >= 0 && ::write(record, text.data(), text.size()) < 0) {
+    ::close(record);
+    record = -1;
+  }
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(toChild, text.data() + done, text.size() - done);

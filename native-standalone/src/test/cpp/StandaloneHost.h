@@ -77,6 +77,9 @@ class StandaloneHost {
   int toChild = -1;
   int fromChild = -1;
   int errFromChild = -1;
+  // A copy of everything written to the program, when TAVREL_RECORD_HOST_INPUT names a directory.
+  // Guarded by `writeMutex`.
+  int record = -1;
   std::optional<int> exitCode;
 
   std::mutex writeMutex;

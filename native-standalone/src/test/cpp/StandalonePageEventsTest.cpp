@@ -22,9 +22,9 @@ using namespace std::chrono_literals;
 using testing::StandaloneHost;
 using testing::TempDir;
 
-constexpr int kSlotScripts = 19;
-constexpr int kSlotStopLoads = 20;
-constexpr int kSlotHistoryIndex = 21;
+constexpr int kSlotScripts = 31;
+constexpr int kSlotStopLoads = 32;
+constexpr int kSlotHistoryIndex = 33;
 
 // Plays the host of one browser "7" in a 64 x 48 view: records every request of the program and
 // the data row of the latest frame.
@@ -110,7 +110,7 @@ class StandalonePageEventsTest : public ::testing::Test {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> requests;
-  uint32_t dataRow[32] = {};
+  uint32_t dataRow[64] = {};
   int paints = 0;
 };
 

@@ -15,8 +15,9 @@ import java.util.function.BooleanSupplier;
  * own, so frames arrive whether or not the application pumps).
  *
  * <p>Frames. The buffer given to {@code onPaint} is valid only until {@code onPaint} returns: copy
- * what you keep. In-process it is a fresh direct buffer per frame; out-of-process a read-only view
- * of the shared buffer file, which the next frame overwrites.
+ * what you keep. In-process it is one of a few direct buffers that later frames overwrite (a buffer
+ * kept longer shows other pixels but stays valid memory); out-of-process a read-only view of the
+ * shared buffer file, which the next frame overwrites.
  */
 public interface CefRuntime extends AutoCloseable {
   /** How the runtime is hosted. */

@@ -10,6 +10,7 @@ import java.util.function.Consumer;
 import tarnwick.cef.jni.JNIBrowser;
 import tarnwick.cef.jni.JNICef;
 import tarnwick.cef.jni.PageEventPeer;
+import tarnwick.cef.jni.ReusedFrameBuffers;
 
 /**
  * CEF inside this JVM through the JNI library. CEF runs once per process, so one such runtime exists
@@ -44,6 +45,8 @@ final class InProcessRuntime implements CefRuntime {
   @Override
   public Browser createBrowser(String url, RenderHandlerPeer peer) {
     checkOwner("createBrowser");
+    // The runtime's contract already says a frame is valid only until onPaint returns, so its
+    // peers take reused buffers: no allocation per frame.
     EventPeer eventPeer = new EventPeer(Objects.requireNonNull(peer));
     InProcessBrowser browser =
         new InProcessBrowser(new JNIBrowser(url == null ? "" : url, eventPeer));
@@ -98,10 +101,12 @@ final class InProcessRuntime implements CefRuntime {
   }
 
   /**
-   * The peer the native side calls: the application's peer for geometry and frames, the browser's
-   * listener for page events. Runtime thread only (the thread that pumps).
+   * The peer the native side calls: the application's peer for geometry and frames (marked for
+   * reused frame buffers), the browser's listener for page events. Runtime thread only (the thread
+   * that pumps).
    */
-  private static final class EventPeer implements RenderHandlerPeer, PageEventPeer {
+  private static final class EventPeer
+      implements RenderHandlerPeer, PageEventPeer, ReusedFrameBuffers {
     private static final System.Logger LOG = System.getLogger("tarnwick.cef");
 
     private final RenderHandlerPeer peer;
@@ -234,6 +239,18 @@ final class InProcessRuntime implements CefRuntime {
     public void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY) {
       checkThread("sendMouseWheelEvent");
       browser.mouseWheelMoved(x, y, deltaX, deltaY);
+    }
+
+    @Override
+    public void sendKeyEvent(KeyEvent event) {
+      checkThread("sendKeyEvent");
+      browser.keyEvent(event);
+    }
+
+    @Override
+    public void setFocus(boolean focus) {
+      checkThread("setFocus");
+      browser.focusChanged(focus);
     }
 
     @Override

@@ -1,16 +1,22 @@
 package tarnwick.cef;
 
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static tarnwick.cef.testing.Waits.awaitFrame;
 import static tarnwick.cef.testing.Waits.pumpUntil;
 
+import java.nio.ByteBuffer;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.function.Consumer;
 import java.util.function.Predicate;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.EnumSource;
@@ -27,7 +33,23 @@ class CefRuntimesTest {
   static final int PRESSES = 0, BUTTONS = 1, MOUSE_X = 2, MOUSE_Y = 3, SCROLL_Y = 5, RELOADS = 6,
                    RELOADS_IGNORING_CACHE = 7, VIEW_WIDTH = 8, VIEW_HEIGHT = 9, SCALE_PERCENT = 10,
                    LOAD_RESULT = 11, SCREEN_POINT_X = 12, SCREEN_POINT_Y = 13, ROOT_X = 14,
-                   ROOT_Y = 15, MOUSE_INSIDE = 16, LAST_CLICK_COUNT = 17;
+                   ROOT_Y = 15, MOUSE_INSIDE = 16, LAST_CLICK_COUNT = 17, KEY_EVENTS = 19,
+                   LAST_KEY_TYPE = 20, LAST_KEY_MODIFIERS = 21, LAST_KEY_WINDOWS_CODE = 22,
+                   LAST_KEY_NATIVE_CODE = 23, LAST_KEY_IS_SYSTEM = 24, LAST_KEY_CHARACTER = 25,
+                   LAST_KEY_UNMODIFIED_CHARACTER = 26, FOCUSED = 27, TEXT_LENGTH = 28,
+                   TEXT_HASH = 29, SUBMITS = 30;
+
+  /** The synthetic text field's hash: FNV-1a of the text's UTF-16LE bytes, as the slot holds it. */
+  static int textHash(String text) {
+    int hash = 0x811C9DC5;
+    for (char c : text.toCharArray()) {
+      for (int b : new int[] {c & 0xFF, c >>> 8}) {
+        hash ^= b;
+        hash *= 0x01000193;
+      }
+    }
+    return (hash << 8) >> 8;
+  }
 
   @TempDir Path extractionDir;
 
@@ -86,6 +108,46 @@ class CefRuntimesTest {
       browser.close();
       browser.close(); // a second close does nothing
       assertThrows(IllegalStateException.class, browser::isReady);
+    }
+  }
+
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void typingReachesTheFocusedPage(CefRuntime.Mode mode) throws Exception {
+    TestPeer peer = new TestPeer(40, 30);
+    try (CefRuntime runtime = start(mode)) {
+      Browser browser = readyBrowser(runtime, "about:blank", peer);
+      browser.sendKeyEvent(KeyEvent.typed('x', 0)); // no focus yet: counted, not typed
+      awaitFrame(runtime, peer, "the unfocused key", f -> f.slot(KEY_EVENTS) == 1);
+
+      browser.setFocus(true);
+      for (KeyEvent event : KeyEvent.typing("hello world\b\b\n")) {
+        browser.sendKeyEvent(event);
+      }
+      Frame typed = awaitFrame(runtime, peer, "hello wor submitted", f -> f.slot(SUBMITS) == 1);
+      assertEquals(1, typed.slot(FOCUSED));
+      assertEquals(9, typed.slot(TEXT_LENGTH));
+      assertEquals(textHash("hello wor"), typed.slot(TEXT_HASH));
+      assertEquals(1 + 14 * 3, typed.slot(KEY_EVENTS));
+
+      // Every field arrives; the modifiers travel as unsigned bits (the top bit set here).
+      browser.sendKeyEvent(new KeyEvent(KeyEvent.Type.KEY_DOWN,
+          0x80000000 | KeyEvent.SHIFT_DOWN | KeyEvent.IS_REPEAT, 0xDE, -7, true, '\u00C4',
+          '\uFFFF'));
+      browser.setFocus(false);
+      Frame last = awaitFrame(runtime, peer, "the last key, unfocused", f -> f.slot(FOCUSED) == 0);
+      assertEquals(1, last.slot(LAST_KEY_TYPE));
+      assertEquals(KeyEvent.SHIFT_DOWN | KeyEvent.IS_REPEAT, last.slot(LAST_KEY_MODIFIERS));
+      assertEquals(0xDE, last.slot(LAST_KEY_WINDOWS_CODE));
+      assertEquals(-7, last.slot(LAST_KEY_NATIVE_CODE));
+      assertEquals(1, last.slot(LAST_KEY_IS_SYSTEM));
+      assertEquals(0xC4, last.slot(LAST_KEY_CHARACTER));
+      assertEquals(0xFFFF, last.slot(LAST_KEY_UNMODIFIED_CHARACTER));
+
+      browser.close();
+      assertThrows(IllegalStateException.class, () -> browser.setFocus(true));
+      assertThrows(IllegalStateException.class,
+          () -> browser.sendKeyEvent(KeyEvent.typed('x', 0)));
     }
   }
 
@@ -157,6 +219,59 @@ class CefRuntimesTest {
       other.join(Waits.WAIT.toMillis());
       pumpUntil(runtime, "the task", () -> ranOn[0] != null);
       assertEquals(driver, ranOn[0]);
+    }
+  }
+
+  /**
+   * In-process the runtime's peers take reused buffers (its contract: valid until onPaint returns):
+   * a buffer kept past onPaint stays readable and shows a later frame.
+   */
+  @Test
+  void inProcessFramesComeInReusedBuffers() throws Exception {
+    TestPeer peer = new TestPeer(40, 30);
+    List<ByteBuffer> kept = new ArrayList<>();
+    List<byte[]> copies = new ArrayList<>();
+    RenderHandlerPeer keeping = new RenderHandlerPeer() {
+      @Override
+      public Rectangle getRootScreenRect() {
+        return peer.getRootScreenRect();
+      }
+
+      @Override
+      public Rectangle getViewRect() {
+        return peer.getViewRect();
+      }
+
+      @Override
+      public ScreenInfo getScreenInfo() {
+        return peer.getScreenInfo();
+      }
+
+      @Override
+      public Point getScreenPoint(int viewX, int viewY) {
+        return peer.getScreenPoint(viewX, viewY);
+      }
+
+      @Override
+      public void onPaint(ByteBuffer buffer, int width, int height) {
+        kept.add(buffer);
+        peer.onPaint(buffer, width, height);
+        copies.add(peer.latest().bgra());
+      }
+    };
+    try (CefRuntime runtime = start(CefRuntime.Mode.IN_PROCESS)) {
+      Browser browser = runtime.createBrowser("about:blank", keeping);
+      pumpUntil(runtime, "browser ready", browser::isReady);
+      for (int x = 1; x <= 4; x++) {
+        int moved = x;
+        browser.sendMouseMoveEvent(moved, 2, false);
+        awaitFrame(runtime, peer, "move to " + moved, f -> f.slot(MOUSE_X) == moved);
+      }
+      int last = copies.size() - 1;
+      byte[] reused = new byte[copies.get(last).length];
+      kept.get(last - 3).duplicate().clear().get(reused);
+      assertArrayEquals(copies.get(last), reused);
+      assertFalse(Arrays.equals(copies.get(last - 3), reused));
     }
   }
 }

@@ -21,7 +21,7 @@ import tarnwick.cef.testing.TestPeer;
  * data row.
  */
 class PageEventsTest {
-  static final int SCRIPTS = 19, STOP_LOADS = 20, HISTORY_INDEX = 21;
+  static final int SCRIPTS = 31, STOP_LOADS = 32, HISTORY_INDEX = 33;
   static final String FIRST = "https://example.test/first?title=First%20%F0%9F%98%80";
   static final String SECOND = "https://example.test/second";
 

@@ -2,6 +2,7 @@ package tarnwick.cef.jni;
 
 import java.nio.ByteBuffer;
 import java.util.Objects;
+import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.RenderHandlerPeer;
@@ -21,17 +22,21 @@ import tarnwick.cef.ScreenInfo;
  * call. CEF can close only a browser it has created, so a browser closed before it is ready is
  * closed as soon as CEF has created it (noticed while the message loop runs).
  *
+ * <p>Every frame arrives in a new direct buffer that belongs to the peer, unless the peer implements
+ * {@link ReusedFrameBuffers}: then it arrives in a buffer tavrel reuses, valid only until {@code
+ * onPaint} returns. The VM frees direct buffers only after a garbage collection has found them
+ * unreachable, so with a new buffer per frame the frames a peer has dropped can pile up to the size
+ * of the heap; start the VM with a bound such as {@code -XX:MaxDirectMemorySize=64m} to have them
+ * reclaimed as they go, or let the peer take reused buffers. A frame for which no buffer can be had
+ * is dropped and reported in CEF's log.
+ *
  * <p>A peer that also implements {@link PageEventPeer} hears the page's events (loads, history
  * state, title, address, cursor) on the same thread.
- *
- * <p>Every frame arrives in a new direct buffer that belongs to the peer. The VM frees direct buffers
- * only after a garbage collection has found them unreachable, so without a limit the frames a peer
- * has dropped can pile up to the size of the heap; start the VM with a bound such as {@code
- * -XX:MaxDirectMemorySize=64m} to have them reclaimed as they go.
  */
 public final class JNIBrowser implements AutoCloseable {
-  // The native browser client, owned by this object from construction to the native close (in
-  // close(), or later for a browser closed before it was ready). Read by the natives; never 0.
+  // The handle of the native browser client, owned by this object from construction to the native
+  // close (in close(), or later for a browser closed before it was ready). Read by the natives;
+  // never 0.
   private final long nativeBrowserHandle;
   // close() has run: the application sees a closed browser. Guarded by this.
   private boolean closed;
@@ -55,9 +60,17 @@ public final class JNIBrowser implements AutoCloseable {
     JNICef.requireRunning();
     // CEF calls the guard, never `peer` directly: a browser created after close() must not reach
     // the application.
-    nativeBrowserHandle = createBrowser(url, peer instanceof PageEventPeer
-            ? new EventGuardPeer(this, peer, (PageEventPeer) peer)
-            : new GuardPeer(this, peer));
+    GuardPeer guard;
+    if (peer instanceof PageEventPeer) {
+      guard = peer instanceof ReusedFrameBuffers
+          ? new ReusingEventGuardPeer(this, peer, (PageEventPeer) peer)
+          : new EventGuardPeer(this, peer, (PageEventPeer) peer);
+    } else {
+      guard = peer instanceof ReusedFrameBuffers
+          ? new ReusingGuardPeer(this, peer)
+          : new GuardPeer(this, peer);
+    }
+    nativeBrowserHandle = createBrowser(url, guard);
     if (nativeBrowserHandle == 0) {
       throw new IllegalStateException("the native browser could not be created");
     }
@@ -99,6 +112,21 @@ public final class JNIBrowser implements AutoCloseable {
   public synchronized void mouseWheelMoved(int x, int y, int deltaX, int deltaY) {
     requireOpen();
     sendMouseWheelEvent(x, y, deltaX, deltaY);
+  }
+
+  /** A key event for the page's focused element (see {@link KeyEvent}). */
+  public synchronized void keyEvent(KeyEvent event) {
+    Objects.requireNonNull(event, "event");
+    requireOpen();
+    sendKeyEvent(event.type().code(), event.modifiers(), event.windowsKeyCode(),
+        event.nativeKeyCode(), event.isSystemKey(), event.character(),
+        event.unmodifiedCharacter());
+  }
+
+  /** The view showing the browser gained ({@code focus} true) or lost the keyboard focus. */
+  public synchronized void focusChanged(boolean focus) {
+    requireOpen();
+    setFocus(focus);
   }
 
   /** The view's size or screen changed: CEF asks the peer again and repaints. */
@@ -266,7 +294,7 @@ public final class JNIBrowser implements AutoCloseable {
    * event methods are what the native side finds; a plain peer's guard has none, so a browser
    * whose peer takes no events gets no events sink.
    */
-  private static final class EventGuardPeer extends GuardPeer implements PageEventPeer {
+  private static class EventGuardPeer extends GuardPeer implements PageEventPeer {
     private final PageEventPeer events;
 
     EventGuardPeer(JNIBrowser browser, RenderHandlerPeer peer, PageEventPeer events) {
@@ -324,7 +352,23 @@ public final class JNIBrowser implements AutoCloseable {
     }
   }
 
-  // The natives of tavrel; all but createBrowser read nativeBrowserHandle.
+  /** An event guard that carries the reused-buffers marker on as well. */
+  private static final class ReusingEventGuardPeer extends EventGuardPeer
+      implements ReusedFrameBuffers {
+    ReusingEventGuardPeer(JNIBrowser browser, RenderHandlerPeer peer, PageEventPeer events) {
+      super(browser, peer, events);
+    }
+  }
+
+  /** The guard of a peer that takes reused buffers: carries the marker on to the native side. */
+  private static final class ReusingGuardPeer extends GuardPeer implements ReusedFrameBuffers {
+    ReusingGuardPeer(JNIBrowser browser, RenderHandlerPeer peer) {
+      super(browser, peer);
+    }
+  }
+
+  // The natives of tavrel; all but createBrowser read nativeBrowserHandle. createBrowser returns 0
+  // when CEF refuses; the others do nothing (and log a WARNING) for a handle that is not live.
   private static native long createBrowser(String url, Object renderHandlerPeer);
 
   private native void closeBrowser();
@@ -342,6 +386,12 @@ public final class JNIBrowser implements AutoCloseable {
   private native void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY);
 
   private native void wasResized();
+
+  // `type` is KeyEvent.Type's code (0-3), `modifiers` CEF's event flags as unsigned bits.
+  private native void sendKeyEvent(int type, int modifiers, int windowsKeyCode, int nativeKeyCode,
+      boolean isSystemKey, char character, char unmodifiedCharacter);
+
+  private native void setFocus(boolean focus);
 
   private native void goBack();
 

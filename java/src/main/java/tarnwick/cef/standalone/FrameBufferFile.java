@@ -24,10 +24,27 @@ final class FrameBufferFile {
     this.mapping = mapping;
   }
 
+  /**
+   * Creates a new file in {@code dir} whose name starts with {@code prefix} and is used by no one
+   * else (created exclusively, so two hosts sharing a directory never truncate each other's
+   * files), with {@code size} bytes, and maps it.
+   */
+  static FrameBufferFile createUnique(Path dir, String prefix, long size) {
+    Path path;
+    try {
+      path = Files.createTempFile(dir, prefix, ".bgra");
+    } catch (IOException e) {
+      throw new StandaloneException(
+          "could not create a frame buffer file in " + dir + ": " + e, e);
+    }
+    return create(path, size);
+  }
+
   /** Creates (or truncates) {@code path} with {@code size} bytes and maps it. */
   static FrameBufferFile create(Path path, long size) {
     try (RandomAccessFile file = new RandomAccessFile(path.toFile(), "rw")) {
-      // setLength makes a sparse file where the file system allows: no disk until frames are written.
+      // setLength makes a sparse file where the file system allows; the program reserves its blocks
+      // when it maps the file, so a full disk fails the creation rather than a later frame.
       file.setLength(0);
       file.setLength(size);
       MappedByteBuffer mapping = file.getChannel().map(FileChannel.MapMode.READ_ONLY, 0, size);

@@ -4,6 +4,7 @@ import static java.nio.charset.StandardCharsets.UTF_8;
 
 import java.nio.ByteBuffer;
 import java.nio.file.Path;
+import java.util.Objects;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
@@ -11,6 +12,7 @@ import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.CursorType;
+import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.RenderHandlerPeer;
@@ -117,6 +119,21 @@ public final class StandaloneBrowser implements Browser {
   @Override
   public void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY) {
     send("browser_evt-mousewheel_", x + "," + y + "," + deltaX + "," + deltaY);
+  }
+
+  /** "browser_evt-key_" with the event's fields; the modifiers go as an unsigned number. */
+  @Override
+  public void sendKeyEvent(KeyEvent event) {
+    Objects.requireNonNull(event, "event");
+    send("browser_evt-key_", event.type().code() + "," + Integer.toUnsignedString(event.modifiers())
+        + "," + event.windowsKeyCode() + "," + event.nativeKeyCode() + ","
+        + flag(event.isSystemKey()) + "," + (int) event.character() + ","
+        + (int) event.unmodifiedCharacter());
+  }
+
+  @Override
+  public void setFocus(boolean focus) {
+    send("browser_evt-focus_", flag(focus));
   }
 
   @Override

@@ -55,7 +55,7 @@ public final class StandaloneHost implements CefRuntime {
     PUMP
   }
 
-  /** Default size of a browser's frame buffer file: a 4096 x 4096 frame (sparse until written). */
+  /** Default size of a browser's frame buffer file: a 4096 x 4096 frame (the program reserves it). */
   public static final long DEFAULT_FRAME_BUFFER_BYTES = 4096L * 4096L * 4L;
 
   /** The settings of a host; {@link #start()} starts one. */
@@ -257,12 +257,13 @@ public final class StandaloneHost implements CefRuntime {
     checkBufferSize(frameBufferBytes);
     checkUsable();
     String id = Long.toString(nextBrowserId.incrementAndGet());
-    Path file = bufferDir.resolve("browser-" + id + ".bgra");
-    if (file.toString().matches("(?s).*[|\\r\\n].*")) {
+    if (bufferDir.toString().matches("(?s).*[|\\r\\n].*")) {
       throw new StandaloneException("the buffer file's path cannot be sent to tavrel-standalone "
-          + "(it holds \"|\" or a line break): " + file);
+          + "(it holds \"|\" or a line break): " + bufferDir);
     }
-    FrameBufferFile buffer = FrameBufferFile.create(file, frameBufferBytes);
+    FrameBufferFile buffer =
+        FrameBufferFile.createUnique(bufferDir, "browser-" + id + "-", frameBufferBytes);
+    Path file = buffer.path();
     StandaloneBrowser browser = new StandaloneBrowser(this, id, peer, buffer, listener);
     // Registered before the program can ask: it may paint as soon as it has created the browser.
     browsers.put(id, browser);

@@ -6,7 +6,12 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.lang.reflect.Field;
+import java.lang.reflect.Method;
+import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
 import java.util.function.Consumer;
@@ -14,6 +19,7 @@ import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
+import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.ScreenInfo;
 
@@ -164,6 +170,8 @@ class JNIBrowserTest {
             () -> browser.mouseMoved(1, 1, false),
             () -> browser.mouseClicked(1, 1, false, 1),
             () -> browser.mouseWheelMoved(1, 1, 0, 1),
+            () -> browser.keyEvent(KeyEvent.typed('a', 0)),
+            () -> browser.focusChanged(true),
             browser::viewResized);
     for (Executable call : calls) {
       assertThrows(IllegalStateException.class, call);
@@ -173,5 +181,96 @@ class JNIBrowserTest {
       JNICef.pumpLoop();
     }
     assertEquals(frames, peer.frameCount(), "a closed browser paints no more");
+  }
+
+  private static Object callNative(JNIBrowser browser, String name, Object... args)
+      throws Exception {
+    for (Method method : JNIBrowser.class.getDeclaredMethods()) {
+      if (method.getName().equals(name) && method.getParameterCount() == args.length) {
+        method.setAccessible(true);
+        return method.invoke(browser, args);
+      }
+    }
+    throw new NoSuchMethodException(name);
+  }
+
+  /**
+   * The natives are reachable by any caller: a handle that was closed, never issued or 0 makes each
+   * of them do nothing and log a WARNING, and closing twice is harmless.
+   */
+  @Test
+  void nativesWithAHandleThatIsNotLiveDoNothingAndWarn() throws Exception {
+    RecordingPeer peer = new RecordingPeer(4, 4);
+    JNIBrowser closed = readyBrowser("https://example.org/", peer);
+    closed.close();
+    JNIBrowser open = readyBrowser("https://example.org/open", new RecordingPeer(4, 4));
+    Field handleField = JNIBrowser.class.getDeclaredField("nativeBrowserHandle");
+    handleField.setAccessible(true);
+    long liveHandle = handleField.getLong(open);
+    record Call(String name, Object... args) {}
+    List<Call> calls =
+        List.of(
+            new Call("isReady"),
+            new Call("loadURL", "https://example.org/2"),
+            new Call("reload", true),
+            new Call("sendMouseClickEvent", 1, 1, false, 1),
+            new Call("sendMouseMoveEvent", 1, 1, false),
+            new Call("sendMouseWheelEvent", 1, 1, 0, 1),
+            new Call("wasResized"),
+            new Call("closeBrowser"));
+    String warning = "no live browser with handle %d, call ignored";
+    try {
+      for (long forged : new long[] {handleField.getLong(closed), 0, liveHandle + 1000}) {
+        handleField.setLong(open, forged);
+        long before = runtime.count("WARNING", String.format(warning, forged));
+        for (Call call : calls) {
+          Object result = callNative(open, call.name(), call.args());
+          if (call.name().equals("isReady")) {
+            assertEquals(false, result, "handle " + forged);
+          }
+        }
+        assertEquals(
+            calls.size(),
+            runtime.count("WARNING", String.format(warning, forged)) - before,
+            "handle " + forged);
+      }
+    } finally {
+      handleField.setLong(open, liveHandle);
+    }
+    assertTrue(open.isBrowserReady(), "the live browser is untouched");
+    open.close();
+  }
+
+  /** A peer that takes reused buffers and keeps each one past onPaint. */
+  private static final class ReusingPeer extends RecordingPeer implements ReusedFrameBuffers {
+    final List<ByteBuffer> kept = new ArrayList<>();
+
+    ReusingPeer(int width, int height) {
+      super(width, height);
+    }
+
+    @Override
+    public void onPaint(ByteBuffer buffer, int width, int height) {
+      super.onPaint(buffer, width, height);
+      kept.add(buffer);
+    }
+  }
+
+  @Test
+  void aPeerMarkedForReusedBuffersGetsEveryFrameWholeThroughARing() {
+    ReusingPeer peer = new ReusingPeer(40, 8);
+    try (JNIBrowser browser = readyBrowser("https://example.org/", peer)) {
+      for (int x = 1; x <= 4; x++) {
+        int moved = x;
+        RecordingPeer.Frame frame = nextFrame(peer, () -> browser.mouseMoved(moved, 2, false));
+        assertEquals(moved, frame.slot(2), "each frame whole, in order");
+      }
+      // The buffer handed out three frames before the latest is the latest one's ring slot.
+      int last = peer.frameCount() - 1;
+      byte[] reused = new byte[40 * 8 * 4];
+      peer.kept.get(last - 3).duplicate().clear().get(reused);
+      assertArrayEquals(peer.frame(last).pixels(), reused);
+      assertFalse(Arrays.equals(peer.frame(last - 3).pixels(), reused));
+    }
   }
 }

@@ -165,6 +165,26 @@ class JNICefTest {
     }
   }
 
+  /** CEF refuses browsers once shut down: the native answers 0 and keeps nothing it made. */
+  @Test
+  void aBrowserCefRefusesGivesHandleZeroAndReleasesItsPeer() throws Exception {
+    TestRuntime runtime = TestRuntime.start();
+    JNICef.shutdown();
+    Method createBrowser =
+        JNIBrowser.class.getDeclaredMethod("createBrowser", String.class, Object.class);
+    createBrowser.setAccessible(true);
+    RecordingPeer refused = new RecordingPeer(8, 8);
+    java.lang.ref.WeakReference<RecordingPeer> released = new java.lang.ref.WeakReference<>(refused);
+    assertEquals(0L, createBrowser.invoke(null, "https://example.org/", refused));
+    refused = null;
+    for (int i = 0; i < 50 && released.get() != null; i++) {
+      System.gc();
+      sleep(20);
+    }
+    assertEquals(null, released.get(), "the native side holds no reference to the peer");
+    assertEquals(1, runtime.count("WARNING", "CreateBrowser failed; no browser was created"));
+  }
+
   private static Throwable catching(Executable call) {
     try {
       call.execute();

@@ -83,6 +83,11 @@ class RecordingPeer implements RenderHandlerPeer {
     return frames.size();
   }
 
+  /** The frame delivered {@code index}-th, from 0. */
+  synchronized Frame frame(int index) {
+    return frames.get(index);
+  }
+
   synchronized Frame lastFrame() {
     return frames.isEmpty() ? null : frames.get(frames.size() - 1);
   }

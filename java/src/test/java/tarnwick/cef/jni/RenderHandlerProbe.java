@@ -9,6 +9,7 @@ import java.nio.file.Paths;
  */
 final class RenderHandlerProbe {
   static {
+    CheckedVm.require();
     Path dir = Paths.get(System.getProperty("tavrel.tests", "."));
     System.load(dir.resolve(System.mapLibraryName("tavrel_jni_probe")).toAbsolutePath().toString());
   }
@@ -37,6 +38,9 @@ final class RenderHandlerProbe {
   static native void paint(long handler, byte[] pixels, int width, int height, boolean popup);
 
   static native void acceleratedPaint(long handler);
+
+  /** Frames the handler dropped for want of a buffer. */
+  static native long droppedFrames(long handler);
 
   /** Lines logged since the last call, each "SEVERITY message". */
   static native String[] takeLog();

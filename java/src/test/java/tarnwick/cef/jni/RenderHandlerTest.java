@@ -138,6 +138,68 @@ class RenderHandlerTest {
     }
   }
 
+  /** A peer that takes reused buffers, keeps every buffer and tampers with each one's position. */
+  private static final class ReusingPeer extends RecordingPeer implements ReusedFrameBuffers {
+    final List<ByteBuffer> kept = new ArrayList<>();
+
+    ReusingPeer() {
+      super(2, 3);
+    }
+
+    @Override
+    public void onPaint(ByteBuffer buffer, int width, int height) {
+      assertEquals(0, buffer.position());
+      assertEquals(width * height * 4, buffer.limit());
+      super.onPaint(buffer, width, height);
+      kept.add(buffer);
+      buffer.position(buffer.limit() / 2).order(java.nio.ByteOrder.LITTLE_ENDIAN);
+    }
+  }
+
+  private static byte[] pixels(int size, int seed) {
+    byte[] pixels = new byte[size];
+    for (int i = 0; i < size; i++) {
+      pixels[i] = (byte) (seed * 31 + i);
+    }
+    return pixels;
+  }
+
+  private static byte[] contents(ByteBuffer buffer) {
+    byte[] copy = new byte[buffer.capacity()];
+    buffer.duplicate().clear().get(copy);
+    return copy;
+  }
+
+  @Test
+  void reusedBuffersCarryEveryFrameWholeAndReuseARingOfThree() {
+    ReusingPeer reusing = new ReusingPeer();
+    long reusingHandler = RenderHandlerProbe.create(reusing);
+    try {
+      for (int frame = 0; frame < 7; frame++) {
+        RenderHandlerProbe.paint(reusingHandler, pixels(24, frame), 2, 3, false);
+        RecordingPeer.Frame received = reusing.lastFrame();
+        assertArrayEquals(pixels(24, frame), received.pixels(), "frame " + frame);
+        assertEquals(24, received.capacity());
+        assertTrue(received.direct());
+      }
+      // The buffer of frame k is the ring slot that frame k + 3 was written into.
+      assertArrayEquals(pixels(24, 6), contents(reusing.kept.get(0)));
+      assertArrayEquals(pixels(24, 4), contents(reusing.kept.get(1)));
+      assertArrayEquals(pixels(24, 5), contents(reusing.kept.get(2)));
+
+      // A new size makes a new ring; buffers kept from the old one still read their last pixels.
+      RenderHandlerProbe.paint(reusingHandler, pixels(20_000, 9), 100, 50, true);
+      assertArrayEquals(pixels(20_000, 9), reusing.lastFrame().pixels());
+      assertEquals(20_000, reusing.lastFrame().capacity());
+      RenderHandlerProbe.paint(reusingHandler, pixels(24, 10), 2, 3, false);
+      assertArrayEquals(pixels(24, 10), reusing.lastFrame().pixels());
+      assertArrayEquals(pixels(24, 6), contents(reusing.kept.get(0)));
+      assertEquals(0, RenderHandlerProbe.droppedFrames(reusingHandler));
+    } finally {
+      RenderHandlerProbe.release(reusingHandler);
+    }
+  }
+
   @Test
   void acceleratedPaintWarnsAndCallsNoJava() {
     RenderHandlerProbe.acceleratedPaint(handler);

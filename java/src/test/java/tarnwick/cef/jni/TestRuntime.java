@@ -27,6 +27,7 @@ final class TestRuntime {
   }
 
   static TestRuntime start() throws IOException {
+    CheckedVm.require();
     Path directory = Files.createTempDirectory("tavrel-jni-äöü-日本-\uD83D\uDE00-");
     Runtime.getRuntime().addShutdownHook(new Thread(() -> deleteTree(directory)));
     Files.createDirectories(directory.resolve("locales"));

@@ -2,6 +2,7 @@ package tarnwick.cef.standalone;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -85,6 +86,27 @@ class StandaloneHostTest {
       awaitFrame(host, peer, "frame after pumping", f -> f.width() == 16);
     }
     assertTrue(Waits.logContains(extractionDir, "CEF shutdown complete..."));
+  }
+
+  /** Two hosts given one buffer directory never truncate or paint into each other's files. */
+  @Test
+  void hostsSharingABufferDirectoryKeepTheirOwnFiles() throws Exception {
+    Path shared = Files.createDirectories(temp.resolve("frames"));
+    TestPeer firstPeer = new TestPeer(40, 30);
+    TestPeer secondPeer = new TestPeer(40, 30);
+    try (StandaloneHost first = options().bufferDir(shared).start();
+        StandaloneHost second = options().bufferDir(shared).start()) {
+      StandaloneBrowser a = first.createBrowser("http://first.test/", firstPeer);
+      StandaloneBrowser b = second.createBrowser("http://second.test/", secondPeer);
+      assertNotEquals(a.frameBufferFile(), b.frameBufferFile());
+      assertEquals(shared, a.frameBufferFile().getParent());
+      assertEquals(shared, b.frameBufferFile().getParent());
+      int firstBackground = TestPeer.syntheticBackground("http://first.test/");
+      int secondBackground = TestPeer.syntheticBackground("http://second.test/");
+      awaitFrame(first, firstPeer, "first host's frame", f -> f.pixel(39, 29) == firstBackground);
+      awaitFrame(second, secondPeer, "second host's frame",
+          f -> f.pixel(39, 29) == secondBackground);
+    }
   }
 
   /** A peer that only counts the calls it gets. */

@@ -1,0 +1,175 @@
+#include "FrameBuffers.h"
+
+#include <cstring>
+#include <string>
+
+#include "JNIHelper.h"
+#include "ScopedLocalRef.h"
+#include "include/base/cef_logging.h"
+
+namespace tavrel {
+
+const char kReusedFrameBuffersMarker[] = "tarnwick.cef.jni.ReusedFrameBuffers";
+
+bool wantsReusedBuffers(JNIEnv* env, jobject peer) {
+  if (!peer)
+    return false;
+  ScopedLocalRef<jclass> peerClass(env, env->GetObjectClass(peer));
+  ScopedLocalRef<jclass> classClass(env, env->GetObjectClass(peerClass.get()));
+  jmethodID getClassLoader =
+      env->GetMethodID(classClass.get(), "getClassLoader", "()Ljava/lang/ClassLoader;");
+  if (!getClassLoader) {
+    env->ExceptionClear();
+    return false;
+  }
+  jmethodID forName = env->GetStaticMethodID(
+      classClass.get(), "forName", "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
+  if (!forName) {
+    env->ExceptionClear();
+    return false;
+  }
+  ScopedLocalRef<jobject> loader(env, env->CallObjectMethod(peerClass.get(), getClassLoader));
+  if (env->ExceptionCheck()) {
+    env->ExceptionClear();
+    return false;
+  }
+  ScopedLocalRef<jstring> name(env, env->NewStringUTF(kReusedFrameBuffersMarker));
+  if (!name) {
+    env->ExceptionClear();
+    return false;
+  }
+  ScopedLocalRef<jclass> marker(
+      env, static_cast<jclass>(env->CallStaticObjectMethod(classClass.get(), forName, name.get(),
+                                                           JNI_FALSE, loader.get())));
+  if (env->ExceptionCheck() || !marker) {
+    env->ExceptionClear();  // ClassNotFoundException: the peer's loader does not know the marker
+    return false;
+  }
+  return env->IsInstanceOf(peer, marker.get()) == JNI_TRUE;
+}
+
+FrameBuffers::FrameBuffers(JNIEnv* env, bool reuse) : reuse(reuse) {
+  ScopedLocalRef<jclass> byteBuffer(env, JNIHelper::resolveClass(env, "java/nio/ByteBuffer"));
+  if (byteBuffer) {
+    byteBufferClass = static_cast<jclass>(env->NewGlobalRef(byteBuffer.get()));
+    allocateDirectMethod =
+        env->GetStaticMethodID(byteBufferClass, "allocateDirect", "(I)Ljava/nio/ByteBuffer;");
+    if (!allocateDirectMethod) {
+      LOG(ERROR) << "allocateDirect method not found";
+      env->ExceptionClear();
+    }
+    if (reuse) {
+      duplicateMethod = JNIHelper::resolveMethod(env, byteBufferClass, "duplicate",
+                                                 "()Ljava/nio/ByteBuffer;");
+    }
+  } else {
+    LOG(ERROR) << "allocateDirect method not found";
+  }
+}
+
+void FrameBuffers::release(JNIEnv* env) {
+  releaseSlots(env);
+  if (byteBufferClass)
+    env->DeleteGlobalRef(byteBufferClass);
+  byteBufferClass = nullptr;
+}
+
+void FrameBuffers::releaseSlots(JNIEnv* env) {
+  // Java frees a slot's memory once nothing refers to it, so duplicates the peer kept stay valid.
+  for (const Slot& slot : slots)
+    env->DeleteGlobalRef(slot.buffer);
+  slots.clear();
+  nextSlot = 0;
+}
+
+FrameBuffers::Slot FrameBuffers::allocate(JNIEnv* env, int64_t size, std::string& cause) {
+  Slot slot{nullptr, nullptr};
+  if (!allocateDirectMethod) {
+    cause = "allocateDirect method not found";
+    return slot;
+  }
+  ScopedLocalRef<jobject> buffer(
+      env,
+      env->CallStaticObjectMethod(byteBufferClass, allocateDirectMethod, static_cast<jint>(size)));
+  cause = JNIHelper::takePendingException(env);
+  if (!cause.empty() || !buffer) {
+    if (cause.empty())
+      cause = "allocateDirect returned null";
+    return slot;
+  }
+  void* address = env->GetDirectBufferAddress(buffer.get());
+  if (!address && size > 0) {
+    cause = "the direct buffer has no address";
+    return slot;
+  }
+  slot.buffer = env->NewGlobalRef(buffer.get());
+  slot.address = address;
+  return slot;
+}
+
+jobject FrameBuffers::fill(JNIEnv* env, const void* pixels, int width, int height, int64_t size) {
+  return reuse ? fillReused(env, pixels, width, height, size)
+               : fillFresh(env, pixels, width, height, size);
+}
+
+jobject FrameBuffers::fillFresh(JNIEnv* env,
+                                const void* pixels,
+                                int width,
+                                int height,
+                                int64_t size) {
+  std::string cause;
+  Slot fresh = allocate(env, size, cause);
+  if (!fresh.buffer) {
+    drops.add(width, height, cause);
+    return nullptr;
+  }
+  if (size > 0)
+    std::memcpy(fresh.address, pixels, static_cast<size_t>(size));
+  // The peer owns the buffer from here on; only the local reference is handed over.
+  jobject local = env->NewLocalRef(fresh.buffer);
+  env->DeleteGlobalRef(fresh.buffer);
+  return local;
+}
+
+jobject FrameBuffers::fillReused(JNIEnv* env,
+                                 const void* pixels,
+                                 int width,
+                                 int height,
+                                 int64_t size) {
+  if (size != slotSize) {
+    releaseSlots(env);
+    slotSize = size;
+    canGrow = true;
+  }
+  if (nextSlot >= slots.size()) {
+    if (canGrow) {
+      std::string cause;
+      Slot added = allocate(env, size, cause);
+      if (added.buffer) {
+        slots.push_back(added);
+      } else if (slots.empty()) {
+        drops.add(width, height, cause);
+        return nullptr;
+      } else {
+        canGrow = false;
+        LOG(WARNING) << "OnPaint: " << slots.size() << " reused buffer(s) for frames of " << width
+                     << "x" << height << " (" << cause << ")";
+      }
+    }
+    if (nextSlot >= slots.size())
+      nextSlot = 0;
+  }
+  const Slot& slot = slots[nextSlot];
+  nextSlot = (nextSlot + 1) % kRingSlots;
+  if (size > 0)
+    std::memcpy(slot.address, pixels, static_cast<size_t>(size));
+  jobject view = duplicateMethod ? env->CallObjectMethod(slot.buffer, duplicateMethod) : nullptr;
+  std::string cause = JNIHelper::takePendingException(env);
+  if (!view) {
+    drops.add(width, height, cause.empty() ? "duplicate method not found" : cause);
+    return nullptr;
+  }
+  return view;
+}
+
+}  // namespace tavrel
