@@ -1,5 +1,6 @@
 // Natives of tarnwick.cef.bench.JniFrameBench: frame delivery into Java through the JNI render
-// handler, and a bare memcpy of the same frame as the limit measured in the same run.
+// handler, and the copies beside it (a bare memcpy; the reused path's copy alone) measured in the
+// same run.
 #include <jni.h>
 
 #include <chrono>
@@ -7,8 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "RenderHandler.h"
+#include "FrameBuffers.h"
 #include "JNIHelper.h"
+#include "RenderHandler.h"
 
 namespace {
 
@@ -45,6 +47,58 @@ JNIEXPORT jlong JNICALL Java_tarnwick_cef_bench_JniFrameBench_deliver(JNIEnv* en
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < frames; ++i)
     handler->OnPaint(nullptr, PET_VIEW, dirty, pixels.data(), width, height);
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+}
+
+// static native long openHandler(Object peer);  a render handler kept across deliverTo calls
+JNIEXPORT jlong JNICALL Java_tarnwick_cef_bench_JniFrameBench_openHandler(JNIEnv* env,
+                                                                          jclass,
+                                                                          jobject peer) {
+  tavrel::RenderHandler* handler = new tavrel::RenderHandler(env, peer);
+  handler->AddRef();
+  return static_cast<jlong>(reinterpret_cast<intptr_t>(handler));
+}
+
+// static native long deliverTo(long handler, int width, int height, int frames);  nanoseconds
+JNIEXPORT jlong JNICALL Java_tarnwick_cef_bench_JniFrameBench_deliverTo(JNIEnv*,
+                                                                        jclass,
+                                                                        jlong handle,
+                                                                        jint width,
+                                                                        jint height,
+                                                                        jint frames) {
+  auto* handler = reinterpret_cast<tavrel::RenderHandler*>(static_cast<intptr_t>(handle));
+  const std::vector<uint8_t> pixels = frame(width, height);
+  const CefRenderHandler::RectList dirty{CefRect(0, 0, width, height)};
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < frames; ++i)
+    handler->OnPaint(nullptr, PET_VIEW, dirty, pixels.data(), width, height);
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+}
+
+// static native void closeHandler(long handler);
+JNIEXPORT void JNICALL Java_tarnwick_cef_bench_JniFrameBench_closeHandler(JNIEnv*,
+                                                                          jclass,
+                                                                          jlong handle) {
+  reinterpret_cast<tavrel::RenderHandler*>(static_cast<intptr_t>(handle))->Release();
+}
+
+// static native long copyIntoBuffer(ByteBuffer target, int width, int height, int frames);
+// nanoseconds of the reused path's copy alone, into a direct buffer of Java's
+JNIEXPORT jlong JNICALL Java_tarnwick_cef_bench_JniFrameBench_copyIntoBuffer(JNIEnv* env,
+                                                                             jclass,
+                                                                             jobject target,
+                                                                             jint width,
+                                                                             jint height,
+                                                                             jint frames) {
+  const std::vector<uint8_t> pixels = frame(width, height);
+  auto* address = static_cast<uint8_t*>(env->GetDirectBufferAddress(target));
+  if (!address || env->GetDirectBufferCapacity(target) < static_cast<jlong>(pixels.size()))
+    return 0;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < frames; ++i) {
+    tavrel::copyIntoReused(address, pixels.data(), pixels.size());
+    sink = address[pixels.size() / 2];
+  }
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
 }
 

@@ -9,7 +9,7 @@ packages=(
   openjdk-17-jdk-headless openjdk-17-jre junit5
   nlohmann-json3-dev libturbojpeg0-dev libpng-dev libspng-dev
   chromium-headless-shell xvfb xauth
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix googletest wine64
 )
 
 missing=()

@@ -3,10 +3,13 @@
 #define TAVREL_TEST_SUPPORT_H_
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,17 +20,25 @@ namespace tavrel {
 namespace test {
 
 // A fresh directory under the system's temporary directory, removed with everything in it when the
-// object goes away.
+// object goes away. Names and str() are UTF-8, the narrow text of the system on every platform.
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "tavrel-test-") {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-      throw std::runtime_error("mkdtemp failed for " + pattern);
-    path_ = buf.data();
+    std::random_device seed;
+    std::mt19937_64 random(
+        (static_cast<uint64_t>(seed()) << 32) ^
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char suffix[17];
+      std::snprintf(suffix, sizeof(suffix), "%016llx",
+                    static_cast<unsigned long long>(random()));
+      path_ = base / std::filesystem::u8path(prefix + suffix);
+      // False when the name is taken: try another one. Other failures throw.
+      if (std::filesystem::create_directory(path_))
+        return;
+    }
+    throw std::runtime_error("no free temporary directory name for " + prefix);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -37,12 +48,20 @@ class TempDir {
   }
 
   const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::string str() const { return path_.u8string(); }
+  std::filesystem::path operator/(const std::string& name) const {
+    return path_ / std::filesystem::u8path(name);
+  }
 
  private:
   std::filesystem::path path_;
 };
+
+// `file` as a file: URL ("file:///tmp/x", "file:///C:/Temp/x"), UTF-8 and not escaped.
+inline std::string fileUrl(const std::filesystem::path& file) {
+  const std::string generic = file.generic_u8string();
+  return (!generic.empty() && generic[0] == '/' ? "file://" : "file:///") + generic;
+}
 
 inline std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "Platform.h"
 #include "include/base/cef_logging.h"
 #include "standin/testing.h"
 
@@ -73,8 +74,7 @@ std::string timestamp() {
   const std::time_t seconds = system_clock::to_time_t(now);
   const long micros =
       static_cast<long>(duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = platform::localTime(seconds);
   char buf[32];
   std::snprintf(buf, sizeof(buf), "%02d%02d/%02d%02d%02d.%06ld", local.tm_mon + 1, local.tm_mday,
                 local.tm_hour, local.tm_min, local.tm_sec, micros);
@@ -86,7 +86,7 @@ std::string timestamp() {
 bool configureLog(const std::string& logFile, cef_log_severity_t severity, std::string& error) {
   std::FILE* handle = nullptr;
   if (!logFile.empty()) {
-    handle = std::fopen(logFile.c_str(), "a");
+    handle = platform::openForAppend(logFile);
     if (!handle) {
       error = "cannot open log file " + logFile + ": " +
               std::system_category().message(errno);

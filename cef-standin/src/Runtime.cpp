@@ -3,15 +3,16 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Logging.h"
+#include "Platform.h"
 #include "engine/Engine.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_app.h"
@@ -108,24 +109,25 @@ bool CefCurrentlyOn(CefThreadId threadId) {
 }
 
 int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, void*) {
-#if defined(_WIN32)
-  return -1;
-#else
+  std::vector<std::string> arguments = cefstandin::platform::processArguments(args);
   std::string type;
-  for (int i = 1; i < args.argc && args.argv; ++i) {
-    const char* arg = args.argv[i];
-    if (arg && std::strncmp(arg, "--type=", 7) == 0) {
-      type = arg + 7;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i].compare(0, 7, "--type=") == 0) {
+      type = arguments[i].substr(7);
       break;
     }
   }
   if (type.empty())
     return -1;  // the browser process: the caller goes on to CefInitialize
-  if (type == "tavrel-engine")
-    return cefstandin::runEngineProcess(args.argc, args.argv);
+  if (type == "tavrel-engine") {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+      argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return cefstandin::runEngineProcess(static_cast<int>(arguments.size()), argv.data());
+  }
   std::fprintf(stderr, "unsupported sub-process type: %s\n", type.c_str());
   return 1;
-#endif
 }
 
 bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<CefApp> application,

@@ -59,7 +59,7 @@
 // Load failures: an unparsable URL (empty, no scheme, a
 // hierarchical scheme such as http without a host) fails with ERR_INVALID_URL
 // "net::ERR_INVALID_URL"; a file: URL whose file does not exist with ERR_FILE_NOT_FOUND
-// "net::ERR_FILE_NOT_FOUND"; one that cannot be read with ERR_ACCESS_DENIED
+// "net::ERR_FILE_NOT_FOUND" (on Windows "file:///C:/dir/page.html" names C:/dir/page.html); one that cannot be read with ERR_ACCESS_DENIED
 // "net::ERR_ACCESS_DENIED".
 //
 // Repaints. Every input, navigation, reload, resize and invalidation asks for a repaint; the paint

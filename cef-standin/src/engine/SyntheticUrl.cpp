@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/FileUrl.h"
 #include "engine/SyntheticEngine.h"
 
 namespace cefstandin {
@@ -25,32 +26,6 @@ std::string trimAsciiWhitespace(const std::string& text) {
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
     --end;
   return text.substr(begin, end - begin);
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-// %XX escapes decoded; a malformed escape is kept as it is, as URL parsers do.
-std::string percentDecode(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-        hexDigit(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
 }
 
 // Schemes whose URLs need a host ("http:" alone names nothing).
@@ -85,16 +60,9 @@ bool hasValidHost(const std::string& rest) {
 }
 
 // `rest` is what follows "file:": an optional "//host" and the path.
-cef_errorcode_t classifyFile(std::string rest, std::string& errorText) {
-  rest = rest.substr(0, rest.find_first_of("?#"));
-  std::string path = rest;
-  if (rest.compare(0, 2, "//") == 0) {
-    const size_t slash = rest.find('/', 2);
-    path = slash == std::string::npos ? "/" : rest.substr(slash);
-  }
-  path = percentDecode(path);
-  if (path.empty())
-    path = "/";
+cef_errorcode_t classifyFile(const std::string& rest, std::string& errorText) {
+  constexpr bool kDriveLetters = std::filesystem::path::preferred_separator == '\\';
+  const std::string path = fileUrlPath(rest, kDriveLetters);
   if (path.find('\0') != std::string::npos)
     return fail(ERR_FILE_NOT_FOUND, "net::ERR_FILE_NOT_FOUND", errorText);
 

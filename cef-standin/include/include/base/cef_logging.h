@@ -33,6 +33,9 @@ const LogSeverity LOG_WARNING = 1;
 const LogSeverity LOG_ERROR = 2;
 const LogSeverity LOG_FATAL = 3;
 const LogSeverity LOG_NUM_SEVERITIES = 4;
+// <windows.h> defines ERROR as 0, and LOG(ERROR) passes the severity through a nested macro, so it
+// arrives here as LOG_0.
+const LogSeverity LOG_0 = LOG_ERROR;
 
 inline int GetMinLogLevel() {
   return cef_get_min_log_level();

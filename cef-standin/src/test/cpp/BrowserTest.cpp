@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "engine/FileUrl.h"
 #include "engine/SyntheticEngine.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
@@ -155,7 +156,7 @@ class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CefSettings settings;
-    CefString(&settings.log_file) = (dir / "debug.log").string();
+    CefString(&settings.log_file) = (dir / "debug.log").u8string();
     CefString(&settings.resources_dir_path) = dir.str();
     settings.log_severity = LOGSEVERITY_VERBOSE;
     ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
@@ -194,13 +195,37 @@ TEST(SyntheticPatternTest, HashIsFnv1a32) {
   EXPECT_EQ(encodeValue(0x1234567), 0xFF234567u);
 }
 
+TEST(SyntheticPatternTest, FileUrlsNameLocalPathsWithDriveLettersOnWindows) {
+  struct Case {
+    const char* rest;  // after "file:"
+    const char* posix;
+    const char* windows;
+  };
+  const Case cases[] = {
+      {"///tmp/a%20b.html", "/tmp/a b.html", "/tmp/a b.html"},
+      {"///C:/Users/Zo%C3%AB/page.html?x#y", "/C:/Users/Zo\xc3\xab/page.html",
+       "C:/Users/Zo\xc3\xab/page.html"},
+      {"//localhost/d:/dir/", "/d:/dir/", "d:/dir/"},
+      {"///C:", "/C:", "C:"},
+      {"/C:/x", "/C:/x", "C:/x"},
+      {"///C:x", "/C:x", "/C:x"},    // not a drive
+      {"///CD:/x", "/CD:/x", "/CD:/x"},
+      {"//host", "/", "/"},
+      {"", "/", "/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fileUrlPath(c.rest, false), c.posix) << c.rest;
+    EXPECT_EQ(fileUrlPath(c.rest, true), c.windows) << c.rest;
+  }
+}
+
 TEST(CreateBrowserRefusalTest, RefusedWithoutRuntimeClientOrWindowlessInfo) {
   CefRefPtr<RecordingClient> client = new RecordingClient();
   EXPECT_FALSE(createBrowser(client, "about:blank"));  // runtime not running
 
   TempDir dir;
   CefSettings settings;
-  CefString(&settings.log_file) = (dir / "debug.log").string();
+  CefString(&settings.log_file) = (dir / "debug.log").u8string();
   CefString(&settings.resources_dir_path) = dir.str();
   ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
   EXPECT_FALSE(createBrowser(nullptr, "about:blank"));
@@ -294,8 +319,8 @@ TEST_F(BrowserTest, LoadResultsFollowTheUrl) {
     std::ofstream page(dir / "page.html");
     page << "<html></html>";
   }
-  const std::string fileUrl = "file://" + (dir / "page.html").string();
-  const std::string missing = "file://" + (dir / "missing.html").string();
+  const std::string fileUrl = tavrel::test::fileUrl(dir / "page.html");
+  const std::string missing = tavrel::test::fileUrl(dir / "missing.html");
   struct Case {
     std::string url;
     int result;
@@ -304,7 +329,7 @@ TEST_F(BrowserTest, LoadResultsFollowTheUrl) {
       {"about:blank", 200, "OnLoadEnd 200"},
       {"https://example.test:8080/a?b#c", 200, "OnLoadEnd 200"},
       {fileUrl, 200, "OnLoadEnd 200"},
-      {"file://" + dir.str(), 200, "OnLoadEnd 200"},  // a directory listing
+      {tavrel::test::fileUrl(dir.path()), 200, "OnLoadEnd 200"},  // a directory listing
       {missing, -6, "OnLoadError -6 net::ERR_FILE_NOT_FOUND " + missing},
       {"", -300, "OnLoadError -300 net::ERR_INVALID_URL "},
       {"example.test/no-scheme", -300,

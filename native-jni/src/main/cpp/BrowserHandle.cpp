@@ -14,10 +14,18 @@ namespace {
 std::once_flag handleFieldOnce;
 jfieldID handleField = nullptr;
 
-std::mutex tableLock;
-// Live handles and the Java side's reference to each client; guarded by tableLock.
-std::unordered_map<jlong, CefRefPtr<BrowserClient>> liveBrowsers;
-jlong lastHandle = 0;  // guarded by tableLock
+// Live handles and the Java side's reference to each client. Never destroyed: a browser still open
+// when the process exits must not be torn down by a static destructor after the VM has gone.
+struct Table {
+  std::mutex lock;
+  std::unordered_map<jlong, CefRefPtr<BrowserClient>> live;  // guarded by lock
+  jlong lastHandle = 0;                                      // guarded by lock
+};
+
+Table& table() {
+  static Table* const instance = new Table();
+  return *instance;
+}
 
 // The handle stored in `self`, or 0 when the field cannot be read.
 jlong handleOf(JNIEnv* env, jobject self) {
@@ -35,12 +43,13 @@ CefRefPtr<BrowserClient> find(JNIEnv* env, jobject self, bool remove) {
   const jlong handle = handleOf(env, self);
   CefRefPtr<BrowserClient> client;
   {
-    std::lock_guard<std::mutex> lock(tableLock);
-    auto entry = liveBrowsers.find(handle);
-    if (entry != liveBrowsers.end()) {
+    Table& browsers = table();
+    std::lock_guard<std::mutex> lock(browsers.lock);
+    auto entry = browsers.live.find(handle);
+    if (entry != browsers.live.end()) {
       client = entry->second;
       if (remove)
-        liveBrowsers.erase(entry);
+        browsers.live.erase(entry);
     }
   }
   if (!client)
@@ -51,9 +60,10 @@ CefRefPtr<BrowserClient> find(JNIEnv* env, jobject self, bool remove) {
 }  // namespace
 
 jlong registerBrowser(CefRefPtr<BrowserClient> client) {
-  std::lock_guard<std::mutex> lock(tableLock);
-  const jlong handle = ++lastHandle;
-  liveBrowsers.emplace(handle, client);
+  Table& browsers = table();
+  std::lock_guard<std::mutex> lock(browsers.lock);
+  const jlong handle = ++browsers.lastHandle;
+  browsers.live.emplace(handle, client);
   return handle;
 }
 

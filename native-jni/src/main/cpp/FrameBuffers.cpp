@@ -8,6 +8,13 @@
 #include "include/base/cef_logging.h"
 
 namespace tavrel {
+void copyIntoReused(void* target, const void* source, size_t size) {
+  constexpr size_t kPiece = 256 * 1024;
+  auto* to = static_cast<char*>(target);
+  auto* from = static_cast<const char*>(source);
+  for (size_t done = 0; done < size; done += kPiece)
+    std::memcpy(to + done, from + done, size - done < kPiece ? size - done : kPiece);
+}
 
 const char kReusedFrameBuffersMarker[] = "tarnwick.cef.jni.ReusedFrameBuffers";
 
@@ -75,15 +82,16 @@ void FrameBuffers::release(JNIEnv* env) {
 }
 
 void FrameBuffers::releaseSlots(JNIEnv* env) {
-  // Java frees a slot's memory once nothing refers to it, so duplicates the peer kept stay valid.
+  // Java frees a slot's memory once nothing refers to it, so duplicates the peer kept, and the one
+  // an onPaint is still reading, stay valid.
   for (const Slot& slot : slots)
     env->DeleteGlobalRef(slot.buffer);
   slots.clear();
-  nextSlot = 0;
+  ++generation;
 }
 
 FrameBuffers::Slot FrameBuffers::allocate(JNIEnv* env, int64_t size, std::string& cause) {
-  Slot slot{nullptr, nullptr};
+  Slot slot{nullptr, nullptr, false};
   if (!allocateDirectMethod) {
     cause = "allocateDirect method not found";
     return slot;
@@ -107,9 +115,20 @@ FrameBuffers::Slot FrameBuffers::allocate(JNIEnv* env, int64_t size, std::string
   return slot;
 }
 
-jobject FrameBuffers::fill(JNIEnv* env, const void* pixels, int width, int height, int64_t size) {
-  return reuse ? fillReused(env, pixels, width, height, size)
+jobject FrameBuffers::fill(JNIEnv* env,
+                           const void* pixels,
+                           int width,
+                           int height,
+                           int64_t size,
+                           Lease& lease) {
+  lease = Lease();
+  return reuse ? fillReused(env, pixels, width, height, size, lease)
                : fillFresh(env, pixels, width, height, size);
+}
+
+void FrameBuffers::finished(const Lease& lease) {
+  if (lease.generation == generation && lease.slot < slots.size())
+    slots[lease.slot].reading = false;
 }
 
 jobject FrameBuffers::fillFresh(JNIEnv* env,
@@ -135,40 +154,38 @@ jobject FrameBuffers::fillReused(JNIEnv* env,
                                  const void* pixels,
                                  int width,
                                  int height,
-                                 int64_t size) {
+                                 int64_t size,
+                                 Lease& lease) {
   if (size != slotSize) {
     releaseSlots(env);
     slotSize = size;
-    canGrow = true;
   }
-  if (nextSlot >= slots.size()) {
-    if (canGrow) {
-      std::string cause;
-      Slot added = allocate(env, size, cause);
-      if (added.buffer) {
-        slots.push_back(added);
-      } else if (slots.empty()) {
-        drops.add(width, height, cause);
-        return nullptr;
-      } else {
-        canGrow = false;
-        LOG(WARNING) << "OnPaint: " << slots.size() << " reused buffer(s) for frames of " << width
-                     << "x" << height << " (" << cause << ")";
-      }
+  size_t index = 0;
+  while (index < slots.size() && slots[index].reading)
+    ++index;
+  if (index == slots.size()) {
+    if (slots.size() == kMaxSlots)
+      return fillFresh(env, pixels, width, height, size);
+    std::string cause;
+    Slot added = allocate(env, size, cause);
+    if (!added.buffer) {
+      drops.add(width, height, cause);
+      return nullptr;
     }
-    if (nextSlot >= slots.size())
-      nextSlot = 0;
+    slots.push_back(added);
   }
-  const Slot& slot = slots[nextSlot];
-  nextSlot = (nextSlot + 1) % kRingSlots;
+  Slot& slot = slots[index];
   if (size > 0)
-    std::memcpy(slot.address, pixels, static_cast<size_t>(size));
+    copyIntoReused(slot.address, pixels, static_cast<size_t>(size));
   jobject view = duplicateMethod ? env->CallObjectMethod(slot.buffer, duplicateMethod) : nullptr;
-  std::string cause = JNIHelper::takePendingException(env);
+  const std::string cause = JNIHelper::takePendingException(env);
   if (!view) {
     drops.add(width, height, cause.empty() ? "duplicate method not found" : cause);
     return nullptr;
   }
+  slot.reading = true;
+  lease.generation = generation;
+  lease.slot = index;
   return view;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "DroppedFrames.h"
@@ -20,18 +21,33 @@ extern const char kReusedFrameBuffersMarker[];
 // Leaves no Java error pending.
 bool wantsReusedBuffers(JNIEnv* env, jobject peer);
 
+// Copies a frame into a reused buffer in pieces. The C library copies a block of frame size with
+// stores that bypass the cache; a reused buffer (and the frame the peer reads from it at once) is
+// served better through the cache, which pieces of this size keep. Any thread.
+void copyIntoReused(void* target, const void* source, size_t size);
+
 // Not thread-safe: each render handler owns one and uses it on CEF's UI thread. Two ways:
 // - fresh (the default): every frame gets a new direct buffer that belongs to the peer from then
 //   on; nothing is kept between frames.
-// - reused (a peer that opted in): a ring of up to kRingSlots direct buffers, created by Java
-//   (allocateDirect) as frames need them and created anew when the frame size changes. The peer
-//   gets a duplicate of one slot, so its position and limit cannot disturb the ring. A slot is
-//   overwritten only kRingSlots frames later and never while onPaint runs. The memory is Java's, so a
-//   buffer the peer keeps past onPaint shows later or older pixels but never freed memory.
+// - reused (a peer that opted in): a few direct buffers ("slots") created by Java (allocateDirect)
+//   and written frame after frame, created anew when the frame size changes. A frame goes into the
+//   first slot no onPaint is reading, so normally one slot serves every frame (it stays in the
+//   processor's cache) and a paint nested in onPaint (a peer that pumps the loop there) gets another
+//   slot instead of overwriting the frame being read. The peer gets a duplicate of the slot, so its
+//   position and limit cannot disturb the slot. The memory is Java's: a buffer the peer keeps past
+//   onPaint shows later pixels, never freed memory.
 // A frame for which no buffer can be had is dropped and counted in `dropped`.
 class FrameBuffers {
  public:
-  static constexpr size_t kRingSlots = 3;
+  // Slots in use at most at one time: the depth of nested paints served from reused buffers;
+  // deeper ones get fresh buffers.
+  static constexpr size_t kMaxSlots = 4;
+
+  // Which slot a frame went into, to give back with `finished` once onPaint has returned.
+  struct Lease {
+    uint64_t generation = 0;
+    size_t slot = kMaxSlots;  // kMaxSlots: no slot (a fresh buffer)
+  };
 
   // `env` is the creating native's; `reuse` picks the way.
   FrameBuffers(JNIEnv* env, bool reuse);
@@ -40,26 +56,35 @@ class FrameBuffers {
 
   // A local reference to a direct buffer holding the `size` bytes at `pixels` (position 0, limit
   // and capacity `size`), or null when the frame is dropped (logged, counted, no Java error left
-  // pending). `size` is width x height x 4 and at most INT_MAX.
-  jobject fill(JNIEnv* env, const void* pixels, int width, int height, int64_t size);
+  // pending). `size` is width x height x 4 and at most INT_MAX. The slot stays taken until
+  // `finished(lease)`.
+  jobject fill(JNIEnv* env, const void* pixels, int width, int height, int64_t size, Lease& lease);
+
+  // The onPaint that read the frame of `lease` has returned: its slot may be written again.
+  void finished(const Lease& lease);
 
   // Gives back the Java references; call before destruction, with any thread's environment.
   void release(JNIEnv* env);
 
-  bool reuses() const { return reuse; }
   const DroppedFrames& dropped() const { return drops; }
 
  private:
   struct Slot {
     jobject buffer;  // global reference
     void* address;
+    bool reading;    // an onPaint is reading this slot's frame
   };
 
-  // A new direct buffer of `size` bytes and its address, or a null buffer with the Java error
-  // taken into `cause`.
+  // A new direct buffer of `size` bytes (global reference) and its address, or a null buffer with
+  // the Java error taken into `cause`.
   Slot allocate(JNIEnv* env, int64_t size, std::string& cause);
   jobject fillFresh(JNIEnv* env, const void* pixels, int width, int height, int64_t size);
-  jobject fillReused(JNIEnv* env, const void* pixels, int width, int height, int64_t size);
+  jobject fillReused(JNIEnv* env,
+                     const void* pixels,
+                     int width,
+                     int height,
+                     int64_t size,
+                     Lease& lease);
   void releaseSlots(JNIEnv* env);
 
   const bool reuse;
@@ -68,11 +93,11 @@ class FrameBuffers {
   jmethodID duplicateMethod = nullptr;
   DroppedFrames drops;
 
-  // The ring (reused way only).
+  // Reused way only: the slots, all of slotSize bytes, and the generation of this set of slots
+  // (a new size makes a new set, so a lease of the old set is ignored).
   std::vector<Slot> slots;
-  int64_t slotSize = -1;  // the frame size the slots were made for
-  size_t nextSlot = 0;    // the slot the next frame goes into, modulo kRingSlots
-  bool canGrow = true;    // false once a new slot could not be had at this size
+  int64_t slotSize = -1;
+  uint64_t generation = 0;
 };
 
 }  // namespace tavrel

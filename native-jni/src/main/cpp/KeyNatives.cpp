@@ -24,7 +24,7 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendKeyEvent(JNIEnv* env
                                                                      jboolean isSystemKey,
                                                                      jchar character,
                                                                      jchar unmodifiedCharacter) {
-  BrowserClient* client = browserClientOf(env, self);
+  CefRefPtr<BrowserClient> client = browserClientOf(env, self);
   if (!client)
     return;
   // The Java side only passes KeyEvent.Type codes; anything else would be an invalid enum value.
@@ -47,7 +47,7 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendKeyEvent(JNIEnv* env
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_setFocus(JNIEnv* env,
                                                                  jobject self,
                                                                  jboolean focus) {
-  if (BrowserClient* client = browserClientOf(env, self))
+  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
     client->setFocus(focus == JNI_TRUE);
 }
 

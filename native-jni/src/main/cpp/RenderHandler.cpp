@@ -191,11 +191,13 @@ void RenderHandler::OnPaint(CefRefPtr<CefBrowser> browser,
     LOG(WARNING) << "OnPaint: frame of " << width << "x" << height << " dropped";
     return;
   }
-  ScopedLocalRef<jobject> pixels(env, frames.fill(env, buffer, width, height, size));
+  FrameBuffers::Lease lease;
+  ScopedLocalRef<jobject> pixels(env, frames.fill(env, buffer, width, height, size, lease));
   if (!pixels)
     return;
   env->CallVoidMethod(javaPeer, onPaintMethod, pixels.get(), static_cast<jint>(width),
                       static_cast<jint>(height));
+  frames.finished(lease);
   JNIHelper::clearPendingException(env, "onPaint");
 }
 

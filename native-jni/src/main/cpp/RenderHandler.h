@@ -58,8 +58,6 @@ class RenderHandler : public CefRenderHandler {
                           const RectList& dirtyRects,
                           const CefAcceleratedPaintInfo& info) override;
 
-  // Whether frames go out in reused buffers (the peer opted in). Any thread.
-  bool reusesFrameBuffers() const { return frames.reuses(); }
   // Frames dropped for want of a buffer so far. UI thread.
   uint64_t droppedFrames() const { return frames.dropped().count(); }
 

@@ -1,8 +1,6 @@
 #include "CefUtil.h"
 
-#if defined(_WIN32)
 #include <filesystem>
-#endif
 
 #include "ClientApp.h"
 #include "include/base/cef_logging.h"
@@ -11,17 +9,6 @@
 
 namespace tavrel {
 namespace {
-
-// Narrow directory text to UTF-16: on Windows as a file-system path is built from narrow text (UTF-8
-// under a UTF-8 process code page, else the ANSI code page); elsewhere narrow text is UTF-8.
-std::u16string narrowPathToUtf16(const std::string& narrow) {
-#if defined(_WIN32)
-  const std::wstring wide = std::filesystem::path(narrow).wstring();
-  return std::u16string(wide.begin(), wide.end());
-#else
-  return CefString(narrow).ToString16();
-#endif
-}
 
 std::u16string join(const std::u16string& dir, const std::u16string& name, char16_t separator) {
   if (dir.empty())
@@ -68,17 +55,13 @@ CefPaths buildCefPaths(const std::u16string& extractionDir, PathStyle style) {
 }
 
 PathStyle nativePathStyle() {
-#if defined(_WIN32)
-  return PathStyle::Windows;
-#else
-  return PathStyle::Posix;
-#endif
+  return std::filesystem::path::preferred_separator == '\\' ? PathStyle::Windows : PathStyle::Posix;
 }
 
 namespace CefUtil {
 
 bool initialize(const std::string& cefExtractionDir) {
-  const CefPaths paths = buildCefPaths(narrowPathToUtf16(cefExtractionDir), nativePathStyle());
+  const CefPaths paths = buildCefPaths(CefString(cefExtractionDir).ToString16(), nativePathStyle());
   CefRefPtr<ClientApp> app = new ClientApp();
 
   // The settings record releases its strings when it goes out of scope.

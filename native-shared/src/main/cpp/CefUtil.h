@@ -31,8 +31,8 @@ PathStyle nativePathStyle();
 // UI thread, then run or pump the loop there, quit from any thread, shut down on the UI thread.
 namespace CefUtil {
 
-// Starts CEF from `cefExtractionDir` (narrow text: UTF-8, or the ANSI code page on Windows unless the
-// process code page is UTF-8). Logs "CEF initialized" and returns true on success; false, without a
+// Starts CEF from `cefExtractionDir` (UTF-8 on every platform, as all narrow text of the system; never
+// the ANSI code page on Windows). Logs "CEF initialized" and returns true on success; false, without a
 // log line, when CEF refuses.
 bool initialize(const std::string& cefExtractionDir);
 

@@ -438,7 +438,7 @@ TEST_F(BrowserClientTest, CreatedBrowserBecomesReadyLoadsAndLogs) {
                                       "OnLoadingStateChange, isLoading = 0"}));
 
   // Navigation, a failing one, and both reloads, each with its events.
-  const std::string missing = "file://" + (dir / "missing.html").string();
+  const std::string missing = test::fileUrl(dir / "missing.html");
   struct Step {
     std::function<void()> run;
     std::vector<std::string> info;

@@ -1,6 +1,3 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <functional>
 #include <regex>
@@ -10,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "CefUtil.h"
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_app.h"
@@ -55,8 +53,10 @@ TEST(CefUtilTest, InitializeLogsInitializedLineAndSecondInitializeFails) {
     EXPECT_TRUE(std::regex_match(line, kLogLine)) << line;
 }
 
+// Narrow text is UTF-8 on every platform: a Windows build that read it in the ANSI code page would
+// look for another directory and fail to open debug.log.
 TEST(CefUtilTest, InitializeWorksAgainAfterShutdownInANonAsciiDirectory) {
-  TempDir dir("tavrel-\xc3\xa4\xe6\x97\xa5-");
+  TempDir dir("tavrel-Zo\xc3\xab-\xd0\x9f\xd1\x91\xd1\x82\xd1\x80-\xe6\x97\xa5-");
   ASSERT_TRUE(CefUtil::initialize(dir.str()));
   CefUtil::shutdown();
   ASSERT_TRUE(CefUtil::initialize(dir.str()));
@@ -142,7 +142,7 @@ TEST(CefUtilTest, VerboseLinesAreWrittenOnlyAtVerboseSeverity) {
   for (const Case& c : cases) {
     TempDir dir;
     CefSettings settings;
-    CefString(&settings.log_file) = (dir / "debug.log").string();
+    CefString(&settings.log_file) = (dir / "debug.log").u8string();
     settings.log_severity = c.severity;
     settings.windowless_rendering_enabled = true;
     ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
@@ -153,8 +153,9 @@ TEST(CefUtilTest, VerboseLinesAreWrittenOnlyAtVerboseSeverity) {
     const auto logFile = dir / "debug.log";
     const auto verbose = logLinesWithMessage(logFile, "a verbose line");
     EXPECT_EQ(verbose.size(), c.verboseWritten ? 1u : 0u) << "severity " << c.severity;
-    if (!verbose.empty())
+    if (!verbose.empty()) {
       EXPECT_NE(verbose[0].find(":VERBOSE1:CefUtilTest.cpp("), std::string::npos) << verbose[0];
+    }
     EXPECT_EQ(logLinesWithMessage(logFile, "an info line").size(), c.infoWritten ? 1u : 0u);
     EXPECT_EQ(logLinesWithMessage(logFile, "a warning line").size(), 1u);
   }
@@ -194,23 +195,39 @@ TEST(CefPathsTest, BothStylesBuildTheFourPaths) {
   }
 }
 
-TEST(HelperTest, WithoutSubProcessArgumentsExitsAtOnceWithExecuteProcessResult) {
-  char name[] = "tavrel-helper";
-  char* argv[] = {name, nullptr};
-  const int expected = CefExecuteProcess(CefMainArgs(1, argv), nullptr, nullptr);
-  EXPECT_EQ(expected, -1);
+// The helper hands its command line to CefExecuteProcess (on Windows the process's wide command
+// line): no --type switch returns -1 at once; a type the runtime does not know ends with 1 and names
+// it, non-ASCII included, on standard error.
+TEST(HelperTest, ExitsWithWhatExecuteProcessReturnsForItsCommandLine) {
+  EXPECT_EQ(CefExecuteProcess(CefMainArgs(), nullptr, nullptr), -1);
 
-  const std::string helper = std::string(TAVREL_DIST_DIR) + "/tavrel-helper";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    execl(helper.c_str(), helper.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, -1, ""},
+      {{"--no-type"}, -1, ""},
+      {{"--type=Zo\xc3\xab-\xd0\x9f\xd1\x91\xd1\x82\xd1\x80"}, 1,
+       "unsupported sub-process type: Zo\xc3\xab-\xd0\x9f\xd1\x91\xd1\x82\xd1\x80"},
+  };
+  const std::string helper =
+      std::string(TAVREL_DIST_DIR) + "/tavrel-helper" + TAVREL_EXECUTABLE_SUFFIX;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
+    test::ChildProcess child(helper, c.args);
+    child.closeInput();
+    std::string error;
+    char chunk[256];
+    for (size_t n; (n = child.readError(chunk, sizeof(chunk))) > 0;)
+      error.append(chunk, n);
+    const std::optional<int> code = child.waitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(code.has_value());
+    // An exit code is 8 bits on POSIX and 32 on Windows.
+    EXPECT_EQ(*code & 0xff, c.exitCode & 0xff);
+    EXPECT_EQ(error.substr(0, error.find_first_of("\r\n")), c.error);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), expected & 0xff);
 }
 
 }  // namespace

@@ -15,11 +15,12 @@ namespace tavrel {
 // on disk with the last frame when the buffer is destroyed.
 class SharedFrameBuffer {
  public:
-  // Opens the existing file `fileName` (the host's text, narrow, relative to the current directory)
-  // shared for reading and writing and maps `size` bytes of it writable and shared, extending a
-  // shorter file to `size`. Size 0 maps the file at its current length; an empty file then fails.
-  // The file's blocks for the mapped length are reserved, so a full disk fails here ("Failed to
-  // setup file mappings: No space left on device") instead of killing the process at a later copy.
+  // Opens the existing file `fileName` (the host's text, UTF-8 on every platform, relative to the
+  // current directory) shared for reading and writing and maps `size` bytes of it writable and
+  // shared, extending a shorter file to `size`. Size 0 maps the file at its current length; an empty
+  // file then fails. The file's blocks for the mapped length are reserved, so a full disk fails here
+  // ("Failed to setup file mappings: No space left on device") instead of killing the process at a
+  // later copy.
   // Throws std::runtime_error with "Failed to open buffer file", "Failed to setup file mappings" or
   // "Failed to create view of the file mapping", then ": " and the system's error text; every
   // handle opened so far is closed first.

@@ -1,14 +1,18 @@
-// Windows mapping of the frame buffer file: CreateFileA, CreateFileMappingA, MapViewOfFile.
+// Windows mapping of the frame buffer file: CreateFileW, CreateFileMappingW, MapViewOfFile. The
+// host's path is UTF-8 protocol text; the ANSI calls would read it in the ANSI code page and miss
+// every non-ASCII path (a user named Zoë has one under her temp directory).
 #include "SharedFrameBuffer.h"
 
 #include <windows.h>
 
 #include <stdexcept>
 
+#include "WideText.h"
+
 namespace tavrel {
 
 SharedFrameBuffer::SharedFrameBuffer(const std::string& fileName, uint32_t size) : size(size) {
-  HANDLE file = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE,
+  HANDLE file = CreateFileW(utf8ToWide(fileName).c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -17,7 +21,7 @@ SharedFrameBuffer::SharedFrameBuffer(const std::string& fileName, uint32_t size)
   }
 
   // The maximum size extends a shorter file to `size`; 0 takes the file's current length.
-  HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
+  HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
   if (mapping == nullptr) {
     const DWORD error = GetLastError();
     CloseHandle(file);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
@@ -59,6 +60,18 @@ TEST(SharedFrameBufferTest, ShortFileIsExtendedAndWritesReachTheFile) {
   ASSERT_EQ(bytes.size(), 800u * 600u * 4u);
   EXPECT_EQ(bytes.front(), 0xAB);
   EXPECT_EQ(bytes.back(), 0xAB);
+}
+
+TEST(SharedFrameBufferTest, NonAsciiPathIsTheHostsUtf8Text) {
+  TempDir dir;
+  const std::string sub = "Zo\xc3\xab-\xd0\x9f\xd1\x91\xd1\x82\xd1\x80";  // Zoë-Пётр
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(dir.file(sub))));
+  const std::string file = dir.writeFile(sub + "/frames", {});
+  {
+    SharedFrameBuffer buffer(file, 16);
+    std::memset(buffer.getData(), 0x5A, buffer.getSize());
+  }
+  EXPECT_EQ(TempDir::readFile(file), std::vector<uint8_t>(16, 0x5A));
 }
 
 TEST(SharedFrameBufferTest, SizeZeroMapsAnExistingFileWhole) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "StandaloneHost.h"
@@ -169,7 +170,7 @@ class StandaloneProgramTest : public ::testing::Test {
   }
 
   void startProgram(const std::string& extractionDir) {
-    program = std::make_unique<StandaloneHost>(testing::distDir() + "/tavrel-standalone",
+    program = std::make_unique<StandaloneHost>(testing::standaloneProgram(),
                                                std::vector<std::string>{extractionDir});
     program->setRequestHandler([this](const std::string& command, const std::string& payload) {
       return answer(command, payload);
@@ -179,9 +180,12 @@ class StandaloneProgramTest : public ::testing::Test {
   void TearDown() override {
     if (!program)
       return;
-    // Whatever happened, the program's standard output held protocol lines only.
-    for (const std::string& line : program->outputLines())
+    // Whatever happened, the program's standard output held protocol lines only, ended by "\n"
+    // alone on every platform.
+    for (const std::string& line : program->outputLines()) {
       EXPECT_TRUE(!line.empty() && (line[0] == ':' || line[0] == '>')) << "stray output: " << line;
+      EXPECT_EQ(line.find('\r'), std::string::npos) << "carriage return in: " << line;
+    }
   }
 
   StandaloneHost::Reply answer(const std::string& command, const std::string& payload) {
@@ -305,8 +309,9 @@ class StandaloneProgramTest : public ::testing::Test {
     });
   }
 
-  std::string debugLog() {
-    std::ifstream in(dir.file("debug.log"));
+  std::string debugLog(const std::string& extractionDir = "") {
+    std::ifstream in(std::filesystem::u8path((extractionDir.empty() ? dir.str() : extractionDir) +
+                                             "/debug.log"));
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -459,7 +464,9 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
   }
   // Creation failures register nothing.
   const std::pair<std::string, std::string> createFailures[] = {
-      {"5|" + dir.file("missing") + "|100|about:blank", "Failed to open buffer file: "},
+      // 2 is ENOENT on POSIX and ERROR_FILE_NOT_FOUND on Windows.
+      {"5|" + dir.file("missing") + "|100|about:blank",
+       "Failed to open buffer file: " + std::system_category().message(2)},
       {"5|" + file + "|100", "browsercreate: expected 4 fields, got 3"},
       {"5|" + file + "|lots|about:blank", "invalid stoul argument"},
       {"5|" + file + "|4294967296|about:blank", "stoul argument out of range"},
@@ -695,8 +702,52 @@ TEST_F(StandaloneProgramTest, DiagnosticsGoToStandardErrorOnly) {
   EXPECT_EQ(program->waitForExit(20s), std::optional<int>(0));
 }
 
+// Non-ASCII paths, as a user named Zoë or Пётр has under the temp directory: the
+// extraction directory arrives as an argument, the buffer file in the protocol, both as UTF-8.
+TEST_F(StandaloneProgramTest, NonAsciiExtractionDirectoryAndBufferFileWork) {
+  const std::string extraction = dir.file("\xd0\x9f\xd1\x91\xd1\x82\xd1\x80");  // Пётр
+  const std::string buffers = dir.file("Zo\xc3\xab");
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(extraction)));
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(buffers)));
+  program.reset();
+  startProgram(extraction);
+
+  const std::string file = buffers + "/frames";
+  dir.writeFile("Zo\xc3\xab/frames", {});
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    bufferFiles["7"] = file;
+  }
+  EXPECT_EQ(ok("browsercreate", "7|" + file + "|" + std::to_string(64 * 48 * 4) + "|about:blank"),
+            "");
+  ok("cefstartmsgloop");
+  ASSERT_TRUE(waitUntilReady("7"));
+  EXPECT_TRUE(latestFrameIs("7", 64, 48, freshBlankPage().frame()));
+  EXPECT_NE(debugLog(extraction).find("] CEF initialized\n"), std::string::npos);
+  ok("cefquitmsgloop");
+  program->sendRaw(":9|exit|\n");
+  EXPECT_EQ(program->waitForExit(20s), std::optional<int>(0));
+}
+
+// Standard input and output carry bytes as they are: a 0x1A byte does not end the input (as a
+// Windows console stream in text mode would), and no line gains a "\r" (checked at tear-down).
+TEST_F(StandaloneProgramTest, ControlBytesInPayloadsPassUnchanged) {
+  create("7", 64 * 48 * 4, "about:blank");
+  ok("cefstartmsgloop");
+  ASSERT_TRUE(waitUntilReady("7"));
+  const std::string url = "http://a.test/\x1a\x7f\xc3\xab";
+  EXPECT_EQ(ok("browser_load-url_7", url), "");
+  EngineState state = freshBlankPage();
+  state.url = url;
+  state.historyIndex = 1;
+  state.historyLength = 2;
+  EXPECT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
+  EXPECT_EQ(ok("browser_ready_7"), "true");
+  ok("cefquitmsgloop");
+}
+
 TEST(StandaloneUsageTest, WrongArgumentCountPrintsUsageAndExitsOne) {
-  const std::string path = testing::distDir() + "/tavrel-standalone";
+  const std::string path = testing::standaloneProgram();
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
     SCOPED_TRACE(args.size());
@@ -704,7 +755,10 @@ TEST(StandaloneUsageTest, WrongArgumentCountPrintsUsageAndExitsOne) {
     EXPECT_EQ(program.waitForExit(20s), std::optional<int>(1));
     // Wait for the error pipe to drain.
     EXPECT_TRUE(program.waitForError("\n", 5s));
-    EXPECT_EQ(program.errorText(), "usage: " + path + " cefExtractionDir\n");
+    // Standard error is a text stream: Windows ends its lines with "\r\n".
+    std::string text = program.errorText();
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_EQ(text, "usage: " + path + " cefExtractionDir\n");
     EXPECT_TRUE(program.outputLines().empty());
   }
 }

@@ -3,11 +3,10 @@
 #ifndef TAVREL_NATIVE_STANDALONE_TEST_STANDALONEHOST_H_
 #define TAVREL_NATIVE_STANDALONE_TEST_STANDALONEHOST_H_
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -15,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "ChildProcess.h"
 
 namespace tavrel {
 namespace testing {
@@ -38,7 +39,7 @@ class StandaloneHost {
     std::string body;
   };
 
-  // Starts `program` with `args` (argv[1...]). Throws std::runtime_error when it cannot.
+  // Starts `program` with `args` (argv[1...]), UTF-8. Throws std::runtime_error when it cannot.
   StandaloneHost(const std::string& program, const std::vector<std::string>& args);
   // Kills the child if it still runs and reaps it.
   ~StandaloneHost();
@@ -73,16 +74,12 @@ class StandaloneHost {
   void readErrors();
   void writeAll(const std::string& text);
 
-  pid_t child = -1;
-  int toChild = -1;
-  int fromChild = -1;
-  int errFromChild = -1;
+  test::ChildProcess child;
+  // Serialises writes and the closing of the child's input.
+  std::mutex writeMutex;
   // A copy of everything written to the program, when TAVREL_RECORD_HOST_INPUT names a directory.
   // Guarded by `writeMutex`.
-  int record = -1;
-  std::optional<int> exitCode;
-
-  std::mutex writeMutex;
+  std::ofstream record;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -97,8 +94,9 @@ class StandaloneHost {
   std::thread errorReader;
 };
 
-// Directory of the built programs.
+// Directory of the built programs, and the path of tavrel-standalone in it.
 std::string distDir();
+std::string standaloneProgram();
 
 }  // namespace testing
 }  // namespace tavrel

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "StandaloneHost.h"
 #include "TempDir.h"
+#include "TestSupport.h"
 
 namespace tavrel {
 namespace {
@@ -31,7 +33,7 @@ constexpr int kSlotHistoryIndex = 33;
 class StandalonePageEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program = std::make_unique<StandaloneHost>(testing::distDir() + "/tavrel-standalone",
+    program = std::make_unique<StandaloneHost>(testing::standaloneProgram(),
                                                std::vector<std::string>{dir.str()});
     program->setRequestHandler([this](const std::string& command, const std::string& payload) {
       StandaloneHost::Reply reply;
@@ -143,7 +145,7 @@ TEST_F(StandalonePageEventsTest, SubscribedEventsArriveInOrderAndCommandsReachTh
                               "browser_onLoadingState_7|f,f,f",
                           }));
 
-  const std::string missing = "file://" + dir.file("missing,page.html");
+  const std::string missing = test::fileUrl(std::filesystem::u8path(dir.file("missing,page.html")));
   ASSERT_TRUE(ok("browser_load-url_7", missing));
   ASSERT_TRUE(waitForRequest("browser_onLoadingState_7|f"));
   EXPECT_EQ(takeEvents(),

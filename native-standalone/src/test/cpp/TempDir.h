@@ -1,30 +1,23 @@
-// A temporary directory removed with everything in it at the end of a test.
+// A temporary directory removed with everything in it at the end of a test, with the byte-level
+// file helpers of the standalone program's tests. Paths are UTF-8 strings.
 #ifndef TAVREL_NATIVE_STANDALONE_TEST_TEMPDIR_H_
 #define TAVREL_NATIVE_STANDALONE_TEST_TEMPDIR_H_
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "TestSupport.h"
 
 namespace tavrel {
 namespace testing {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tavrel-standalone-XXXXXX").string();
-    path = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty())
-      std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  explicit TempDir(const std::string& prefix = "tavrel-standalone-") : dir(prefix) {}
 
   const std::string& str() const { return path; }
   std::string file(const std::string& name) const { return path + "/" + name; }
@@ -32,20 +25,21 @@ class TempDir {
   // Creates `name` holding `bytes`; returns its path.
   std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
     const std::string p = file(name);
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    std::ofstream out(std::filesystem::u8path(p), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     return p;
   }
 
   static std::vector<uint8_t> readFile(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(p), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>());
   }
 
  private:
-  std::string path;
+  test::TempDir dir;
+  std::string path = dir.str();
 };
 
 }  // namespace testing

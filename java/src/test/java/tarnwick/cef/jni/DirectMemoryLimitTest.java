@@ -12,12 +12,13 @@ import org.junit.jupiter.api.Test;
 /**
  * Frames under a direct-memory limit of 4 MB (this class's VM is started with
  * -XX:MaxDirectMemorySize=4m): what cannot get a buffer is dropped, counted and reported with its
- * cure; reused buffers make do with the ring slots that fit.
+ * cure; reused buffers need room for one frame only.
  */
 class DirectMemoryLimitTest {
-  private static List<String> log(String prefix) {
+  /** Lines logged since the last call whose severity is one of {@code severities}. */
+  private static List<String> log(String... severities) {
     return Arrays.stream(RenderHandlerProbe.takeLog())
-        .filter(line -> line.startsWith(prefix))
+        .filter(line -> Arrays.stream(severities).anyMatch(s -> line.startsWith(s + " ")))
         .collect(Collectors.toList());
   }
 
@@ -56,29 +57,25 @@ class DirectMemoryLimitTest {
 
   private static final class ReusingPeer extends RecordingPeer implements ReusedFrameBuffers {
     ReusingPeer() {
-      super(800, 512);
+      super(1200, 800);
     }
   }
 
   @Test
-  void reusedBuffersMakeDoWithTheSlotsThatFitAndLoseNoFrame() {
+  void reusedBuffersNeedRoomForOneFrameOnly() {
     ReusingPeer peer = new ReusingPeer();
     long handler = RenderHandlerProbe.create(peer);
     try {
       RenderHandlerProbe.takeLog();
       for (int i = 0; i < 10; i++) {
-        byte[] pixels = new byte[800 * 512 * 4];
+        byte[] pixels = new byte[1200 * 800 * 4];
         Arrays.fill(pixels, (byte) i);
-        RenderHandlerProbe.paint(handler, pixels, 800, 512, false);
+        RenderHandlerProbe.paint(handler, pixels, 1200, 800, false);
         assertArrayEquals(pixels, peer.lastFrame().pixels(), "frame " + i);
       }
       assertEquals(10, peer.frameCount());
       assertEquals(0, RenderHandlerProbe.droppedFrames(handler));
-      List<String> warnings = log("WARNING");
-      assertEquals(1, warnings.size(), warnings.toString());
-      assertTrue(
-          warnings.get(0).startsWith("WARNING OnPaint: 2 reused buffer(s) for frames of 800x512"),
-          warnings.get(0));
+      assertEquals(List.of(), log("WARNING", "ERROR"));
     } finally {
       RenderHandlerProbe.release(handler);
     }

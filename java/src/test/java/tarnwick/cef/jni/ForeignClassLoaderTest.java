@@ -88,7 +88,7 @@ class ForeignClassLoaderTest {
             new double[] {1, 2, 24, 8, 1, 0, 0, 1920, 1080, 0, 30, 1920, 1050},
             (double[]) call(probe, "screenInfo", handler));
 
-        // The marker is found through the peer's loader: frames come in a reused ring of three.
+        // The marker is found through the peer's loader: frames come in one reused buffer.
         byte[][] sent = new byte[4][];
         for (int i = 0; i < sent.length; i++) {
           sent[i] = new byte[32 * 16 * 4];
@@ -104,7 +104,7 @@ class ForeignClassLoaderTest {
         }
         byte[] firstNow = new byte[sent[0].length];
         kept.get(0).duplicate().clear().get(firstNow);
-        assertArrayEquals(sent[3], firstNow, "the first frame's slot carries the fourth");
+        assertArrayEquals(sent[3], firstNow, "the first frame's buffer carries the last");
 
         List<String> errors = new ArrayList<>();
         for (String line : (String[]) call(probe, "takeLog")) {

@@ -257,20 +257,19 @@ class JNIBrowserTest {
   }
 
   @Test
-  void aPeerMarkedForReusedBuffersGetsEveryFrameWholeThroughARing() {
+  void aPeerMarkedForReusedBuffersGetsEveryFrameWholeInAReusedBuffer() {
     ReusingPeer peer = new ReusingPeer(40, 8);
     try (JNIBrowser browser = readyBrowser("https://example.org/", peer)) {
-      for (int x = 1; x <= 4; x++) {
+      for (int x = 1; x <= 3; x++) {
         int moved = x;
         RecordingPeer.Frame frame = nextFrame(peer, () -> browser.mouseMoved(moved, 2, false));
         assertEquals(moved, frame.slot(2), "each frame whole, in order");
       }
-      // The buffer handed out three frames before the latest is the latest one's ring slot.
-      int last = peer.frameCount() - 1;
+      // The buffer of the first frame was written again with each later one.
       byte[] reused = new byte[40 * 8 * 4];
-      peer.kept.get(last - 3).duplicate().clear().get(reused);
-      assertArrayEquals(peer.frame(last).pixels(), reused);
-      assertFalse(Arrays.equals(peer.frame(last - 3).pixels(), reused));
+      peer.kept.get(0).duplicate().clear().get(reused);
+      assertArrayEquals(peer.lastFrame().pixels(), reused);
+      assertFalse(Arrays.equals(peer.frame(0).pixels(), reused));
     }
   }
 }

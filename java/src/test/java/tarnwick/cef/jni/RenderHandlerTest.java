@@ -138,9 +138,15 @@ class RenderHandlerTest {
     }
   }
 
-  /** A peer that takes reused buffers, keeps every buffer and tampers with each one's position. */
+  /**
+   * A peer that takes reused buffers, keeps every buffer, tampers with each one's position and, when
+   * told, paints a nested frame from inside onPaint (as a peer pumping the loop there would).
+   */
   private static final class ReusingPeer extends RecordingPeer implements ReusedFrameBuffers {
     final List<ByteBuffer> kept = new ArrayList<>();
+    final List<byte[]> readAfterNestedPaint = new ArrayList<>();
+    long handler;
+    byte[] nested;
 
     ReusingPeer() {
       super(2, 3);
@@ -152,6 +158,12 @@ class RenderHandlerTest {
       assertEquals(width * height * 4, buffer.limit());
       super.onPaint(buffer, width, height);
       kept.add(buffer);
+      byte[] inner = nested;
+      if (inner != null) {
+        nested = null;
+        RenderHandlerProbe.paint(handler, inner, width, height, false);
+        readAfterNestedPaint.add(contents(buffer));
+      }
       buffer.position(buffer.limit() / 2).order(java.nio.ByteOrder.LITTLE_ENDIAN);
     }
   }
@@ -171,29 +183,32 @@ class RenderHandlerTest {
   }
 
   @Test
-  void reusedBuffersCarryEveryFrameWholeAndReuseARingOfThree() {
+  void reusedBuffersCarryEveryFrameWholeAndANestedPaintTearsNothing() {
     ReusingPeer reusing = new ReusingPeer();
     long reusingHandler = RenderHandlerProbe.create(reusing);
+    reusing.handler = reusingHandler;
     try {
-      for (int frame = 0; frame < 7; frame++) {
+      for (int frame = 0; frame < 4; frame++) {
         RenderHandlerProbe.paint(reusingHandler, pixels(24, frame), 2, 3, false);
         RecordingPeer.Frame received = reusing.lastFrame();
         assertArrayEquals(pixels(24, frame), received.pixels(), "frame " + frame);
         assertEquals(24, received.capacity());
         assertTrue(received.direct());
       }
-      // The buffer of frame k is the ring slot that frame k + 3 was written into.
-      assertArrayEquals(pixels(24, 6), contents(reusing.kept.get(0)));
-      assertArrayEquals(pixels(24, 4), contents(reusing.kept.get(1)));
-      assertArrayEquals(pixels(24, 5), contents(reusing.kept.get(2)));
+      // One buffer serves frame after frame: one kept from the first frame reads the latest.
+      assertArrayEquals(pixels(24, 3), contents(reusing.kept.get(0)));
 
-      // A new size makes a new ring; buffers kept from the old one still read their last pixels.
+      // A paint nested in onPaint goes elsewhere: the outer frame is still whole after it.
+      reusing.nested = pixels(24, 5);
+      RenderHandlerProbe.paint(reusingHandler, pixels(24, 4), 2, 3, false);
+      assertArrayEquals(pixels(24, 5), reusing.lastFrame().pixels(), "the nested frame");
+      assertArrayEquals(pixels(24, 4), reusing.readAfterNestedPaint.get(0), "the outer frame");
+
+      // A new size makes new buffers; ones kept from the old size still read their last pixels.
       RenderHandlerProbe.paint(reusingHandler, pixels(20_000, 9), 100, 50, true);
       assertArrayEquals(pixels(20_000, 9), reusing.lastFrame().pixels());
       assertEquals(20_000, reusing.lastFrame().capacity());
-      RenderHandlerProbe.paint(reusingHandler, pixels(24, 10), 2, 3, false);
-      assertArrayEquals(pixels(24, 10), reusing.lastFrame().pixels());
-      assertArrayEquals(pixels(24, 6), contents(reusing.kept.get(0)));
+      assertArrayEquals(pixels(24, 4), contents(reusing.kept.get(0)));
       assertEquals(0, RenderHandlerProbe.droppedFrames(reusingHandler));
     } finally {
       RenderHandlerProbe.release(reusingHandler);
