@@ -224,6 +224,11 @@ public class BrowserComponent extends JComponent {
     return peer.frames();
   }
 
+  /** The latest frame's size in device pixels (for tests). */
+  Dimension frameSize() {
+    return peer.frameSize();
+  }
+
   // Measures the component again; tells the browser when its size or scale changed.
   private void remeasure() {
     ViewPeer.Geometry old = peer.geometry();

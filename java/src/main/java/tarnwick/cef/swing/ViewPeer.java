@@ -104,6 +104,14 @@ final class ViewPeer implements RenderHandlerPeer {
     }
   }
 
+  /** The latest frame's size in device pixels; 0 x 0 before the first. */
+  java.awt.Dimension frameSize() {
+    synchronized (frameLock) {
+      return frame == null ? new java.awt.Dimension() : new java.awt.Dimension(frame.getWidth(),
+          frame.getHeight());
+    }
+  }
+
   long frames() {
     synchronized (frameLock) {
       return frames;
