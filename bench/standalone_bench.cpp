@@ -295,17 +295,15 @@ int main() {
       std::printf(", with the buffer in /dev/shm %.0f us", inMemory.deliveryMicros);
     std::printf("\n");
 
-    // Verdicts. A round trip crosses two thread hand-overs per side (the program's reader thread
-    // and the test host's reader thread) where the bare ping-pong has none; delivery adds the
-    // copy into a file-backed mapping and the announcement to that.
+    // Verdicts; bench/README.md gives the reasons for the goals.
     const double programRoundTripMicros =
         program.roundTripsPerSecond > 0 ? 1e6 / program.roundTripsPerSecond : 0.0;
-    std::printf("ratio standalone_request_round_trip %.2f (goal <= 3)\n",
+    std::printf("ratio standalone_request_round_trip %.2f (goal <= 2)\n",
                 programRoundTripMicros / bareRoundTripMicros);
-    std::printf("ratio standalone_frame_delivery %.2f (goal <= 1.5)\n",
+    std::printf("ratio standalone_frame_delivery %.2f (goal <= 1.25)\n",
                 program.deliveryMicros / frameLimitMicros);
     if (haveShm) {
-      std::printf("ratio standalone_frame_delivery_shm %.2f (goal <= 1.5)\n",
+      std::printf("ratio standalone_frame_delivery_shm %.2f (goal <= 1.25)\n",
                   inMemory.deliveryMicros / frameLimitMicros);
     }
   } catch (const std::exception& e) {

@@ -158,11 +158,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::perror("chdir");
     std::abort();
   }
-  // Sizes from the input extend and reserve files: keep them small. Going past the limit is then a
-  // failed call (EFBIG), not a signal.
-  ::signal(SIGXFSZ, SIG_IGN);
-  // A host that goes away closes the program's output: as in the program, not fatal.
-  ::signal(SIGPIPE, SIG_IGN);
+  // Sizes from the input extend and reserve files: keep them small. Going past the limit is a
+  // failed call (EFBIG) once SIGXFSZ is ignored, which is done at the first input: libFuzzer
+  // installs its own handler after this.
   struct rlimit limit;
   limit.rlim_cur = limit.rlim_max = 16 << 20;
   ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -175,6 +173,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool signalsSet = [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    // A host that goes away closes the program's output: as in the program, not fatal.
+    ::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)signalsSet;
   resetWorkDir();
   tavrel::MainTaskQueue mainTasks;
   CountingOutput output;

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,33 @@ constexpr unsigned kTerminationGrace = 5;
 
 // The engine process's Chromium, for the signal handlers that end it.
 volatile sig_atomic_t chromiumPid = 0;
+
+// Drops sanitizer runtimes from LD_PRELOAD. Test JVMs of a sanitizer build preload the runtime
+// that libtavrel needs, and every process they start inherits it; Chromium is not built with it and
+// must not run with it. Single-threaded callers only (setenv).
+void dropSanitizerPreloads() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload == nullptr)
+    return;
+  std::string kept;
+  std::string entries = preload;
+  for (char& c : entries)
+    if (c == ':')
+      c = ' ';
+  std::istringstream in(entries);
+  for (std::string entry; in >> entry;) {
+    const std::string name = entry.substr(entry.rfind('/') + 1);
+    const bool sanitizer = name.rfind("libasan", 0) == 0 || name.rfind("libtsan", 0) == 0 ||
+                           name.rfind("libubsan", 0) == 0 || name.rfind("liblsan", 0) == 0 ||
+                           name.rfind("libclang_rt.", 0) == 0;
+    if (!sanitizer)
+      kept += (kept.empty() ? "" : ":") + entry;
+  }
+  if (kept.empty())
+    ::unsetenv("LD_PRELOAD");
+  else
+    ::setenv("LD_PRELOAD", kept.c_str(), 1);
+}
 
 void forwardTermination(int) {
   pid_t pid = chromiumPid;
@@ -72,6 +101,7 @@ int runEngineProcess(int argc, char** argv) {
   // The output pipe's reader may be gone with the runtime; a report must not kill this process.
   ::signal(SIGPIPE, SIG_IGN);
 
+  dropSanitizerPreloads();
   const pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid == 0) {

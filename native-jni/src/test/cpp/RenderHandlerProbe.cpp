@@ -13,8 +13,10 @@
 
 namespace {
 
-std::mutex logLock;
-std::vector<std::string> logLines;  // "SEVERITY message", guarded by logLock
+// Never destroyed: the JVM exits from a thread of its own while its other threads may still log,
+// and an exit-time destructor would race with them.
+std::mutex& logLock = *new std::mutex;
+std::vector<std::string>& logLines = *new std::vector<std::string>;  // "SEVERITY message", guarded by logLock
 
 tavrel::RenderHandler* handlerOf(jlong handle) {
   return reinterpret_cast<tavrel::RenderHandler*>(static_cast<intptr_t>(handle));

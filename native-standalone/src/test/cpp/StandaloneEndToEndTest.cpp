@@ -493,7 +493,7 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
       {"browser_evt-key_5|3,0,65,0,f,65536,65",
        "key event: character must be a UTF-16 code unit (0-65535), got 65536"},
       {"browser_evt-key_5|3,shift,65,0,f,65,65", "invalid stoul argument"},
-      {"browser_evt-key_5|3,0,99999999999,0,f,65,65", kUnknown},
+      {"browser_evt-key_5|3,0,99999999999,0,f,65,65", "stoi argument out of range"},
   };
   for (const auto& c : inputFailures) {
     SCOPED_TRACE(c.first);

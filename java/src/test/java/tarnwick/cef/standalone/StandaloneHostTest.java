@@ -339,22 +339,25 @@ class StandaloneHostTest {
   /** Stand-ins for a broken program: each a shell script, and what starting it must report. */
   @Test
   void aProgramThatCannotServeFailsStartWithItsReason() throws Exception {
+    // Only the silent program waits out its timeout; the others get a long one, so a slow start
+    // (a loaded machine, a sanitizer runtime preloaded into every child) cannot turn their
+    // failure into a timeout.
     record Fake(String name, String script, Class<? extends StandaloneException> failure,
-        String messagePart) {}
+        String messagePart, Duration timeout) {}
     List<Fake> fakes = List.of(
         new Fake("dies", "echo 'cannot load libcef.so' >&2\nexit 3",
-            StandaloneException.ProgramEnded.class, "cannot load libcef.so"),
+            StandaloneException.ProgramEnded.class, "cannot load libcef.so", Duration.ofSeconds(20)),
         new Fake("silent", "exec cat >/dev/null", StandaloneException.class,
-            "did not answer \"cefstartmsgloop\" within 300 ms"),
+            "did not answer \"cefstartmsgloop\" within 300 ms", Duration.ofMillis(300)),
         new Fake("refuses",
             "while IFS='|' read -r id cmd payload; do echo \">!${id#:}|not today\"; done",
-            StandaloneException.ErrorResponse.class, "not today"));
+            StandaloneException.ErrorResponse.class, "not today", Duration.ofSeconds(20)));
     for (Fake fake : fakes) {
       Path program = temp.resolve(fake.name());
       Files.writeString(program, "#!/bin/sh\n" + fake.script() + "\n", StandardCharsets.UTF_8);
       assertTrue(program.toFile().setExecutable(true));
       StandaloneHost.Options options =
-          options().program(program).requestTimeout(Duration.ofMillis(300));
+          options().program(program).requestTimeout(fake.timeout());
       StandaloneException e = assertThrows(StandaloneException.class, options::start, fake.name());
       assertEquals(fake.failure(), e.getClass(), fake.name() + ": " + e);
       assertTrue(e.getMessage().contains(fake.messagePart()), fake.name() + ": " + e.getMessage());
