@@ -9,3 +9,18 @@ if(TARGET tavrel_java_tests)
     endif()
   endforeach()
 endif()
+
+# The Swing component in a real window: under Xvfb at a UI scale of 2, on real pages.
+find_program(XVFB_RUN xvfb-run)
+if(TARGET tavrel_java_tests AND XVFB_RUN AND NOT WIN32)
+  add_test(NAME java.tarnwick.cef.swing.BrowserComponentWindowChecks
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24"
+      ${Java_JAVA_EXECUTABLE} -Dsun.java2d.uiScale=2 -Dtavrel.dist=${TAVREL_DIST_DIR}
+      -Dtavrel.tests=${TAVREL_TEST_BIN_DIR}
+      -jar ${JUNIT_CONSOLE_JAR} --disable-banner --disable-ansi-colors --details=tree
+      --fail-if-no-tests --include-classname ".*"
+      --class-path "${TAVREL_JAR}:${TAVREL_TESTS_JAR}"
+      --select-class tarnwick.cef.swing.BrowserComponentWindowChecks)
+  set_tests_properties(java.tarnwick.cef.swing.BrowserComponentWindowChecks PROPERTIES
+    LABELS "chromium;e2e" TIMEOUT 600 ENVIRONMENT "LC_ALL=C.UTF-8")
+endif()

@@ -15,11 +15,15 @@ class CefBrowser : public virtual CefBaseRefCounted {
  public:
   virtual bool IsValid() = 0;
   virtual CefRefPtr<CefBrowserHost> GetHost() = 0;
+  // History: what the main frame can walk to. Go* do nothing when there is nothing to walk to.
   virtual bool CanGoBack() = 0;
+  virtual void GoBack() = 0;
   virtual bool CanGoForward() = 0;
+  virtual void GoForward() = 0;
   virtual bool IsLoading() = 0;
   virtual void Reload() = 0;
   virtual void ReloadIgnoreCache() = 0;
+  // Stops the load in progress, if any (the load then fails with ERR_ABORTED).
   virtual void StopLoad() = 0;
   // Unique (per process) positive identifier of this browser.
   virtual int GetIdentifier() = 0;

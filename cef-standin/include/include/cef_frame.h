@@ -15,6 +15,10 @@ class CefFrame : public virtual CefBaseRefCounted {
   virtual void LoadURL(const CefString& url) = 0;
   // The URL currently loaded (or being loaded) in the frame.
   virtual CefString GetURL() = 0;
+  // Runs `code` in the frame's page, as if loaded from `script_url` (may be empty) from line
+  // `start_line` on (for error reports). Nothing comes back; a failing script fails in the page.
+  virtual void ExecuteJavaScript(const CefString& code, const CefString& script_url,
+                                 int start_line) = 0;
   virtual CefString GetIdentifier() = 0;
   virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
 };

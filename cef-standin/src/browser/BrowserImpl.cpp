@@ -62,6 +62,14 @@ std::string BrowserImpl::currentUrl() {
   return url;
 }
 
+void BrowserImpl::executeJavaScript(const std::string& code,
+                                    const std::string& scriptUrl,
+                                    int startLine) {
+  postToView([code, scriptUrl, startLine](EngineView& page) {
+    page.executeJavaScript(code, scriptUrl, startLine);
+  });
+}
+
 bool BrowserImpl::IsValid() {
   return !closed;
 }
@@ -72,6 +80,18 @@ void BrowserImpl::Reload() {
 
 void BrowserImpl::ReloadIgnoreCache() {
   postToView([](EngineView& page) { page.reload(true); });
+}
+
+void BrowserImpl::GoBack() {
+  postToView([](EngineView& page) { page.goBack(); });
+}
+
+void BrowserImpl::GoForward() {
+  postToView([](EngineView& page) { page.goForward(); });
+}
+
+void BrowserImpl::StopLoad() {
+  postToView([](EngineView& page) { page.stopLoad(); });
 }
 
 bool BrowserImpl::IsSame(CefRefPtr<CefBrowser> that) {
@@ -183,8 +203,12 @@ void BrowserImpl::paint(const void* bgra, int width, int height) {
 
 void BrowserImpl::loadingStateChange(bool isLoading) {
   loading = isLoading;
+  const bool back = view && view->canGoBack();
+  const bool forward = view && view->canGoForward();
+  canGoBack = back;
+  canGoForward = forward;
   if (CefRefPtr<CefLoadHandler> handler = loadHandler())
-    handler->OnLoadingStateChange(this, isLoading, false, false);
+    handler->OnLoadingStateChange(this, isLoading, back, forward);
 }
 
 void BrowserImpl::loadStart(cef_transition_type_t transition) {
@@ -202,6 +226,26 @@ void BrowserImpl::loadError(cef_errorcode_t code,
                             const std::string& failedUrl) {
   if (CefRefPtr<CefLoadHandler> handler = loadHandler())
     handler->OnLoadError(this, GetMainFrame(), code, CefString(errorText), CefString(failedUrl));
+}
+
+void BrowserImpl::addressChange(const std::string& newUrl) {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    url = newUrl;
+  }
+  if (CefRefPtr<CefDisplayHandler> handler = displayHandler())
+    handler->OnAddressChange(this, GetMainFrame(), CefString(newUrl));
+}
+
+void BrowserImpl::titleChange(const std::string& title) {
+  if (CefRefPtr<CefDisplayHandler> handler = displayHandler())
+    handler->OnTitleChange(this, CefString(title));
+}
+
+void BrowserImpl::cursorChange(cef_cursor_type_t type) {
+  // Windowless browsers have no platform cursor of their own: the client shows the type.
+  if (CefRefPtr<CefDisplayHandler> handler = displayHandler())
+    handler->OnCursorChange(this, CefCursorHandle(), type, CefCursorInfo());
 }
 
 void BrowserImpl::postToView(std::function<void(EngineView&)> action) {
@@ -227,6 +271,11 @@ CefRefPtr<CefRenderHandler> BrowserImpl::renderHandler() {
 CefRefPtr<CefLoadHandler> BrowserImpl::loadHandler() {
   CefRefPtr<CefClient> c = client();
   return c ? c->GetLoadHandler() : nullptr;
+}
+
+CefRefPtr<CefDisplayHandler> BrowserImpl::displayHandler() {
+  CefRefPtr<CefClient> c = client();
+  return c ? c->GetDisplayHandler() : nullptr;
 }
 
 CefString FrameImpl::GetIdentifier() {

@@ -18,8 +18,8 @@ namespace cefstandin {
 
 // Thread safety: the CEF methods may be called from any thread. Those with an effect post a UI
 // task and act there, in call order; once the browser is closed they are ignored. `client` and
-// `url` are guarded by `mutex`; `closed` and `loading` are atomics written on the UI thread; `view`
-// is touched only on the UI thread. The engine view and the client handlers are never called with
+// `url` are guarded by `mutex`; `closed`, `loading` and the history flags are atomics written on the
+// UI thread; `view` is touched only on the UI thread. The engine view and the client handlers are never called with
 // `mutex` held.
 //
 // Ownership: the registry holds one reference while the browser is open, posted tasks and frames
@@ -42,16 +42,21 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void loadUrl(const std::string& url);
   // Any thread: the URL the main frame shows or loads (UTF-8).
   std::string currentUrl();
+  // Any thread: posts a script run in the page.
+  void executeJavaScript(const std::string& code, const std::string& scriptUrl, int startLine);
 
   // CefBrowser methods:
   bool IsValid() override;
   CefRefPtr<CefBrowserHost> GetHost() override { return this; }
-  bool CanGoBack() override { return false; }
-  bool CanGoForward() override { return false; }
+  // As of the last OnLoadingStateChange.
+  bool CanGoBack() override { return canGoBack.load(); }
+  void GoBack() override;
+  bool CanGoForward() override { return canGoForward.load(); }
+  void GoForward() override;
   bool IsLoading() override { return loading.load(); }
   void Reload() override;
   void ReloadIgnoreCache() override;
-  void StopLoad() override {}  // loads complete at once
+  void StopLoad() override;
   int GetIdentifier() override { return identifier; }
   bool IsSame(CefRefPtr<CefBrowser> that) override;
   CefRefPtr<CefFrame> GetMainFrame() override;
@@ -85,6 +90,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void loadError(cef_errorcode_t code,
                  const std::string& errorText,
                  const std::string& failedUrl) override;
+  void addressChange(const std::string& newUrl) override;
+  void titleChange(const std::string& title) override;
+  void cursorChange(cef_cursor_type_t type) override;
 
  private:
   // Any thread: runs `action` on the page in a UI task unless the browser is closed by then.
@@ -92,6 +100,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   CefRefPtr<CefClient> client();
   CefRefPtr<CefRenderHandler> renderHandler();
   CefRefPtr<CefLoadHandler> loadHandler();
+  CefRefPtr<CefDisplayHandler> displayHandler();
 
   const int identifier;
   std::mutex mutex;
@@ -99,6 +108,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   std::string url;                 // guarded by `mutex`
   std::atomic<bool> closed{false};
   std::atomic<bool> loading{false};
+  std::atomic<bool> canGoBack{false};
+  std::atomic<bool> canGoForward{false};
   std::unique_ptr<EngineView> view;  // UI thread only
 
   IMPLEMENT_REFCOUNTING(BrowserImpl);
@@ -117,6 +128,10 @@ class FrameImpl : public CefFrame {
   bool IsMain() override { return true; }
   void LoadURL(const CefString& url) override { browser->loadUrl(url.ToString()); }
   CefString GetURL() override { return CefString(browser->currentUrl()); }
+  void ExecuteJavaScript(const CefString& code, const CefString& script_url,
+                         int start_line) override {
+    browser->executeJavaScript(code.ToString(), script_url.ToString(), start_line);
+  }
   CefString GetIdentifier() override;
   CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
 

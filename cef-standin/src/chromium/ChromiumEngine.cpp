@@ -147,7 +147,8 @@ class ChromiumEngine : public Engine {
       fresh->connection->start();
       json version =
           fresh->connection->call("Browser.getVersion", json::object(), "", kStartupTimeout);
-      watchBrowserTarget(*fresh->connection);
+      fresh->targetRoutes = std::make_shared<TargetInfoRoutes>();
+      watchBrowserTarget(*fresh->connection, fresh->targetRoutes);
       fresh->connection->call("Target.setDiscoverTargets", {{"discover", true}}, "",
                               kStartupTimeout);
       closeInitialPages(*fresh->connection, kStartupTimeout);

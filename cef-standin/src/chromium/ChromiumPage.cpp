@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 
+#include "chromium/PageReporter.h"
 #include "Runtime.h"
 #include "chromium/InputMapping.h"
 #include "chromium/JsonFields.h"
@@ -34,7 +35,7 @@ void ChromiumPage::start() {
   std::shared_ptr<DevToolsConnection> connection = context->connection;
   std::shared_ptr<FrameStream> stream = frames;
   openPageTarget(
-      connection, viewportWidth, viewportHeight,
+      connection, context->targetRoutes, viewportWidth, viewportHeight,
       [weak, connection, stream, current](const std::string& session) {
         return eventRouter(weak, connection, stream, session, current);
       },
@@ -66,6 +67,12 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   loadEndSent = false;
   documentRequests.clear();
   documentStatus.clear();
+  // The new target's history starts afresh; what the host heard stays until the page changes it.
+  historyIndex = -1;
+  historyCount = 0;
+  historyFloor = -1;
+  historyRequests = 0;
+  stopAfterHistory = false;
   setLoading(false);
   if (closed)
     return;
@@ -102,7 +109,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   // before would commit unseen (no Page.frameNavigated). So queued commands wait for the answers.
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
-  auto left = std::make_shared<std::atomic<int>>(4);
+  auto left = std::make_shared<std::atomic<int>>(8);
   auto answered = [weak, current, left](const json&, const std::string& error) {
     if (!error.empty())
       LOG(WARNING) << "chromium engine: page set-up: " << error;
@@ -121,6 +128,16 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   send("Network.enable", json::object());
   send("Page.setLifecycleEventsEnabled", {{"enabled", true}});
   send("Emulation.setDeviceMetricsOverride", metrics());
+  // The page reporter: bindings and a script in an isolated world of every new document; the
+  // bindings' calls come as Runtime events.
+  send("Runtime.enable", json::object());
+  const std::string world = kReporterWorld;
+  send("Runtime.addBinding",
+       {{"name", std::string(kCursorBinding)}, {"executionContextName", world}});
+  send("Runtime.addBinding",
+       {{"name", std::string(kTitleBinding)}, {"executionContextName", world}});
+  send("Page.addScriptToEvaluateOnNewDocument",
+       {{"source", pageReporterScript()}, {"worldName", world}});
 }
 
 void ChromiumPage::ready() {
@@ -222,7 +239,7 @@ void ChromiumPage::close() {
   frames.reset();
   lastFrame = BgraImage();
   if (!engineDead)
-    closePageTarget(*context->connection, targetId, sessionId);
+    closePageTarget(*context->connection, *context->targetRoutes, targetId, sessionId);
 }
 
 }  // namespace cefstandin

@@ -4,6 +4,7 @@
 //   ChromiumPage.cpp  session set-up, command queueing, navigation, input, close
 //   PageFrames.cpp    geometry and device metrics, the screencast, painting frames
 //   PageEvents.cpp    the session's DevTools events: loads, errors, dialogs, crashes
+//   PageHistory.cpp   history, stopping, scripts, and what the page shows: address, title, cursor
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -21,6 +22,7 @@
 #include "chromium/FrameDecoding.h"
 #include "chromium/FramePipeline.h"
 #include "chromium/KeyMapping.h"
+#include "chromium/Targets.h"
 #include "engine/Engine.h"
 
 namespace cefstandin {
@@ -35,6 +37,7 @@ struct EngineContext {
   std::shared_ptr<FrameDecoder> decoder;
   std::string format;      // "png" or "jpeg"
   int decodeParallel = 1;  // frames of one page decoded at once
+  std::shared_ptr<TargetInfoRoutes> targetRoutes;
 };
 
 // Created, used and closed on the UI thread; the reader and decoder threads reach it only through
@@ -68,6 +71,14 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
 
   const std::string& currentUrl() const { return url; }
   bool isLoading() const { return loading; }
+
+  // History, loading and scripts (PageHistory.cpp).
+  void goBack();
+  void goForward();
+  bool canGoBack() const { return historyIndex > historyFloor && historyFloor >= 0; }
+  bool canGoForward() const { return historyIndex >= 0 && historyIndex + 1 < historyCount; }
+  void stopLoad();
+  void executeJavaScript(const std::string& code, const std::string& scriptUrl, int startLine);
 
   // Closes the target; the host hears nothing more from this page.
   void close();
@@ -120,6 +131,23 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
                         const std::string& failedUrl,
                         const std::string& protocolError,
                         const std::string& errorText);
+  // Main-frame loading stopped: reported once the history is known again, so that
+  // OnLoadingStateChange carries the history as it now is.
+  void stoppedLoading();
+
+  // History and display (PageHistory.cpp).
+  // Asks Chromium for the navigation history; asks again up to `retries` times while it cannot
+  // answer.
+  void refreshHistory(int retries);
+  // `retriesLeft` is -1 for an answer, else the retries left after a failed request.
+  void historyAnswered(const nlohmann::json& history, int retriesLeft);
+  // Moves `offset` entries through the history, as far as it goes.
+  void walkHistory(int offset);
+  // Reports the address or title when it differs from the one reported last.
+  void reportAddress(const std::string& address);
+  void reportTitle(const std::string& title);
+  void targetInfoChanged(const nlohmann::json& params);
+  void cursorReported(const std::string& css);
 
   ViewHost* host;  // null once closed
 
@@ -156,6 +184,19 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::map<std::string, std::string> documentRequests;  // requestId -> URL
   std::map<std::string, int> documentStatus;            // loaderId -> HTTP status
   std::set<std::string> reportedFailures;
+
+  // History, as Chromium last answered. Entries below `historyFloor` (the target's own first
+  // about:blank) are not the browser's; -1 while unknown.
+  int historyIndex = -1;
+  int historyCount = 0;
+  int historyFloor = -1;
+  int historyRequests = 0;         // Page.getNavigationHistory asked and not yet answered
+  bool stopAfterHistory = false;   // loading stopped while the history was being asked
+
+  // What the host heard last.
+  std::string reportedAddress;
+  std::string reportedTitle;
+  cef_cursor_type_t reportedCursor = CT_POINTER;
 };
 
 }  // namespace cefstandin

@@ -36,6 +36,16 @@ class ChromiumView : public EngineView {
   }
   void keyEvent(const CefKeyEvent& event) override { page->keyEvent(event); }
   void setFocus(bool focus) override { page->setFocus(focus); }
+  void goBack() override { page->goBack(); }
+  void goForward() override { page->goForward(); }
+  bool canGoBack() const override { return page->canGoBack(); }
+  bool canGoForward() const override { return page->canGoForward(); }
+  void stopLoad() override { page->stopLoad(); }
+  void executeJavaScript(const std::string& code,
+                         const std::string& scriptUrl,
+                         int startLine) override {
+    page->executeJavaScript(code, scriptUrl, startLine);
+  }
   std::string url() const override { return page->currentUrl(); }
   bool isLoading() const override { return page->isLoading(); }
   void close() override { page->close(); }

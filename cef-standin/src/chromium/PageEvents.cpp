@@ -2,6 +2,7 @@
 // dialogs and crashes nobody else handles. Every handler runs on the UI thread, in event order.
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
+#include "chromium/PageReporter.h"
 #include "chromium/JsonFields.h"
 #include "chromium/NetErrors.h"
 #include "include/base/cef_logging.h"
@@ -12,6 +13,9 @@ namespace {
 
 // Bookkeeping of main-frame document requests is trimmed beyond this many entries.
 constexpr size_t kMaxTracked = 64;
+
+// How often the history is asked again when Chromium cannot answer yet.
+constexpr int kHistoryRetries = 20;
 
 }  // namespace
 
@@ -62,16 +66,29 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
             << params.dump(-1, ' ', false, json::error_handler_t::replace).substr(0, 200);
   }
   if (method == "Page.frameStartedLoading") {
-    if (isMainFrame(params))
+    if (isMainFrame(params)) {
+      stopAfterHistory = false;  // a stop still waiting for the history is overtaken
       setLoading(true);
+    }
   } else if (method == "Page.frameStoppedLoading") {
     if (isMainFrame(params))
-      setLoading(false);
+      stoppedLoading();
   } else if (method == "Page.frameNavigated") {
     committed(params.contains("frame") ? params["frame"] : json::object());
   } else if (method == "Page.navigatedWithinDocument") {
-    if (isMainFrame(params))
+    if (isMainFrame(params)) {
       url = stringField(params, "url");
+      reportAddress(url);
+      refreshHistory(0);
+    }
+  } else if (method == "Target.targetInfoChanged") {
+    targetInfoChanged(params);
+  } else if (method == "Runtime.bindingCalled") {
+    const std::string name = stringField(params, "name");
+    if (name == kCursorBinding)
+      cursorReported(stringField(params, "payload"));
+    else if (name == kTitleBinding)
+      reportTitle(stringField(params, "payload"));
   } else if (method == "Page.lifecycleEvent") {
     if (stringField(params, "name") == "load" && isMainFrame(params))
       loaded(stringField(params, "loaderId"));
@@ -136,12 +153,23 @@ void ChromiumPage::committed(const json& frame) {
   loadEndSent = false;
   if (!committedErrorPage) {
     url = frameUrl + stringField(frame, "urlFragment");
+    reportAddress(url);
+    if (closed)
+      return;
     host->loadStart(transition);
     if (closed)
       return;
     transition = TT_LINK;  // until the host asks for the next one
   }
+  refreshHistory(0);
   ensureScreencast();
+}
+
+void ChromiumPage::stoppedLoading() {
+  if (!loading)
+    return;
+  stopAfterHistory = true;
+  refreshHistory(kHistoryRetries);
 }
 
 void ChromiumPage::loaded(const std::string& loaderId) {

@@ -11,12 +11,14 @@ namespace {
 using nlohmann::json;
 
 void attach(const std::shared_ptr<DevToolsConnection>& connection,
+            const std::shared_ptr<TargetInfoRoutes>& routes,
             const std::string& targetId,
             SessionRouter router,
             TargetAttached attached) {
   connection->send(
       "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, "",
-      [connection, targetId, router, attached](const json& result, const std::string& error) {
+      [connection, routes, targetId, router, attached](const json& result,
+                                                       const std::string& error) {
         std::string sessionId = stringField(result, "sessionId");
         if (sessionId.empty()) {
           LOG(ERROR) << "chromium engine: cannot attach to page " << targetId << ": " << error;
@@ -24,24 +26,54 @@ void attach(const std::shared_ptr<DevToolsConnection>& connection,
           return;
         }
         // Routed before the UI thread learns of the session, so no event is missed.
-        connection->setEventHandler(sessionId, router(sessionId));
-        bool posted = postUiTask([connection, targetId, sessionId, attached] {
+        // Routed before the UI thread learns of the session, so no event is missed.
+        DevToolsConnection::EventHandler handler = router(sessionId);
+        connection->setEventHandler(sessionId, handler);
+        routes->set(targetId, handler);
+        bool posted = postUiTask([connection, routes, targetId, sessionId, attached] {
           if (!attached(targetId, sessionId))
-            closePageTarget(*connection, targetId, sessionId);
+            closePageTarget(*connection, *routes, targetId, sessionId);
         });
-        if (!posted)
+        if (!posted) {
           connection->setEventHandler(sessionId, nullptr);
+          routes->remove(targetId);
+        }
       });
 }
 
 }  // namespace
 
-void watchBrowserTarget(DevToolsConnection& connection) {
+void TargetInfoRoutes::set(const std::string& targetId, DevToolsConnection::EventHandler handler) {
+  std::lock_guard<std::mutex> guard(lock);
+  routes[targetId] = std::move(handler);
+}
+
+void TargetInfoRoutes::remove(const std::string& targetId) {
+  std::lock_guard<std::mutex> guard(lock);
+  routes.erase(targetId);
+}
+
+void TargetInfoRoutes::dispatch(const std::string& method, const json& params) {
+  const std::string targetId = stringField(params.value("targetInfo", json::object()), "targetId");
+  DevToolsConnection::EventHandler handler;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = routes.find(targetId);
+    if (it == routes.end())
+      return;
+    handler = it->second;
+  }
+  handler(method, params);
+}
+
+void watchBrowserTarget(DevToolsConnection& connection, std::shared_ptr<TargetInfoRoutes> routes) {
   // The handler belongs to the connection and runs on its reader thread, so the reference cannot
   // outlive what it points to.
   DevToolsConnection* self = &connection;
-  connection.setEventHandler("", [self](const std::string& method, const json& params) {
-    if (method == "Target.targetCrashed") {
+  connection.setEventHandler("", [self, routes](const std::string& method, const json& params) {
+    if (method == "Target.targetInfoChanged") {
+      routes->dispatch(method, params);
+    } else if (method == "Target.targetCrashed") {
       LOG(ERROR) << "chromium engine: page " << stringField(params, "targetId") << " crashed";
     } else if (method == "Target.targetCreated") {
       // A page opened by one of ours (window.open, target=_blank) has no browser to show it and
@@ -68,27 +100,32 @@ void closeInitialPages(DevToolsConnection& connection, std::chrono::milliseconds
 }
 
 void openPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
+                    const std::shared_ptr<TargetInfoRoutes>& routes,
                     int width,
                     int height,
                     SessionRouter router,
                     TargetAttached attached) {
   json params = {{"url", "about:blank"}, {"width", width}, {"height", height}};
   connection->send("Target.createTarget", params, "",
-                   [connection, router, attached](const json& result, const std::string& error) {
+                   [connection, routes, router, attached](const json& result,
+                                                          const std::string& error) {
                      std::string targetId = stringField(result, "targetId");
                      if (targetId.empty()) {
                        LOG(ERROR) << "chromium engine: cannot create a page: " << error;
                        return;
                      }
-                     attach(connection, targetId, router, attached);
+                     attach(connection, routes, targetId, router, attached);
                    });
 }
 
 void closePageTarget(DevToolsConnection& connection,
+                     TargetInfoRoutes& routes,
                      const std::string& targetId,
                      const std::string& sessionId) {
   if (!sessionId.empty())
     connection.setEventHandler(sessionId, nullptr);
+  if (!targetId.empty())
+    routes.remove(targetId);
   if (!targetId.empty())
     connection.send("Target.closeTarget", {{"targetId", targetId}});
 }

@@ -5,16 +5,34 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "chromium/DevToolsConnection.h"
 
 namespace cefstandin {
 
+// The browser target's Target.targetInfoChanged events (title and URL of a target), routed to the
+// page of the target they describe. Thread safety: safe, all under `lock`; a handler is called
+// without the lock, on the reader thread.
+class TargetInfoRoutes {
+ public:
+  void set(const std::string& targetId, DevToolsConnection::EventHandler handler);
+  void remove(const std::string& targetId);
+  // Hands the event to the route of its targetInfo.targetId, if there is one.
+  void dispatch(const std::string& method, const nlohmann::json& params);
+
+ private:
+  std::mutex lock;
+  std::map<std::string, DevToolsConnection::EventHandler> routes;
+};
+
 // Routes the browser target's events of `connection`: pages opened by a page (popups) are closed
-// at once, crashes are logged. The route lives as long as the connection.
-void watchBrowserTarget(DevToolsConnection& connection);
+// at once, crashes are logged, target info changes go to `routes`. The route lives as long as the
+// connection.
+void watchBrowserTarget(DevToolsConnection& connection, std::shared_ptr<TargetInfoRoutes> routes);
 
 // Chromium may open a blank page of its own at start; browsers create their own targets. Waits
 // (bounded by `timeout`) for the list of targets; throws std::runtime_error as call() does.
@@ -27,11 +45,11 @@ using TargetAttached =
     std::function<bool(const std::string& targetId, const std::string& sessionId)>;
 
 // Creates a page target of width x height showing about:blank and attaches to it. The session's
-// events go to the route `router` makes (on the reader thread) from the moment it exists, so none
-// is missed; then
-// `attached` runs on the UI thread. A target that `attached` refuses is closed again; failures are
-// logged (ERROR) and leave no target behind.
+// events and the target's info changes go to the route `router` makes (on the reader thread) from
+// the moment it exists, so none is missed; then `attached` runs on the UI thread. A target that
+// `attached` refuses is closed again; failures are logged (ERROR) and leave no target behind.
 void openPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
+                    const std::shared_ptr<TargetInfoRoutes>& routes,
                     int width,
                     int height,
                     SessionRouter router,
@@ -39,6 +57,7 @@ void openPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
 
 // Stops routing the session's events and closes the target; empty ids are skipped.
 void closePageTarget(DevToolsConnection& connection,
+                     TargetInfoRoutes& routes,
                      const std::string& targetId,
                      const std::string& sessionId);
 

@@ -21,10 +21,11 @@ elseif(IS_SYMLINK ${TAVREL_DIST_DIR}/chromium)
   file(REMOVE ${TAVREL_DIST_DIR}/chromium)
 endif()
 
-# The engine's self-contained parts (pipe client, frame decoding, processes, input mapping, error
-# names) are hidden inside libcef; the runtime's unit tests compile their own copy.
+# The engine's self-contained parts (pipe client, frame decoding, processes, input mapping, cursor
+# mapping, error names) are hidden inside libcef; the runtime's unit tests compile their own copy.
 set(TAVREL_CHROMIUM_UNIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ChromiumLaunch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageReporter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DevToolsConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameDecoding.cpp

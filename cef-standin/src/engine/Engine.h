@@ -29,11 +29,19 @@ class ViewHost {
   // bottom, no padding. Delivered to OnPaint as PET_VIEW before this returns.
   virtual void paint(const void* bgra, int width, int height) = 0;
 
+  // The engine view's canGoBack()/canGoForward() are read for OnLoadingStateChange, so a view
+  // updates its history before it reports a loading state.
   virtual void loadingStateChange(bool isLoading) = 0;
   virtual void loadStart(cef_transition_type_t transition) = 0;
   virtual void loadEnd(int httpStatusCode) = 0;
   virtual void loadError(cef_errorcode_t code, const std::string& errorText,
                          const std::string& failedUrl) = 0;
+
+  // What the page shows about itself (UTF-8); the host reports each call, changed or not.
+  virtual void addressChange(const std::string& url) = 0;
+  virtual void titleChange(const std::string& title) = 0;
+  // The cursor over the view; engines call this only when the type changes.
+  virtual void cursorChange(cef_cursor_type_t type) = 0;
 };
 
 // The page of one browser inside an engine. Created, called and destroyed on the UI thread. After
@@ -57,6 +65,20 @@ class EngineView {
   virtual void keyEvent(const CefKeyEvent& event) = 0;
   // The host's view gained (true) or lost the keyboard focus.
   virtual void setFocus(bool focus) = 0;
+
+  // History of the main frame. goBack/goForward load the neighbouring entry, with the load events,
+  // and do nothing when there is none.
+  virtual void goBack() = 0;
+  virtual void goForward() = 0;
+  virtual bool canGoBack() const = 0;
+  virtual bool canGoForward() const = 0;
+  // Stops the load in progress, if any.
+  virtual void stopLoad() = 0;
+  // Runs `code` (UTF-8) in the page; `scriptUrl` and `startLine` name it in the page's error
+  // reports. Nothing is reported back.
+  virtual void executeJavaScript(const std::string& code,
+                                 const std::string& scriptUrl,
+                                 int startLine) = 0;
 
   // The URL loaded or being loaded (UTF-8).
   virtual std::string url() const = 0;

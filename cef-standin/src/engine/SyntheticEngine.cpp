@@ -68,6 +68,24 @@ class SyntheticView : public EngineView {
     if (core)
       core->setFocus(focus);
   }
+  void goBack() override {
+    if (core)
+      core->goBack();
+  }
+  void goForward() override {
+    if (core)
+      core->goForward();
+  }
+  bool canGoBack() const override { return core && core->canGoBack(); }
+  bool canGoForward() const override { return core && core->canGoForward(); }
+  void stopLoad() override {
+    if (core)
+      core->stopLoad();
+  }
+  void executeJavaScript(const std::string&, const std::string&, int) override {
+    if (core)
+      core->executeJavaScript();
+  }
 
   std::string url() const override { return core ? core->currentUrl() : std::string(); }
   bool isLoading() const override { return core && core->isLoading(); }

@@ -36,9 +36,27 @@
 // in kSlotSubmits and keeps the text. The text shows as its length in code units and
 // fnv1a32 of its UTF-16LE bytes (two per code unit, low byte first).
 //
-// Loads. navigate() and reload() run the load at once: OnLoadingStateChange(true), then either
-// OnLoadStart, OnLoadEnd(200) for a well-formed URL, or OnLoadError for a failed one, then
-// OnLoadingStateChange(false), then a repaint. Failures: an unparsable URL (empty, no scheme, a
+// Loads. navigate(), reload(), goBack() and goForward() run the load at once:
+// OnLoadingStateChange(true), OnAddressChange(url), then either OnLoadStart, OnTitleChange(title),
+// OnLoadEnd(200) for a well-formed URL, or OnLoadError for a failed one, then
+// OnLoadingStateChange(false), then a repaint. The title is the percent-decoded value of the URL's
+// first "title" query parameter, or the URL itself when it has none (see pageTitle). stopLoad() has
+// nothing to stop (loads complete at once) and is only counted.
+//
+// History. navigate() drops the entries after the current one and appends its URL (failed loads
+// too, as browsers keep error pages); reload() keeps the history; goBack() and goForward() move to
+// the neighbouring entry and load it (transition TT_EXPLICIT | TT_FORWARD_BACK_FLAG), and do
+// nothing at either end. OnLoadingStateChange reports canGoBack and canGoForward of the history as
+// it is after the move.
+//
+// Cursor. Every mouse event except a leave places the pointer over a region of the view (view
+// coordinates, w x h the view rectangle): x >= w / 2 is a link (CT_HAND); x < w / 2 and
+// y >= h / 2 a text field (CT_IBEAM); the rest plain page (CT_POINTER). OnCursorChange reports a
+// region's type when it differs from the last one reported (a new view starts at CT_POINTER).
+//
+// Scripts. executeJavaScript() runs nothing; it is counted in the data row.
+//
+// Load failures: an unparsable URL (empty, no scheme, a
 // hierarchical scheme such as http without a host) fails with ERR_INVALID_URL
 // "net::ERR_INVALID_URL"; a file: URL whose file does not exist with ERR_FILE_NOT_FOUND
 // "net::ERR_FILE_NOT_FOUND" (on Windows "file:///C:/dir/page.html" names C:/dir/page.html); one that cannot be read with ERR_ACCESS_DENIED
@@ -94,11 +112,16 @@ enum DataSlot : int {
   kSlotLastKeyIsSystem = 24,  // 1 or 0
   kSlotLastKeyCharacter = 25,
   kSlotLastKeyUnmodifiedCharacter = 26,
-  kSlotFocused = 27,     // 1 while the view has the focus, else 0
-  kSlotTextLength = 28,  // the text field's length in UTF-16 code units
-  kSlotTextHash = 29,    // fnv1a32 of the text's UTF-16LE bytes
-  kSlotSubmits = 30,     // Enter presses while focused
-  kSlotCount = 31,
+  kSlotFocused = 27,        // 1 while the view has the focus, else 0
+  kSlotTextLength = 28,     // the text field's length in UTF-16 code units
+  kSlotTextHash = 29,       // fnv1a32 of the text's UTF-16LE bytes
+  kSlotSubmits = 30,        // Enter presses while focused
+  kSlotScripts = 31,        // executeJavaScript() calls
+  kSlotStopLoads = 32,      // stopLoad() calls
+  kSlotHistoryIndex = 33,   // index of the current history entry (-1 before the first load)
+  kSlotHistoryLength = 34,  // entries in the history
+  kSlotCursor = 35,         // the cursor type last reported (CT_POINTER at first)
+  kSlotCount = 36,
 };
 
 inline uint32_t fnv1a32(const std::string& text) {
@@ -114,8 +137,8 @@ inline uint32_t fnv1a32(const std::string& text) {
 inline uint32_t fnv1a32(const std::u16string& text) {
   uint32_t hash = 0x811C9DC5u;
   for (char16_t unit : text) {
-    for (unsigned char byte : {static_cast<unsigned char>(unit & 0xFF),
-                               static_cast<unsigned char>(unit >> 8)}) {
+    for (unsigned char byte :
+         {static_cast<unsigned char>(unit & 0xFF), static_cast<unsigned char>(unit >> 8)}) {
       hash ^= byte;
       hash *= 0x01000193u;
     }
@@ -131,6 +154,13 @@ inline uint32_t encodeValue(int64_t value) {
 // Classifies `url` as a load would: ERR_NONE for a page that loads with status 200, otherwise the
 // error code; `errorText` receives the error's name ("net::ERR_...").
 cef_errorcode_t classifyUrl(const std::string& url, std::string& errorText);
+
+// The title of a page at `url` that loads: the percent-decoded value of the first "title"
+// parameter of its query (before any "#"), or `url` itself when there is none.
+std::string pageTitle(const std::string& url);
+
+// The cursor over view point (x, y) of a `width` x `height` view, by the regions above.
+cef_cursor_type_t cursorAt(int x, int y, int width, int height);
 
 }  // namespace synthetic
 }  // namespace cefstandin

@@ -105,6 +105,16 @@ int64_t ViewCore::slotValue(int slot) const {
       return fnv1a32(text);
     case kSlotSubmits:
       return submits;
+    case kSlotScripts:
+      return scripts;
+    case kSlotStopLoads:
+      return stopLoads;
+    case kSlotHistoryIndex:
+      return historyIndex;
+    case kSlotHistoryLength:
+      return static_cast<int64_t>(history.size());
+    case kSlotCursor:
+      return cursor;
     default:
       return 0;
   }

@@ -103,5 +103,34 @@ cef_errorcode_t classifyUrl(const std::string& rawUrl, std::string& errorText) {
   return ERR_NONE;
 }
 
+std::string pageTitle(const std::string& url) {
+  const size_t query = url.find('?');
+  if (query == std::string::npos)
+    return url;
+  const size_t fragment = url.find('#', query);
+  const std::string params =
+      url.substr(query + 1, fragment == std::string::npos ? std::string::npos : fragment - query - 1);
+  size_t start = 0;
+  while (start <= params.size()) {
+    size_t end = params.find('&', start);
+    if (end == std::string::npos)
+      end = params.size();
+    const std::string param = params.substr(start, end - start);
+    if (param.compare(0, 6, "title=") == 0)
+      return percentDecode(param.substr(6));
+    start = end + 1;
+  }
+  return url;
+}
+
+cef_cursor_type_t cursorAt(int x, int y, int width, int height) {
+  // Halves compared in 64 bits: x * 2 of a huge coordinate must not overflow.
+  if (static_cast<int64_t>(x) * 2 >= width)
+    return CT_HAND;
+  if (static_cast<int64_t>(y) * 2 >= height)
+    return CT_IBEAM;
+  return CT_POINTER;
+}
+
 }  // namespace synthetic
 }  // namespace cefstandin

@@ -65,8 +65,37 @@ void ViewCore::askGeometry() {
 }
 
 void ViewCore::navigate(const std::string& newUrl) {
+  history.resize(static_cast<size_t>(historyIndex + 1));
+  history.push_back(newUrl);
+  historyIndex = static_cast<int64_t>(history.size()) - 1;
   url = newUrl;
   load(TT_EXPLICIT);
+}
+
+void ViewCore::goBack() {
+  if (canGoBack())
+    goTo(historyIndex - 1);
+}
+
+void ViewCore::goForward() {
+  if (canGoForward())
+    goTo(historyIndex + 1);
+}
+
+void ViewCore::goTo(int64_t index) {
+  historyIndex = index;
+  url = history[static_cast<size_t>(index)];
+  load(static_cast<cef_transition_type_t>(TT_EXPLICIT | TT_FORWARD_BACK_FLAG));
+}
+
+void ViewCore::stopLoad() {
+  ++stopLoads;
+  requestPaint();
+}
+
+void ViewCore::executeJavaScript() {
+  ++scripts;
+  requestPaint();
 }
 
 void ViewCore::reload(bool ignoreCache) {
@@ -78,20 +107,26 @@ void ViewCore::load(cef_transition_type_t transition) {
   std::shared_ptr<ViewCore> keep = shared_from_this();
   std::string errorText;
   const cef_errorcode_t error = classifyUrl(url, errorText);
+  // The URL as it is now: a handler may navigate again from inside a callback.
+  const std::string loadUrl = url;
   text.clear();
   loading = true;
   if (host)
     host->loadingStateChange(true);
+  if (host)
+    host->addressChange(loadUrl);
   if (error == ERR_NONE) {
     loadResult = 200;
     if (host)
       host->loadStart(transition);
     if (host)
+      host->titleChange(pageTitle(loadUrl));
+    if (host)
       host->loadEnd(200);
   } else {
     loadResult = error;
     if (host)
-      host->loadError(error, errorText, url);
+      host->loadError(error, errorText, loadUrl);
   }
   loading = false;
   if (host)
@@ -99,11 +134,23 @@ void ViewCore::load(cef_transition_type_t transition) {
   requestPaint();
 }
 
+void ViewCore::pointerAt(int x, int y) {
+  const cef_cursor_type_t type = cursorAt(x, y, viewWidth, viewHeight);
+  if (type == cursor)
+    return;
+  cursor = type;
+  if (host)
+    host->cursorChange(type);
+}
+
 void ViewCore::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
+  std::shared_ptr<ViewCore> keep = shared_from_this();
   mouseX = x;
   mouseY = y;
   lastModifiers = modifiers;
   mouseInside = !mouseLeave;
+  if (!mouseLeave)
+    pointerAt(x, y);
   requestPaint();
 }
 
@@ -119,6 +166,7 @@ void ViewCore::mouseClick(int x,
   lastModifiers = modifiers;
   lastClickCount = clickCount;
   mouseInside = true;
+  pointerAt(x, y);
   if (mouseUp) {
     buttons &= ~buttonBit(button);
   } else {
@@ -137,6 +185,8 @@ void ViewCore::mouseClick(int x,
 }
 
 void ViewCore::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) {
+  std::shared_ptr<ViewCore> keep = shared_from_this();
+  pointerAt(x, y);
   mouseX = x;
   mouseY = y;
   lastModifiers = modifiers;

@@ -32,6 +32,12 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void askGeometry();
   void navigate(const std::string& newUrl);
   void reload(bool ignoreCache);
+  void goBack();
+  void goForward();
+  bool canGoBack() const { return historyIndex > 0; }
+  bool canGoForward() const { return historyIndex + 1 < static_cast<int64_t>(history.size()); }
+  void stopLoad();
+  void executeJavaScript();
   const std::string& currentUrl() const { return url; }
   bool isLoading() const { return loading; }
 
@@ -53,6 +59,9 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
 
  private:
   void load(cef_transition_type_t transition);
+  void goTo(int64_t index);
+  // Reports the cursor of the region under (x, y) when it changed.
+  void pointerAt(int x, int y);
   int64_t slotValue(int slot) const;
   void paint();
 
@@ -91,6 +100,12 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   bool focused = false;
   std::u16string text;  // the page's text field; emptied by every load
   int64_t submits = 0;
+
+  std::vector<std::string> history;
+  int64_t historyIndex = -1;
+  cef_cursor_type_t cursor = CT_POINTER;
+  int64_t scripts = 0;
+  int64_t stopLoads = 0;
 };
 
 // The frame side for a view side at `scale`: rounded, at least 1, at most kMaxFrameSide.

@@ -15,9 +15,12 @@ typedef struct HINSTANCE__* HINSTANCE;
 struct HWND__;
 typedef struct HWND__* cef_window_handle_t;
 #define kNullWindowHandle nullptr
+struct HICON__;
+typedef struct HICON__* cef_cursor_handle_t;
 #else
 typedef unsigned long cef_window_handle_t;
 #define kNullWindowHandle 0
+typedef unsigned long cef_cursor_handle_t;
 #endif
 
 typedef uint32_t cef_color_t;
@@ -102,6 +105,8 @@ typedef enum {
   TT_AUTO_TOPLEVEL = 6,
   TT_FORM_SUBMIT = 7,
   TT_RELOAD = 8,
+  // Qualifier: the load walks the history (back or forward).
+  TT_FORWARD_BACK_FLAG = 0x01000000,
 } cef_transition_type_t;
 
 // Network error codes as Chromium numbers them (the ones this runtime reports).
@@ -254,6 +259,69 @@ typedef struct _cef_window_info_t {
   cef_window_handle_t window;
   cef_runtime_style_t runtime_style;
 } cef_window_info_t;
+
+// The cursor a page asks for (CefDisplayHandler::OnCursorChange). The values are CEF's.
+typedef enum {
+  CT_POINTER = 0,
+  CT_CROSS,
+  CT_HAND,
+  CT_IBEAM,
+  CT_WAIT,
+  CT_HELP,
+  CT_EASTRESIZE,
+  CT_NORTHRESIZE,
+  CT_NORTHEASTRESIZE,
+  CT_NORTHWESTRESIZE,
+  CT_SOUTHRESIZE,
+  CT_SOUTHEASTRESIZE,
+  CT_SOUTHWESTRESIZE,
+  CT_WESTRESIZE,
+  CT_NORTHSOUTHRESIZE,
+  CT_EASTWESTRESIZE,
+  CT_NORTHEASTSOUTHWESTRESIZE,
+  CT_NORTHWESTSOUTHEASTRESIZE,
+  CT_COLUMNRESIZE,
+  CT_ROWRESIZE,
+  CT_MIDDLEPANNING,
+  CT_EASTPANNING,
+  CT_NORTHPANNING,
+  CT_NORTHEASTPANNING,
+  CT_NORTHWESTPANNING,
+  CT_SOUTHPANNING,
+  CT_SOUTHEASTPANNING,
+  CT_SOUTHWESTPANNING,
+  CT_WESTPANNING,
+  CT_MOVE,
+  CT_VERTICALTEXT,
+  CT_CELL,
+  CT_CONTEXTMENU,
+  CT_ALIAS,
+  CT_PROGRESS,
+  CT_NODROP,
+  CT_COPY,
+  CT_NONE,
+  CT_NOTALLOWED,
+  CT_ZOOMIN,
+  CT_ZOOMOUT,
+  CT_GRAB,
+  CT_GRABBING,
+  CT_MIDDLE_PANNING_VERTICAL,
+  CT_MIDDLE_PANNING_HORIZONTAL,
+  CT_CUSTOM,
+  CT_DND_NONE,
+  CT_DND_MOVE,
+  CT_DND_COPY,
+  CT_DND_LINK,
+  CT_NUM_VALUES,
+} cef_cursor_type_t;
+
+// The image of a CT_CUSTOM cursor; empty for every other type.
+typedef struct _cef_cursor_info_t {
+  cef_point_t hotspot;
+  float image_scale_factor;
+  void* buffer;
+  cef_size_t size;
+} cef_cursor_info_t;
 
 }  // extern "C"
 

@@ -68,6 +68,13 @@ class CefAcceleratedPaintInfo : public cef_accelerated_paint_info_t {
   CefAcceleratedPaintInfo() : cef_accelerated_paint_info_t{sizeof(cef_accelerated_paint_info_t), nullptr, 0} {}
 };
 
+typedef cef_cursor_handle_t CefCursorHandle;
+
+class CefCursorInfo : public cef_cursor_info_t {
+ public:
+  CefCursorInfo() : cef_cursor_info_t{{0, 0}, 0.0f, nullptr, {0, 0}} {}
+};
+
 class CefMainArgs : public cef_main_args_t {
  public:
 #if defined(_WIN32)

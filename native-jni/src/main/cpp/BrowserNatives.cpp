@@ -6,6 +6,7 @@
 #include "BrowserClient.h"
 #include "BrowserHandle.h"
 #include "JNIHelper.h"
+#include "PageEvents.h"
 #include "RenderHandler.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_browser.h"
@@ -28,7 +29,9 @@ JNIEXPORT jlong JNICALL Java_tarnwick_cef_jni_JNIBrowser_createBrowser(JNIEnv* e
   CefWindowInfo windowInfo;
   windowInfo.SetAsWindowless(kNullWindowHandle);
   CefBrowserSettings settings;
-  CefRefPtr<BrowserClient> client = new BrowserClient(renderHandler);
+  // Page events reach the peer's optional event methods, if its class has any.
+  CefRefPtr<BrowserClient> client =
+      new BrowserClient(renderHandler, tavrel::jni::JavaPageEvents::createFor(env, peer));
   if (!CefBrowserHost::CreateBrowser(windowInfo, client, cefUrl, settings, nullptr, nullptr)) {
     // Dropping the last references here destroys the client and the handler, which gives the peer
     // back to Java.

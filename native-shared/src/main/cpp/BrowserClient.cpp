@@ -1,11 +1,23 @@
 #include "BrowserClient.h"
 
+#include <utility>
+
 #include "include/base/cef_logging.h"
 
 namespace tavrel {
 
-BrowserClient::BrowserClient(CefRefPtr<CefRenderHandler> renderHandler)
-    : renderHandler(renderHandler) {}
+namespace {
+
+// Load events of subframes are logged but not handed on: the host hears about its page.
+bool isMainFrame(const CefRefPtr<CefFrame>& frame) {
+  return !frame || frame->IsMain();
+}
+
+}  // namespace
+
+BrowserClient::BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
+                             std::shared_ptr<BrowserEvents> events)
+    : renderHandler(renderHandler), events(std::move(events)) {}
 
 BrowserClient::~BrowserClient() {
   VLOG(1) << "destroying BrowserClient";
@@ -28,21 +40,52 @@ void BrowserClient::OnAfterCreated(CefRefPtr<CefBrowser> created) {
   kept->GetHost()->WasResized();
 }
 
-void BrowserClient::OnLoadingStateChange(CefRefPtr<CefBrowser>, bool isLoading, bool, bool) {
+void BrowserClient::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                    const CefString& url) {
+  if (events && isMainFrame(frame))
+    events->onAddressChange(url);
+}
+
+void BrowserClient::OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) {
+  if (events)
+    events->onTitleChange(title);
+}
+
+bool BrowserClient::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle, cef_cursor_type_t type,
+                                   const CefCursorInfo&) {
+  if (!events)
+    return false;
+  events->onCursorChange(type);
+  return true;
+}
+
+void BrowserClient::OnLoadingStateChange(CefRefPtr<CefBrowser>, bool isLoading, bool canGoBack,
+                                         bool canGoForward) {
   LOG(INFO) << "OnLoadingStateChange, isLoading = " << (isLoading ? "1" : "0");
+  if (events)
+    events->onLoadingStateChange(isLoading, canGoBack, canGoForward);
 }
 
-void BrowserClient::OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, TransitionType) {
+void BrowserClient::OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                TransitionType) {
   LOG(INFO) << "OnLoadStart";
+  if (events && isMainFrame(frame))
+    events->onLoadStart();
 }
 
-void BrowserClient::OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int httpStatusCode) {
+void BrowserClient::OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                              int httpStatusCode) {
   LOG(INFO) << "OnLoadEnd, httpStatusCode = " << httpStatusCode;
+  if (events && isMainFrame(frame))
+    events->onLoadEnd(httpStatusCode);
 }
 
-void BrowserClient::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode,
-                                const CefString& errorText, const CefString&) {
+void BrowserClient::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                ErrorCode errorCode, const CefString& errorText,
+                                const CefString& failedUrl) {
   LOG(INFO) << "OnLoadError: " << errorText.ToString();
+  if (events && isMainFrame(frame))
+    events->onLoadError(errorCode, errorText, failedUrl);
 }
 
 bool BrowserClient::isReady() {
@@ -119,6 +162,31 @@ void BrowserClient::setFocus(bool focus) {
 void BrowserClient::wasResized() {
   if (CefRefPtr<CefBrowser> b = currentBrowser())
     b->GetHost()->WasResized();
+}
+
+void BrowserClient::goBack() {
+  VLOG(1) << "goBack";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GoBack();
+}
+
+void BrowserClient::goForward() {
+  VLOG(1) << "goForward";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GoForward();
+}
+
+void BrowserClient::stopLoad() {
+  VLOG(1) << "stopLoad";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->StopLoad();
+}
+
+void BrowserClient::executeJavaScript(const CefString& code, const CefString& scriptUrl,
+                                      int startLine) {
+  VLOG(1) << "executeJavaScript";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GetMainFrame()->ExecuteJavaScript(code, scriptUrl, startLine);
 }
 
 void BrowserClient::closeBrowser() {

@@ -2,10 +2,13 @@
 #ifndef TAVREL_NATIVE_SHARED_BROWSERCLIENT_H_
 #define TAVREL_NATIVE_SHARED_BROWSERCLIENT_H_
 
+#include <memory>
 #include <mutex>
 
+#include "BrowserEvents.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
+#include "include/cef_display_handler.h"
 #include "include/cef_life_span_handler.h"
 #include "include/cef_load_handler.h"
 #include "include/cef_render_handler.h"
@@ -15,19 +18,40 @@ namespace tavrel {
 // Thread safety: CEF callbacks run on the UI thread; the host operations may be called from any one
 // host thread at the same time. `browser` is published on the UI thread and cleared on the host
 // thread, so every access to it goes through `browserLock`; CEF is never called with the lock held.
-class BrowserClient : public CefClient, public CefLifeSpanHandler, public CefLoadHandler {
+// `events` is set at construction and never changed; it is called on the UI thread only.
+//
+// Load and display events are logged as before and, when the host gave an events sink, handed to
+// it as well (main frame only). Without a sink the client offers CEF no display handler, so CEF
+// behaves exactly as it does for a client that never heard of one.
+class BrowserClient : public CefClient,
+                      public CefDisplayHandler,
+                      public CefLifeSpanHandler,
+                      public CefLoadHandler {
  public:
-  // `renderHandler` is held for the client's whole life and handed to CEF from GetRenderHandler.
-  explicit BrowserClient(CefRefPtr<CefRenderHandler> renderHandler);
+  // `renderHandler` is held for the client's whole life and handed to CEF from GetRenderHandler;
+  // `events` (may be null) likewise, and receives the page's events.
+  explicit BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
+                         std::shared_ptr<BrowserEvents> events = nullptr);
   ~BrowserClient() override;
 
   BrowserClient(const BrowserClient&) = delete;
   BrowserClient& operator=(const BrowserClient&) = delete;
 
   // CefClient methods:
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override {
+    return events ? this : nullptr;
+  }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
   CefRefPtr<CefRenderHandler> GetRenderHandler() override { return renderHandler; }
+
+  // CefDisplayHandler methods (UI thread):
+  void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                       const CefString& url) override;
+  void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
+  // True: a windowless browser has no window to show the cursor; the host shows it.
+  bool OnCursorChange(CefRefPtr<CefBrowser> browser, CefCursorHandle cursor,
+                      cef_cursor_type_t type, const CefCursorInfo& customCursorInfo) override;
 
   // CefLifeSpanHandler methods (UI thread):
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
@@ -54,6 +78,13 @@ class BrowserClient : public CefClient, public CefLifeSpanHandler, public CefLoa
   // Gives the browser the keyboard focus (true) or takes it away.
   void setFocus(bool focus);
   void wasResized();
+  // History and loading: the main frame goes back or forward (nothing when it cannot), or stops
+  // its load in progress.
+  void goBack();
+  void goForward();
+  void stopLoad();
+  // Runs `code` in the main frame's page; `scriptUrl` and `startLine` name it in error reports.
+  void executeJavaScript(const CefString& code, const CefString& scriptUrl, int startLine);
   // Force-closes the browser and forgets it.
   void closeBrowser();
 
@@ -61,6 +92,7 @@ class BrowserClient : public CefClient, public CefLifeSpanHandler, public CefLoa
   CefRefPtr<CefBrowser> currentBrowser();
 
   const CefRefPtr<CefRenderHandler> renderHandler;
+  const std::shared_ptr<BrowserEvents> events;
   // Guarded by `browserLock`.
   CefRefPtr<CefBrowser> browser;
   std::mutex browserLock;

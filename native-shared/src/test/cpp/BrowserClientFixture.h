@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ constexpr int kSlotLastModifiers = 18;
 constexpr int kSlotLastKeyCharacter = 25;
 constexpr int kSlotFocused = 27;
 constexpr int kSlotTextLength = 28;
+constexpr int kSlotScripts = 31;
+constexpr int kSlotStopLoads = 32;
+constexpr int kSlotHistoryIndex = 33;
+constexpr int kSlotHistoryLength = 34;
+constexpr int kSlotCursor = 35;
 constexpr uint32_t kMarkerNoButton = 0xFFFFFFFFu;
 constexpr uint32_t kMarkerLeftButton = 0xFFFF0000u;
 
@@ -84,6 +90,39 @@ class RecordingRenderHandler : public CefRenderHandler {
   std::vector<uint32_t> frame;
 
   IMPLEMENT_REFCOUNTING(RecordingRenderHandler);
+};
+
+// An events sink that writes each event as one line. UI thread only.
+class RecordingEvents : public BrowserEvents {
+ public:
+  void onLoadStart() override { events.push_back("loadStart"); }
+  void onLoadEnd(int status) override { events.push_back("loadEnd " + std::to_string(status)); }
+  void onLoadError(int code, const CefString& text, const CefString& url) override {
+    events.push_back("loadError " + std::to_string(code) + " " + text.ToString() + " " +
+                     url.ToString());
+  }
+  void onLoadingStateChange(bool isLoading, bool canGoBack, bool canGoForward) override {
+    events.push_back(std::string("loading ") + (isLoading ? "1" : "0") +
+                     (canGoBack ? " back" : "") + (canGoForward ? " forward" : ""));
+  }
+  void onTitleChange(const CefString& title) override {
+    events.push_back("title " + title.ToString());
+  }
+  void onAddressChange(const CefString& url) override {
+    events.push_back("address " + url.ToString());
+  }
+  void onCursorChange(cef_cursor_type_t type) override {
+    events.push_back("cursor " + std::to_string(type));
+  }
+
+  std::vector<std::string> take() {
+    std::vector<std::string> taken;
+    taken.swap(events);
+    return taken;
+  }
+
+ private:
+  std::vector<std::string> events;
 };
 
 struct LogLine {

@@ -1,6 +1,7 @@
 // BrowserClient's operations: the exact call each one makes on the browser it keeps, and its trace
 // lines with and without a browser.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,18 +24,24 @@ class FakeBrowser : public CefBrowser, public CefBrowserHost {
 
   class Frame : public CefFrame {
    public:
-    explicit Frame(CefRefPtr<FakeBrowser> browser) : browser(browser) {}
+    explicit Frame(CefRefPtr<FakeBrowser> browser, bool main = true)
+        : browser(browser), main(main) {}
     bool IsValid() override { return true; }
-    bool IsMain() override { return true; }
+    bool IsMain() override { return main; }
     void LoadURL(const CefString& url) override {
       browser->calls.push_back("LoadURL " + url.ToString());
     }
     CefString GetURL() override { return CefString(); }
+    void ExecuteJavaScript(const CefString& code, const CefString& url, int line) override {
+      browser->calls.push_back("ExecuteJavaScript " + code.ToString() + " " + url.ToString() +
+                               " " + std::to_string(line));
+    }
     CefString GetIdentifier() override { return CefString("main"); }
     CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
 
    private:
     CefRefPtr<FakeBrowser> browser;
+    const bool main;
     IMPLEMENT_REFCOUNTING(Frame);
   };
 
@@ -42,11 +49,13 @@ class FakeBrowser : public CefBrowser, public CefBrowserHost {
   bool IsValid() override { return true; }
   CefRefPtr<CefBrowserHost> GetHost() override { return this; }
   bool CanGoBack() override { return false; }
+  void GoBack() override { calls.push_back("GoBack"); }
   bool CanGoForward() override { return false; }
+  void GoForward() override { calls.push_back("GoForward"); }
   bool IsLoading() override { return false; }
   void Reload() override { calls.push_back("Reload"); }
   void ReloadIgnoreCache() override { calls.push_back("ReloadIgnoreCache"); }
-  void StopLoad() override {}
+  void StopLoad() override { calls.push_back("StopLoad"); }
   int GetIdentifier() override { return identifier; }
   bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
   CefRefPtr<CefFrame> GetMainFrame() override { return new Frame(this); }
@@ -170,6 +179,20 @@ std::vector<Operation> operations() {
       {"blur", [](BrowserClient& c) { c.setFocus(false); }, "SetFocus 0", {"setFocus"},
        {"setFocus"}},
       {"wasResized", [](BrowserClient& c) { c.wasResized(); }, "WasResized", {}, {}},
+      {"goBack", [](BrowserClient& c) { c.goBack(); }, "GoBack", {"goBack"}, {"goBack"}},
+      {"goForward",
+       [](BrowserClient& c) { c.goForward(); },
+       "GoForward",
+       {"goForward"},
+       {"goForward"}},
+      {"stopLoad", [](BrowserClient& c) { c.stopLoad(); }, "StopLoad", {"stopLoad"}, {"stopLoad"}},
+      {"executeJavaScript",
+       [](BrowserClient& c) {
+         c.executeJavaScript(CefString("a|b\nc \xe2\x82\xac"), CefString("x.js"), 7);
+       },
+       "ExecuteJavaScript a|b\nc \xe2\x82\xac x.js 7",
+       {"executeJavaScript"},
+       {"executeJavaScript"}},
       {"isReady", [](BrowserClient& c) { c.isReady(); }, "", {}, {}},
   };
 }
@@ -234,6 +257,30 @@ TEST_F(BrowserClientTest, WithoutBrowserOperationsOnlyWriteTheirTraceLines) {
   // After closeBrowser, including a second closeBrowser.
   runAll("after closeBrowser");
   EXPECT_TRUE(browser->calls.empty());
+}
+
+TEST_F(BrowserClientTest, EventsSinkHearsTheMainFrameOnlyAndNoSinkMeansNoDisplayHandler) {
+  CefRefPtr<BrowserClient> plain = new BrowserClient(new RecordingRenderHandler());
+  EXPECT_EQ(plain->GetDisplayHandler(), nullptr);
+  EXPECT_FALSE(plain->OnCursorChange(nullptr, CefCursorHandle(), CT_HAND, CefCursorInfo()));
+
+  auto events = std::make_shared<RecordingEvents>();
+  CefRefPtr<BrowserClient> client = new BrowserClient(new RecordingRenderHandler(), events);
+  EXPECT_NE(client->GetDisplayHandler(), nullptr);
+  CefRefPtr<FakeBrowser> browser = new FakeBrowser(4);
+  CefRefPtr<CefFrame> subframe = new FakeBrowser::Frame(browser, false);
+  client->OnLoadStart(browser.get(), subframe, TT_LINK);
+  client->OnLoadEnd(browser.get(), subframe, 404);
+  client->OnLoadError(browser.get(), subframe, ERR_ABORTED, CefString("net::ERR_ABORTED"),
+                      CefString("https://ads.test/"));
+  client->OnAddressChange(browser.get(), subframe, CefString("https://ads.test/"));
+  EXPECT_TRUE(events->take().empty());
+  // The subframe's load events are still logged.
+  EXPECT_EQ(takeMessages(0),
+            (std::vector<std::string>{"OnLoadStart", "OnLoadEnd, httpStatusCode = 404",
+                                      "OnLoadError: net::ERR_ABORTED"}));
+  EXPECT_TRUE(client->OnCursorChange(browser.get(), CefCursorHandle(), CT_IBEAM, CefCursorInfo()));
+  EXPECT_EQ(events->take(), std::vector<std::string>{"cursor 3"});
 }
 
 }  // namespace

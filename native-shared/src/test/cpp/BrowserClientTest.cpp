@@ -79,6 +79,82 @@ TEST_F(BrowserClientTest, CreatedBrowserBecomesReadyLoadsAndLogs) {
   EXPECT_EQ(info.front(), "browser created: " + std::to_string(id));
 }
 
+// The synthetic engine's documented events, end to end through the runtime: load order, title and
+// address from the URL, history walked by goBack/goForward, the cursor regions, and the counters.
+TEST_F(BrowserClientTest, EventsSinkHearsLoadsHistoryTitleAddressAndCursor) {
+  CefRefPtr<RecordingRenderHandler> render = new RecordingRenderHandler();
+  auto events = std::make_shared<RecordingEvents>();
+  CefRefPtr<BrowserClient> client = new BrowserClient(render, events);
+  const std::string first = "https://example.test/a?x=1&title=First%20page%0A%E2%82%AC#top";
+  ASSERT_TRUE(createBrowser(client, first));
+  ASSERT_TRUE(pumpUntil([&] { return client->isReady() && render->paints > 0; }));
+  EXPECT_EQ(events->take(),
+            (std::vector<std::string>{"loading 1", "address " + first, "loadStart",
+                                      "title First page\n\xe2\x82\xac", "loadEnd 200",
+                                      "loading 0"}));
+
+  const std::string second = "https://example.test/b";
+  const std::string missing = "file://" + (dir / "missing.html").string();
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    std::vector<std::string> events;
+  } steps[] = {
+      {"navigate",
+       [&] { client->loadURL(CefString(second)); },
+       {"loading 1 back", "address " + second, "loadStart", "title " + second, "loadEnd 200",
+        "loading 0 back"}},
+      {"failed navigation",
+       [&] { client->loadURL(CefString(missing)); },
+       {"loading 1 back", "address " + missing,
+        "loadError -6 net::ERR_FILE_NOT_FOUND " + missing, "loading 0 back"}},
+      {"back",
+       [&] { client->goBack(); },
+       {"loading 1 back forward", "address " + second, "loadStart", "title " + second,
+        "loadEnd 200", "loading 0 back forward"}},
+      {"back to the first",
+       [&] { client->goBack(); },
+       {"loading 1 forward", "address " + first, "loadStart", "title First page\n\xe2\x82\xac",
+        "loadEnd 200", "loading 0 forward"}},
+      {"back at the start does nothing", [&] { client->goBack(); }, {}},
+      {"forward",
+       [&] { client->goForward(); },
+       {"loading 1 back forward", "address " + second, "loadStart", "title " + second,
+        "loadEnd 200", "loading 0 back forward"}},
+      {"navigating drops the forward entries",
+       [&] { client->loadURL(CefString(first)); },
+       {"loading 1 back", "address " + first, "loadStart", "title First page\n\xe2\x82\xac",
+        "loadEnd 200", "loading 0 back"}},
+      {"forward at the end does nothing", [&] { client->goForward(); }, {}},
+      // The view is 40 x 30: the right half is a link, the lower left a text field.
+      {"over the link", [&] { client->sendMouseMoveEvent(20, 2, false); }, {"cursor 2"}},
+      {"still over the link", [&] { client->sendMouseClickEvent(39, 29, false, 1); }, {}},
+      {"over the field", [&] { client->sendMouseWheelEvent(19, 15, 0, 1); }, {"cursor 3"}},
+      {"leaving reports nothing", [&] { client->sendMouseMoveEvent(0, 0, true); }, {}},
+      {"over the page", [&] { client->sendMouseMoveEvent(0, 14, false); }, {"cursor 0"}},
+      {"scripts and stops are counted only",
+       [&] {
+         client->executeJavaScript(CefString("document.title = 'x'"), CefString(), 0);
+         client->stopLoad();
+       },
+       {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int paints = render->paints;
+    step.run();
+    // A resize repaints after the step's own work, also when the step changes nothing.
+    client->wasResized();
+    ASSERT_TRUE(pumpUntil([&] { return render->paints > paints; }));
+    EXPECT_EQ(events->take(), step.events);
+  }
+  EXPECT_EQ(render->slot(kSlotScripts), encoded(1));
+  EXPECT_EQ(render->slot(kSlotStopLoads), encoded(1));
+  EXPECT_EQ(render->slot(kSlotHistoryIndex), encoded(2));
+  EXPECT_EQ(render->slot(kSlotHistoryLength), encoded(3));
+  EXPECT_EQ(render->slot(kSlotCursor), encoded(CT_POINTER));
+}
+
 TEST_F(BrowserClientTest, ClickAndMoveChangeThePixelsThePatternSays) {
   CefRefPtr<RecordingRenderHandler> render = new RecordingRenderHandler();
   CefRefPtr<BrowserClient> client = new BrowserClient(render);

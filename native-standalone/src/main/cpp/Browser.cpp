@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "KeyEventPayload.h"
+#include "PageCommands.h"
 #include "RenderHandler.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_browser.h"
@@ -61,7 +62,8 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
     throw std::invalid_argument("browser id already in use: " + id);
 
   CefRefPtr<RenderHandler> renderHandler(new RenderHandler(*channel, id, bufferFile, bufferSize));
-  CefRefPtr<BrowserClient> client(new BrowserClient(renderHandler));
+  auto events = std::make_shared<RemoteBrowserEvents>(*channel, id);
+  CefRefPtr<BrowserClient> client(new BrowserClient(renderHandler, events));
 
   CefWindowInfo windowInfo;
   windowInfo.SetAsWindowless(kNullWindowHandle);
@@ -72,6 +74,7 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
 
   browsers[id] = client;
   registerBrowserCommands(id, client);
+  registerPageCommands(*channel, id, client, events);
 }
 
 void BrowserManager::registerBrowserCommands(const std::string& id,
@@ -130,6 +133,7 @@ void BrowserManager::handleBrowserClose(const std::string& payload, std::string&
   const std::string& id = payload;
   for (const char* prefix : kBrowserCommandPrefixes)
     channel->unregisterHandler(prefix + id);
+  unregisterPageCommands(*channel, id);
   auto it = browsers.find(id);
   if (it == browsers.end())
     throw std::out_of_range("invalid map<K, T> key");

@@ -25,7 +25,8 @@ namespace tavrel {
 // (x,y,deltaX,deltaY), "browser_evt-mouseclick_" (x,y,up,clickCount), "browser_reload_" ("t"
 // bypasses the cache), "browser_load-url_" (the whole payload), "browser_evt-key_" (a key event,
 // see KeyEventPayload.h) and "browser_evt-focus_" ("t" gives the focus, anything else takes it).
-// Each of those handlers holds a reference to the browser's client.
+// Each of those handlers holds a reference to the browser's client. The page commands and events
+// beside them are in PageCommands.h.
 class BrowserManager {
  public:
   // Registers "browsercreate" and "browserclose" with `channel`, which is not owned and must

@@ -57,11 +57,11 @@ TEST_F(StandaloneProgramTest, InputAndNavigationChangeTheFollowingFrames) {
        [](EngineState& s) { s.mouseX = 10, s.mouseY = 20, s.mouseInside = true; }},
       {"browser_evt-mousemove_7", "10.9,20,t", [](EngineState& s) { s.mouseInside = false; }},
       {"browser_evt-mousewheel_7", "30,31,0,-120",
-       [](EngineState& s) { s.mouseX = 30, s.mouseY = 31, s.scrollY = -120; }},
+       [](EngineState& s) { s.mouseX = 30, s.mouseY = 31, s.scrollY = -120, s.cursor = 3; }},
       {"browser_evt-mouseclick_7", "5,6,f,1",
        [](EngineState& s) {
          s.mouseX = 5, s.mouseY = 6, s.mouseInside = true, s.presses = 1, s.buttons = 1;
-         s.lastClickCount = 1, s.lastModifiers = 16;
+         s.lastClickCount = 1, s.lastModifiers = 16, s.cursor = 0;
        }},
       {"browser_evt-mouseclick_7", "5,6,t,2",
        [](EngineState& s) { s.buttons = 0, s.lastClickCount = 2; }},
@@ -84,8 +84,13 @@ TEST_F(StandaloneProgramTest, InputAndNavigationChangeTheFollowingFrames) {
       {"browser_evt-key_7", "3,0,65535,-1,f,65535,0",
        [](EngineState& s) { s.key({3, 0, 65535, -1, 0, 65535, 0}); }},
       {"browser_load-url_7", "http://a.test/x|y",
-       [](EngineState& s) { s.url = "http://a.test/x|y", s.text.clear(); }},
-      {"browser_load-url_7", "", [](EngineState& s) { s.url = "", s.loadResult = -300; }},
+       [](EngineState& s) {
+         s.url = "http://a.test/x|y", s.text.clear(), s.historyIndex = 1, s.historyLength = 2;
+       }},
+      {"browser_load-url_7", "",
+       [](EngineState& s) {
+         s.url = "", s.loadResult = -300, s.historyIndex = 2, s.historyLength = 3;
+       }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.command) + " " + step.payload);
@@ -425,6 +430,8 @@ TEST_F(StandaloneProgramTest, ControlBytesInPayloadsPassUnchanged) {
   EXPECT_EQ(ok("browser_load-url_7", url), "");
   EngineState state = freshBlankPage();
   state.url = url;
+  state.historyIndex = 1;
+  state.historyLength = 2;
   EXPECT_TRUE(latestFrameIs("7", 64, 48, state.frame()));
   EXPECT_EQ(ok("browser_ready_7"), "true");
   ok("cefquitmsgloop");

@@ -69,6 +69,11 @@ struct EngineState {
   bool focused = false;
   std::u16string text;
   int64_t submits = 0;
+  int64_t scripts = 0;
+  int64_t stopLoads = 0;
+  int64_t historyIndex = 0;  // the initial load is the first entry
+  int64_t historyLength = 1;
+  int cursor = 0;  // CT_POINTER
 
   void key(std::initializer_list<int64_t> fields) {
     ++keyEvents;
@@ -124,7 +129,12 @@ struct EngineState {
                              focused ? 1 : 0,
                              static_cast<int64_t>(text.size()),
                              textHash(),
-                             submits};
+                             submits,
+                             scripts,
+                             stopLoads,
+                             historyIndex,
+                             historyLength,
+                             cursor};
     constexpr int kSlots = sizeof(slots) / sizeof(slots[0]);
     for (int i = 0; i < kSlots && i < w; ++i)
       px[i] = 0xFF000000u | (static_cast<uint32_t>(slots[i]) & 0xFFFFFFu);

@@ -7,6 +7,10 @@ package tarnwick.cef;
  * <p>Call its methods on the thread that drives the runtime (see {@link CefRuntime}). Every method
  * but {@link #close()} throws {@link IllegalStateException} once the browser is closed. Operations
  * sent before the browser is ready are ignored by the browser, as CEF ignores them.
+ *
+ * <p>The history, loading, script and listener operations have defaults that refuse them with
+ * {@link UnsupportedOperationException}, so implementations written without them still compile;
+ * both runtimes' browsers implement them all.
  */
 public interface Browser extends AutoCloseable {
   /** True once the runtime has created the browser (the runtime must be pumped for that). */
@@ -39,6 +43,43 @@ public interface Browser extends AutoCloseable {
 
   /** The view rectangle changed: the browser asks the peer's {@code getViewRect} again. */
   void wasResized();
+
+  /** Goes one entry back in the main frame's history; nothing when there is none. */
+  default void goBack() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no goBack");
+  }
+
+  /** Goes one entry forward in the main frame's history; nothing when there is none. */
+  default void goForward() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no goForward");
+  }
+
+  /** Stops the main frame's load in progress, if any (the load then fails as aborted). */
+  default void stopLoad() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no stopLoad");
+  }
+
+  /**
+   * Runs {@code code} in the main frame's page. {@code scriptUrl} (may be empty) and {@code
+   * startLine} name the script in the page's error reports; nothing comes back, a failing script
+   * fails in the page.
+   */
+  default void executeJavaScript(String code, String scriptUrl, int startLine) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no executeJavaScript");
+  }
+
+  /** Runs {@code code} in the main frame's page, with no script URL and line 0. */
+  default void executeJavaScript(String code) {
+    executeJavaScript(code, "", 0);
+  }
+
+  /**
+   * Sets the listener of this browser's page events, replacing the earlier one; null removes it.
+   * Events that happen before the listener is set are not replayed.
+   */
+  default void setListener(BrowserListener listener) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no setListener");
+  }
 
   /** Closes the browser; the peer gets no further calls. Closing twice does nothing. */
   @Override

@@ -48,6 +48,17 @@ public interface CefRuntime extends AutoCloseable {
   Browser createBrowser(String url, RenderHandlerPeer peer);
 
   /**
+   * Creates a browser as {@link #createBrowser(String, RenderHandlerPeer)} does, whose page events
+   * go to {@code listener} (null for none) from the first load on.
+   */
+  default Browser createBrowser(String url, RenderHandlerPeer peer, BrowserListener listener) {
+    // Right where events come only while the driving thread pumps: none can come in between.
+    Browser browser = createBrowser(url, peer);
+    browser.setListener(listener);
+    return browser;
+  }
+
+  /**
    * Does the runtime's due work on the calling thread and runs the tasks of {@link #invokeLater}.
    * Returns quickly (at most about a millisecond of waiting).
    */

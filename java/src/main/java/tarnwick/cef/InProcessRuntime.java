@@ -6,8 +6,10 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
 import java.util.concurrent.ConcurrentLinkedQueue;
+import java.util.function.Consumer;
 import tarnwick.cef.jni.JNIBrowser;
 import tarnwick.cef.jni.JNICef;
+import tarnwick.cef.jni.PageEventPeer;
 import tarnwick.cef.jni.ReusedFrameBuffers;
 
 /**
@@ -45,9 +47,10 @@ final class InProcessRuntime implements CefRuntime {
     checkOwner("createBrowser");
     // The runtime's contract already says a frame is valid only until onPaint returns, so its
     // peers take reused buffers: no allocation per frame.
+    EventPeer eventPeer = new EventPeer(Objects.requireNonNull(peer));
     InProcessBrowser browser =
-        new InProcessBrowser(
-            new JNIBrowser(url == null ? "" : url, new ReusingPeer(Objects.requireNonNull(peer))));
+        new InProcessBrowser(new JNIBrowser(url == null ? "" : url, eventPeer));
+    eventPeer.browser = browser;
     browsers.add(browser);
     return browser;
   }
@@ -97,11 +100,20 @@ final class InProcessRuntime implements CefRuntime {
     }
   }
 
-  /** The application's peer, marked for reused frame buffers. */
-  private static final class ReusingPeer implements RenderHandlerPeer, ReusedFrameBuffers {
-    private final RenderHandlerPeer peer;
+  /**
+   * The peer the native side calls: the application's peer for geometry and frames (marked for
+   * reused frame buffers), the browser's listener for page events. Runtime thread only (the thread
+   * that pumps).
+   */
+  private static final class EventPeer
+      implements RenderHandlerPeer, PageEventPeer, ReusedFrameBuffers {
+    private static final System.Logger LOG = System.getLogger("tarnwick.cef");
 
-    ReusingPeer(RenderHandlerPeer peer) {
+    private final RenderHandlerPeer peer;
+    // Set right after the browser is made, before the runtime pumps again.
+    InProcessBrowser browser;
+
+    EventPeer(RenderHandlerPeer peer) {
       this.peer = peer;
     }
 
@@ -129,11 +141,65 @@ final class InProcessRuntime implements CefRuntime {
     public void onPaint(ByteBuffer buffer, int width, int height) {
       peer.onPaint(buffer, width, height);
     }
+
+    // A listener's failure is the application's: logged here, so the native side's exception line
+    // does not blame the browser.
+    private void deliver(String event, Consumer<BrowserListener> call) {
+      BrowserListener listener = browser == null ? null : browser.listener;
+      if (listener == null) {
+        return;
+      }
+      try {
+        call.accept(listener);
+      } catch (RuntimeException e) {
+        LOG.log(System.Logger.Level.WARNING, "browser listener failed in " + event, e);
+      }
+    }
+
+    @Override
+    public void onLoadStart() {
+      deliver("onLoadStart", l -> l.onLoadStart(browser));
+    }
+
+    @Override
+    public void onLoadEnd(int httpStatusCode) {
+      deliver("onLoadEnd", l -> l.onLoadEnd(browser, httpStatusCode));
+    }
+
+    @Override
+    public void onLoadError(int errorCode, String errorText, String failedUrl) {
+      deliver("onLoadError", l -> l.onLoadError(browser, errorCode, errorText, failedUrl));
+    }
+
+    @Override
+    public void onLoadingStateChange(boolean isLoading, boolean canGoBack, boolean canGoForward) {
+      deliver("onLoadingStateChange",
+          l -> l.onLoadingStateChange(browser, isLoading, canGoBack, canGoForward));
+    }
+
+    @Override
+    public void onTitleChange(String title) {
+      deliver("onTitleChange", l -> l.onTitleChange(browser, title));
+    }
+
+    @Override
+    public void onAddressChange(String url) {
+      deliver("onAddressChange", l -> l.onAddressChange(browser, url));
+    }
+
+    @Override
+    public void onCursorChange(int cefCursorType) {
+      CursorType cursor = CursorType.fromCefValue(cefCursorType);
+      deliver("onCursorChange", l -> l.onCursorChange(browser, cursor));
+    }
   }
 
   /** The common browser API over a {@link JNIBrowser}, confined to the runtime's thread. */
   private final class InProcessBrowser implements Browser {
     private final JNIBrowser browser;
+    // Read by the event peer on the runtime thread; volatile so a listener set from the runtime
+    // thread before a pump is seen by it whatever the JIT does.
+    volatile BrowserListener listener;
 
     InProcessBrowser(JNIBrowser browser) {
       this.browser = browser;
@@ -191,6 +257,40 @@ final class InProcessRuntime implements CefRuntime {
     public void wasResized() {
       checkThread("wasResized");
       browser.viewResized();
+    }
+
+    @Override
+    public void goBack() {
+      checkThread("goBack");
+      browser.navigateBack();
+    }
+
+    @Override
+    public void goForward() {
+      checkThread("goForward");
+      browser.navigateForward();
+    }
+
+    @Override
+    public void stopLoad() {
+      checkThread("stopLoad");
+      browser.stopLoading();
+    }
+
+    @Override
+    public void executeJavaScript(String code, String scriptUrl, int startLine) {
+      checkThread("executeJavaScript");
+      browser.runJavaScript(code == null ? "" : code, scriptUrl == null ? "" : scriptUrl,
+          startLine);
+    }
+
+    @Override
+    public void setListener(BrowserListener newListener) {
+      checkThread("setListener");
+      if (browser.isClosed()) {
+        throw new IllegalStateException("browser is closed");
+      }
+      listener = newListener;
     }
 
     @Override

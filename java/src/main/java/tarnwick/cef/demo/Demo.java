@@ -1,13 +1,7 @@
 package tarnwick.cef.demo;
 
 import java.awt.Dimension;
-import java.awt.Graphics;
 import java.awt.GraphicsEnvironment;
-import java.awt.event.ComponentAdapter;
-import java.awt.event.ComponentEvent;
-import java.awt.event.MouseAdapter;
-import java.awt.event.MouseEvent;
-import java.awt.event.MouseWheelEvent;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
 import java.awt.image.BufferedImage;
@@ -23,23 +17,22 @@ import java.util.Locale;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.locks.LockSupport;
 import javax.imageio.ImageIO;
-import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.SwingUtilities;
-import javax.swing.Timer;
 import tarnwick.cef.Browser;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.awt.AwtKeyEvents;
 import tarnwick.cef.jni.JNICef;
+import tarnwick.cef.swing.BrowserComponent;
 
 /**
  * The demo: renders a page (by default the bundled one, with an animation and a button) at
  * 1280x720 in each mode, saves a PNG, counts frames per second, clicks the button, measures how long
  * the click takes to show, and saves a second PNG ({@code --type TEXT} types into the page's text
- * field first). With {@code --window} it then shows the live page in a Swing window with mouse,
- * wheel, keyboard and focus forwarded.
+ * field first). With {@code --window} it then shows the live page in a Swing window (a {@link
+ * BrowserComponent}: mouse, wheel, keys and focus, the page's cursor, its title in the title bar).
  */
 public final class Demo {
   private static final Duration READY_WAIT = Duration.ofSeconds(30);
@@ -350,20 +343,19 @@ public final class Demo {
   // ---- The live window ----
 
   /**
-   * Shows the page in a window until it is closed (or `seconds` pass). The calling thread drives the
-   * runtime; Swing's events reach the browser through invokeLater.
+   * Shows the page in a window until it is closed (or `seconds` pass): a BrowserComponent, whose
+   * title the window shows. The calling thread drives the runtime; the component hands its calls
+   * over to it.
    */
   private static void showWindow(CefRuntime.Mode mode, Path dist, String url, double seconds)
       throws Exception {
-    FramePeer peer = new FramePeer(DemoPage.WIDTH, DemoPage.HEIGHT);
     AtomicBoolean open = new AtomicBoolean(true);
     try (CefRuntime runtime = CefRuntimes.create(mode, dist)) {
-      Browser browser = runtime.createBrowser(url, peer);
-      FrameView view = new FrameView(peer);
-      peer.setOnFrame(view::repaint);
       JFrame[] frame = new JFrame[1];
+      BrowserComponent[] view = new BrowserComponent[1];
       SwingUtilities.invokeAndWait(() -> {
-        frame[0] = new JFrame("tavrel demo: " + mode);
+        String suffix = " - tavrel demo (" + mode + ")";
+        frame[0] = new JFrame("tavrel demo (" + mode + ")");
         frame[0].setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
         frame[0].addWindowListener(new WindowAdapter() {
           @Override
@@ -371,22 +363,15 @@ public final class Demo {
             open.set(false);
           }
         });
-        forwardInput(view, runtime, browser, peer);
-        frame[0].add(view);
+        view[0] = new BrowserComponent(runtime, url);
+        view[0].setPreferredSize(new Dimension(DemoPage.WIDTH, DemoPage.HEIGHT));
+        view[0].addPropertyChangeListener(BrowserComponent.TITLE,
+            e -> frame[0].setTitle(view[0].getTitle() + suffix));
+        frame[0].add(view[0]);
         frame[0].pack();
         frame[0].setVisible(true);
+        view[0].requestFocusInWindow();
       });
-      Timer title = new Timer(1000, new java.awt.event.ActionListener() {
-        private long lastFrames = peer.frames();
-
-        @Override
-        public void actionPerformed(java.awt.event.ActionEvent e) {
-          long frames = peer.frames();
-          frame[0].setTitle("tavrel demo: " + mode + ", " + (frames - lastFrames) + " frames/s");
-          lastFrames = frames;
-        }
-      });
-      title.start();
       System.out.println();
       System.out.println("window open (" + mode + "); close it to end the demo");
       long end = seconds > 0 ? System.nanoTime() + (long) (seconds * 1e9) : Long.MAX_VALUE;
@@ -394,97 +379,11 @@ public final class Demo {
         runtime.pump();
         LockSupport.parkNanos(500_000);
       }
-      title.stop();
-      SwingUtilities.invokeAndWait(() -> frame[0].dispose());
-      browser.close();
-    }
-  }
-
-  private static void forwardInput(FrameView view, CefRuntime runtime, Browser browser,
-      FramePeer peer) {
-    MouseAdapter mouse = new MouseAdapter() {
-      @Override
-      public void mouseMoved(MouseEvent e) {
-        int x = e.getX(), y = e.getY();
-        runtime.invokeLater(() -> browser.sendMouseMoveEvent(x, y, false));
-      }
-
-      @Override
-      public void mouseDragged(MouseEvent e) {
-        mouseMoved(e);
-      }
-
-      @Override
-      public void mouseExited(MouseEvent e) {
-        int x = e.getX(), y = e.getY();
-        runtime.invokeLater(() -> browser.sendMouseMoveEvent(x, y, true));
-      }
-
-      @Override
-      public void mousePressed(MouseEvent e) {
-        view.requestFocusInWindow(); // keys go where the mouse clicked
-        click(e, false);
-      }
-
-      @Override
-      public void mouseReleased(MouseEvent e) {
-        click(e, true);
-      }
-
-      private void click(MouseEvent e, boolean up) {
-        if (!SwingUtilities.isLeftMouseButton(e)) {
-          return; // the browser API forwards the left button
-        }
-        int x = e.getX(), y = e.getY(), count = Math.max(1, e.getClickCount());
-        runtime.invokeLater(() -> browser.sendMouseClickEvent(x, y, up, count));
-      }
-
-      @Override
-      public void mouseWheelMoved(MouseWheelEvent e) {
-        // Swing's positive rotation scrolls down; CEF's positive delta scrolls up.
-        int delta = (int) Math.round(-e.getPreciseWheelRotation() * 100);
-        int x = e.getX(), y = e.getY();
-        boolean horizontal = e.isShiftDown();
-        runtime.invokeLater(() -> browser.sendMouseWheelEvent(
-            x, y, horizontal ? delta : 0, horizontal ? 0 : delta));
-      }
-    };
-    view.addMouseListener(mouse);
-    view.addMouseMotionListener(mouse);
-    view.addMouseWheelListener(mouse);
-    AwtKeyEvents.forward(view, runtime, browser);
-    view.addComponentListener(new ComponentAdapter() {
-      @Override
-      public void componentResized(ComponentEvent e) {
-        peer.setViewSize(view.getWidth(), view.getHeight());
-        runtime.invokeLater(browser::wasResized);
-      }
-    });
-  }
-
-  /** Paints the peer's latest frame; repaint() may be called from any thread. */
-  private static final class FrameView extends JComponent {
-    private static final long serialVersionUID = 1L;
-    private final transient FramePeer peer;
-    private transient BufferedImage image; // event dispatch thread only
-
-    FrameView(FramePeer peer) {
-      this.peer = peer;
-      setPreferredSize(new Dimension(DemoPage.WIDTH, DemoPage.HEIGHT));
-      setFocusable(true);
-    }
-
-    @Override
-    protected void paintComponent(Graphics g) {
-      int width = peer.width(), height = peer.height();
-      if (width == 0 || height == 0) {
-        return;
-      }
-      if (image == null || image.getWidth() != width || image.getHeight() != height) {
-        image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
-      }
-      peer.copyInto(image);
-      g.drawImage(image, 0, 0, null);
+      SwingUtilities.invokeAndWait(() -> {
+        view[0].close();
+        frame[0].dispose();
+      });
+      runtime.pump(); // runs the close
     }
   }
 }

@@ -29,6 +29,9 @@ import tarnwick.cef.ScreenInfo;
  * of the heap; start the VM with a bound such as {@code -XX:MaxDirectMemorySize=64m} to have them
  * reclaimed as they go, or let the peer take reused buffers. A frame for which no buffer can be had
  * is dropped and reported in CEF's log.
+ *
+ * <p>A peer that also implements {@link PageEventPeer} hears the page's events (loads, history
+ * state, title, address, cursor) on the same thread.
  */
 public final class JNIBrowser implements AutoCloseable {
   // The handle of the native browser client, owned by this object from construction to the native
@@ -57,10 +60,16 @@ public final class JNIBrowser implements AutoCloseable {
     JNICef.requireRunning();
     // CEF calls the guard, never `peer` directly: a browser created after close() must not reach
     // the application.
-    GuardPeer guard =
-        peer instanceof ReusedFrameBuffers
-            ? new ReusingGuardPeer(this, peer)
-            : new GuardPeer(this, peer);
+    GuardPeer guard;
+    if (peer instanceof PageEventPeer) {
+      guard = peer instanceof ReusedFrameBuffers
+          ? new ReusingEventGuardPeer(this, peer, (PageEventPeer) peer)
+          : new EventGuardPeer(this, peer, (PageEventPeer) peer);
+    } else {
+      guard = peer instanceof ReusedFrameBuffers
+          ? new ReusingGuardPeer(this, peer)
+          : new GuardPeer(this, peer);
+    }
     nativeBrowserHandle = createBrowser(url, guard);
     if (nativeBrowserHandle == 0) {
       throw new IllegalStateException("the native browser could not be created");
@@ -124,6 +133,35 @@ public final class JNIBrowser implements AutoCloseable {
   public synchronized void viewResized() {
     requireOpen();
     wasResized();
+  }
+
+  /** Goes one entry back in the main frame's history; nothing when there is none. */
+  public synchronized void navigateBack() {
+    requireOpen();
+    goBack();
+  }
+
+  /** Goes one entry forward in the main frame's history; nothing when there is none. */
+  public synchronized void navigateForward() {
+    requireOpen();
+    goForward();
+  }
+
+  /** Stops the main frame's load in progress, if any. */
+  public synchronized void stopLoading() {
+    requireOpen();
+    stopLoad();
+  }
+
+  /**
+   * Runs {@code code} in the main frame's page; {@code url} (may be empty) and {@code line} name the
+   * script in the page's error reports.
+   */
+  public synchronized void runJavaScript(String code, String url, int line) {
+    Objects.requireNonNull(code, "code");
+    Objects.requireNonNull(url, "url");
+    requireOpen();
+    executeJavaScript(code, url, line);
   }
 
   /** Whether {@link #close()} has run. */
@@ -213,7 +251,7 @@ public final class JNIBrowser implements AutoCloseable {
     }
 
     // True when the application's peer is no longer to be called.
-    private boolean detached() {
+    final boolean detached() {
       if (!browser.peerDetached) {
         return false;
       }
@@ -251,6 +289,77 @@ public final class JNIBrowser implements AutoCloseable {
     }
   }
 
+  /**
+   * The guard of a peer that takes page events: forwards them too while the browser is open. Its
+   * event methods are what the native side finds; a plain peer's guard has none, so a browser
+   * whose peer takes no events gets no events sink.
+   */
+  private static class EventGuardPeer extends GuardPeer implements PageEventPeer {
+    private final PageEventPeer events;
+
+    EventGuardPeer(JNIBrowser browser, RenderHandlerPeer peer, PageEventPeer events) {
+      super(browser, peer);
+      this.events = events;
+    }
+
+    @Override
+    public void onLoadStart() {
+      if (!detached()) {
+        events.onLoadStart();
+      }
+    }
+
+    @Override
+    public void onLoadEnd(int httpStatusCode) {
+      if (!detached()) {
+        events.onLoadEnd(httpStatusCode);
+      }
+    }
+
+    @Override
+    public void onLoadError(int errorCode, String errorText, String failedUrl) {
+      if (!detached()) {
+        events.onLoadError(errorCode, errorText, failedUrl);
+      }
+    }
+
+    @Override
+    public void onLoadingStateChange(boolean isLoading, boolean canGoBack, boolean canGoForward) {
+      if (!detached()) {
+        events.onLoadingStateChange(isLoading, canGoBack, canGoForward);
+      }
+    }
+
+    @Override
+    public void onTitleChange(String title) {
+      if (!detached()) {
+        events.onTitleChange(title);
+      }
+    }
+
+    @Override
+    public void onAddressChange(String url) {
+      if (!detached()) {
+        events.onAddressChange(url);
+      }
+    }
+
+    @Override
+    public void onCursorChange(int cefCursorType) {
+      if (!detached()) {
+        events.onCursorChange(cefCursorType);
+      }
+    }
+  }
+
+  /** An event guard that carries the reused-buffers marker on as well. */
+  private static final class ReusingEventGuardPeer extends EventGuardPeer
+      implements ReusedFrameBuffers {
+    ReusingEventGuardPeer(JNIBrowser browser, RenderHandlerPeer peer, PageEventPeer events) {
+      super(browser, peer, events);
+    }
+  }
+
   /** The guard of a peer that takes reused buffers: carries the marker on to the native side. */
   private static final class ReusingGuardPeer extends GuardPeer implements ReusedFrameBuffers {
     ReusingGuardPeer(JNIBrowser browser, RenderHandlerPeer peer) {
@@ -283,4 +392,12 @@ public final class JNIBrowser implements AutoCloseable {
       boolean isSystemKey, char character, char unmodifiedCharacter);
 
   private native void setFocus(boolean focus);
+
+  private native void goBack();
+
+  private native void goForward();
+
+  private native void stopLoad();
+
+  private native void executeJavaScript(String code, String url, int line);
 }

@@ -9,8 +9,8 @@ import java.util.concurrent.TimeUnit;
 import java.util.function.Predicate;
 
 /**
- * Answers the program's requests about its browsers (geometry, painted frames) from each browser's
- * peer, on one callback thread, so a peer that takes its time never stops the reader thread.
+ * Answers the program's requests about its browsers (geometry, painted frames, page events) from
+ * each browser's peer and listener, on one callback thread, so a peer that takes its time never stops the reader thread.
  *
  * <p>Thread safety: safe. {@link #onRequest} runs on the reader thread and only queues; everything
  * else of an answer runs on the callback thread, one request at a time, in the order they came.
@@ -22,6 +22,7 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
 
   private final Map<String, StandaloneBrowser> browsers;
   private final Predicate<String> wasIssued;
+  private final long requestTimeoutMillis;
   private final ExecutorService callbacks;
   private volatile Thread callbackThread;
   // Set right after construction: the channel needs this object to exist first.
@@ -31,9 +32,11 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
    * {@code browsers} is the host's live map of its browsers by id; {@code wasIssued} tells whether
    * the host has given out a browser id (one that is gone gets neutral answers, not errors).
    */
-  ProgramRequests(long pid, Map<String, StandaloneBrowser> browsers, Predicate<String> wasIssued) {
+  ProgramRequests(long pid, Map<String, StandaloneBrowser> browsers, Predicate<String> wasIssued,
+      long requestTimeoutMillis) {
     this.browsers = browsers;
     this.wasIssued = wasIssued;
+    this.requestTimeoutMillis = requestTimeoutMillis;
     this.callbacks =
         new ThreadPoolExecutor(1, 1, 0, TimeUnit.SECONDS, new LinkedBlockingQueue<>(), r -> {
           Thread t = new Thread(r, "tavrel-standalone-callbacks-" + pid);
@@ -111,6 +114,10 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
         throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
       }
       return closedAnswer;
+    }
+    browser.awaitInitialSubscription(requestTimeoutMillis);
+    if (StandaloneBrowser.isEvent(prefix)) {
+      return browser.answerEvent(prefix, payload);
     }
     switch (prefix) {
       case "browser_getViewRect_":

@@ -1,11 +1,17 @@
 package tarnwick.cef.standalone;
 
+import static java.nio.charset.StandardCharsets.UTF_8;
+
 import java.nio.ByteBuffer;
 import java.nio.file.Path;
 import java.util.Objects;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
+import tarnwick.cef.BrowserListener;
+import tarnwick.cef.CursorType;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
 import tarnwick.cef.Rectangle;
@@ -21,10 +27,17 @@ import tarnwick.cef.ScreenInfo;
  * call. The program can close only a browser its runtime has created, and forgets the id with
  * "browserclose"; so a browser closed before it is ready stays registered here (its questions
  * answered with neutral values) until the program shows it exists, and is closed then.
+ *
+ * <p>Page events are opt-in in the protocol: the browser subscribes to every event while it has a
+ * listener ("browser_subscribe_") and to none once the listener is removed. A browser created with
+ * a listener holds back the answers to the program's questions about it until its subscription has
+ * been sent: the program's UI thread waits for those answers before the page loads, so the first
+ * load's events cannot overtake the subscription.
  */
 public final class StandaloneBrowser implements Browser {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
+  static final String ALL_EVENTS = "load,title,address,cursor";
 
   private final StandaloneHost host;
   private final String id;
@@ -39,12 +52,21 @@ public final class StandaloneBrowser implements Browser {
   // "browserclose" has been sent (or there was nothing left to close) and the buffer file deleted.
   private final AtomicBoolean released = new AtomicBoolean();
   private final AtomicLong droppedFrames = new AtomicLong();
+  // The page events' listener; read on the callback thread, set on any thread under listenerLock.
+  private volatile BrowserListener listener;
+  private final Object listenerLock = new Object();
+  // Open once the initial subscription has been sent (or there was none to send).
+  private final CountDownLatch initialSubscription;
 
-  StandaloneBrowser(StandaloneHost host, String id, RenderHandlerPeer peer, FrameBufferFile buffer) {
+  /** {@code listener} (may be null) is the listener from creation on; see the class comment. */
+  StandaloneBrowser(StandaloneHost host, String id, RenderHandlerPeer peer, FrameBufferFile buffer,
+      BrowserListener listener) {
     this.host = host;
     this.id = id;
     this.peer = peer;
     this.buffer = buffer;
+    this.listener = listener;
+    this.initialSubscription = new CountDownLatch(listener == null ? 0 : 1);
   }
 
   /** The id of this browser in the protocol (the suffix of its command names). */
@@ -117,6 +139,54 @@ public final class StandaloneBrowser implements Browser {
   @Override
   public void wasResized() {
     send("browser_evt-resized_", "");
+  }
+
+  @Override
+  public void goBack() {
+    send("browser_go-back_", "");
+  }
+
+  @Override
+  public void goForward() {
+    send("browser_go-forward_", "");
+  }
+
+  @Override
+  public void stopLoad() {
+    send("browser_stop-load_", "");
+  }
+
+  /**
+   * "browser_execute-js_" with the script percent-encoded as UTF-8, so that line breaks and "|"
+   * cross the line protocol intact; the script URL and line follow only when given.
+   */
+  @Override
+  public void executeJavaScript(String code, String scriptUrl, int startLine) {
+    String payload = percentEncode(code == null ? "" : code);
+    if ((scriptUrl != null && !scriptUrl.isEmpty()) || startLine != 0) {
+      payload += "|" + percentEncode(scriptUrl == null ? "" : scriptUrl) + "|" + startLine;
+    }
+    send("browser_execute-js_", payload);
+  }
+
+  /** Subscribes to every page event when a listener comes, to none when it goes. */
+  @Override
+  public void setListener(BrowserListener newListener) {
+    if (closed.get()) {
+      throw new IllegalStateException("browser " + id + " is closed");
+    }
+    synchronized (listenerLock) {
+      boolean had = listener != null;
+      listener = newListener;
+      if (had != (newListener != null)) {
+        send("browser_subscribe_", newListener != null ? ALL_EVENTS : "");
+      }
+    }
+  }
+
+  /** The host: the initial subscription has been sent, or failed; answers may go out now. */
+  void initialSubscriptionDone() {
+    initialSubscription.countDown();
   }
 
   /**
@@ -234,6 +304,22 @@ public final class StandaloneBrowser implements Browser {
     return value ? "t" : "f";
   }
 
+  // %XX for every UTF-8 byte outside A-Z, a-z, 0-9 and "-._~".
+  static String percentEncode(String text) {
+    byte[] bytes = text.getBytes(UTF_8);
+    StringBuilder out = new StringBuilder(bytes.length + 16);
+    for (byte b : bytes) {
+      int c = b & 0xFF;
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+          || c == '.' || c == '_' || c == '~') {
+        out.append((char) c);
+      } else {
+        out.append('%').append(Character.forDigit(c >> 4, 16)).append(Character.forDigit(c & 15, 16));
+      }
+    }
+    return out.toString();
+  }
+
   // ---- Answers to the program, on the host's callback thread ----
 
   /**
@@ -250,10 +336,86 @@ public final class StandaloneBrowser implements Browser {
       case "browser_getScreenInfo_":
         return "null";
       case "browser_onPaint_":
+      case "browser_onLoadStart_":
+      case "browser_onLoadEnd_":
+      case "browser_onLoadError_":
+      case "browser_onLoadingState_":
+      case "browser_onTitleChange_":
+      case "browser_onAddressChange_":
+      case "browser_onCursorChange_":
         return "";
       default:
         return null;
     }
+  }
+
+  /**
+   * Callback thread, before any answer about this browser: waits (at most the request timeout)
+   * until a listener given at creation has been subscribed.
+   */
+  void awaitInitialSubscription(long timeoutMillis) {
+    try {
+      if (!initialSubscription.await(timeoutMillis, TimeUnit.MILLISECONDS)) {
+        LOG.log(System.Logger.Level.WARNING,
+            "browser " + id + ": its subscription was not sent in time; answering anyway");
+      }
+    } catch (InterruptedException e) {
+      Thread.currentThread().interrupt();
+    }
+  }
+
+  /** Whether {@code prefix} names one of the page events. */
+  static boolean isEvent(String prefix) {
+    return prefix.startsWith("browser_on") && !prefix.equals("browser_onPaint_")
+        && closedAnswer(prefix) != null;
+  }
+
+  /** A page event: parsed, then handed to the listener (if any, and while open). */
+  String answerEvent(String prefix, String payload) {
+    BrowserListener current = listener;
+    if (closed.get() || current == null) {
+      checkPendingClose();
+      return "";
+    }
+    switch (prefix) {
+      case "browser_onLoadStart_":
+        current.onLoadStart(this);
+        break;
+      case "browser_onLoadEnd_":
+        current.onLoadEnd(this, Integer.parseInt(payload.trim()));
+        break;
+      case "browser_onLoadError_": {
+        // The URL comes last and may hold commas.
+        String[] fields = payload.split(",", 3);
+        if (fields.length != 3) {
+          throw new IllegalArgumentException("load error must be code,text,url: " + payload);
+        }
+        current.onLoadError(this, Integer.parseInt(fields[0].trim()), fields[1], fields[2]);
+        break;
+      }
+      case "browser_onLoadingState_": {
+        String[] fields = payload.split(",", -1);
+        if (fields.length != 3) {
+          throw new IllegalArgumentException(
+              "loading state must be isLoading,canGoBack,canGoForward: " + payload);
+        }
+        current.onLoadingStateChange(
+            this, "t".equals(fields[0]), "t".equals(fields[1]), "t".equals(fields[2]));
+        break;
+      }
+      case "browser_onTitleChange_":
+        current.onTitleChange(this, payload);
+        break;
+      case "browser_onAddressChange_":
+        current.onAddressChange(this, payload);
+        break;
+      case "browser_onCursorChange_":
+        current.onCursorChange(this, CursorType.fromCefValue(Integer.parseInt(payload.trim())));
+        break;
+      default:
+        throw new IllegalArgumentException("not a page event: " + prefix);
+    }
+    return "";
   }
 
   String answerViewRect() {

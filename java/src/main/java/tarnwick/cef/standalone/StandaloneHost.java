@@ -17,6 +17,7 @@ import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.stream.Collectors;
+import tarnwick.cef.BrowserListener;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.RenderHandlerPeer;
 
@@ -210,7 +211,8 @@ public final class StandaloneHost implements CefRuntime {
           t.setDaemon(true);
           return t;
         });
-    this.programRequests = new ProgramRequests(process.pid(), browsers, this::wasIssued);
+    this.programRequests = new ProgramRequests(
+        process.pid(), browsers, this::wasIssued, options.requestTimeout.toMillis());
     this.channel = new ProgramChannel(
         process, options.requestTimeout, options.echoStderr, closing::get, programRequests);
     programRequests.attach(channel);
@@ -233,8 +235,24 @@ public final class StandaloneHost implements CefRuntime {
     return createBrowser(url, peer, options.frameBufferBytes);
   }
 
+  /**
+   * Creates a browser whose page events go to {@code listener} (null for none) from the first load
+   * on: the subscription is sent right after "browsercreate", before any answer about the browser.
+   */
+  @Override
+  public StandaloneBrowser createBrowser(String url, RenderHandlerPeer peer,
+      BrowserListener listener) {
+    return createBrowser(url, peer, listener, options.frameBufferBytes);
+  }
+
   /** Creates a browser whose buffer file holds {@code frameBufferBytes}. */
   public StandaloneBrowser createBrowser(String url, RenderHandlerPeer peer, long frameBufferBytes) {
+    return createBrowser(url, peer, null, frameBufferBytes);
+  }
+
+  /** Creates a browser with a listener (may be null) and a buffer file of the size given. */
+  public StandaloneBrowser createBrowser(String url, RenderHandlerPeer peer,
+      BrowserListener listener, long frameBufferBytes) {
     Objects.requireNonNull(peer, "peer");
     checkBufferSize(frameBufferBytes);
     checkUsable();
@@ -246,7 +264,7 @@ public final class StandaloneHost implements CefRuntime {
     FrameBufferFile buffer =
         FrameBufferFile.createUnique(bufferDir, "browser-" + id + "-", frameBufferBytes);
     Path file = buffer.path();
-    StandaloneBrowser browser = new StandaloneBrowser(this, id, peer, buffer);
+    StandaloneBrowser browser = new StandaloneBrowser(this, id, peer, buffer, listener);
     // Registered before the program can ask: it may paint as soon as it has created the browser.
     browsers.put(id, browser);
     String initialUrl = withoutLineBreaks(url).replace("|", "%7C");
@@ -256,9 +274,20 @@ public final class StandaloneHost implements CefRuntime {
     try {
       request("browsercreate", payload);
     } catch (RuntimeException e) {
+      browser.initialSubscriptionDone();
       browsers.remove(id);
       buffer.delete();
       throw e;
+    }
+    if (listener != null) {
+      try {
+        request("browser_subscribe_" + id, StandaloneBrowser.ALL_EVENTS);
+      } catch (RuntimeException e) {
+        browser.initialSubscriptionDone();
+        browser.close();
+        throw e;
+      }
+      browser.initialSubscriptionDone();
     }
     return browser;
   }

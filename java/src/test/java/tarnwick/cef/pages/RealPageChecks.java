@@ -29,6 +29,7 @@ import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.testing.PageServer;
+import tarnwick.cef.testing.RecordingListener;
 import tarnwick.cef.testing.TestPeer;
 import tarnwick.cef.testing.TestPeer.Frame;
 import tarnwick.cef.testing.Waits;
@@ -91,6 +92,13 @@ abstract class RealPageChecks {
   private TestPeer open(String url) {
     TestPeer peer = new TestPeer(WIDTH, HEIGHT);
     browser = runtime.createBrowser(url, peer);
+    pumpUntil(runtime, "browser ready", browser::isReady);
+    return peer;
+  }
+
+  private TestPeer open(String url, RecordingListener listener) {
+    TestPeer peer = new TestPeer(WIDTH, HEIGHT);
+    browser = runtime.createBrowser(url, peer, listener);
     pumpUntil(runtime, "browser ready", browser::isReady);
     return peer;
   }
@@ -227,6 +235,87 @@ abstract class RealPageChecks {
       }
     }
     return dark;
+  }
+
+  @Test
+  @Order(8)
+  void aLoadReportsItsAddressTitleAndStatus() {
+    RecordingListener listener = new RecordingListener();
+    String url = server.url("/events");
+    open(url, listener);
+    listener.await(runtime, "loading f,f,f");
+    listener.await(runtime, "title " + PageServer.EVENTS_TITLE);
+    List<String> events = listener.events();
+    assertTrue(events.indexOf("address " + url) >= 0, events.toString());
+    assertTrue(events.indexOf("loadStart") < events.indexOf("loadEnd 200"), events.toString());
+    assertTrue(events.indexOf("loading t,f,f") < events.indexOf("loadStart"), events.toString());
+  }
+
+  @Test
+  @Order(9)
+  void aLinkLeadsOnAndGoBackReturns() {
+    RecordingListener listener = new RecordingListener();
+    TestPeer peer = open(server.url("/events"), listener);
+    listener.await(runtime, "loading f,f,f");
+    awaitFrame(runtime, peer, "the link", f -> near(f.pixel(PageServer.LINK_X, PageServer.LINK_Y),
+        0xFF0000, TOLERANCE));
+    browser.sendMouseMoveEvent(PageServer.LINK_X, PageServer.LINK_Y, false);
+    browser.sendMouseClickEvent(PageServer.LINK_X, PageServer.LINK_Y, false, 1);
+    browser.sendMouseClickEvent(PageServer.LINK_X, PageServer.LINK_Y, true, 1);
+    listener.await(runtime, "address " + server.url("/second"));
+    listener.await(runtime, "loading f,t,f");
+    awaitFrame(runtime, peer, "the second page",
+        f -> near(f.pixel(300, 300), PageServer.SECOND, TOLERANCE));
+    listener.take();
+
+    browser.goBack();
+    listener.await(runtime, "address " + server.url("/events"));
+    listener.await(runtime, "loading f,f,t");
+    awaitFrame(runtime, peer, "the first page again",
+        f -> near(f.pixel(PageServer.LINK_X, PageServer.LINK_Y), 0xFF0000, TOLERANCE));
+    browser.goForward();
+    listener.await(runtime, "address " + server.url("/second"));
+  }
+
+  @Test
+  @Order(10)
+  void theCursorFollowsWhatIsUnderThePointer() {
+    RecordingListener listener = new RecordingListener();
+    TestPeer peer = open(server.url("/events"), listener);
+    listener.await(runtime, "loading f,f,f");
+    awaitFrame(runtime, peer, "the link", f -> near(f.pixel(PageServer.LINK_X, PageServer.LINK_Y),
+        0xFF0000, TOLERANCE));
+    browser.sendMouseMoveEvent(PageServer.LINK_X, PageServer.LINK_Y, false);
+    listener.await(runtime, "cursor HAND");
+    browser.sendMouseMoveEvent(PageServer.EVENTS_FIELD_X, PageServer.EVENTS_FIELD_Y, false);
+    listener.await(runtime, "cursor IBEAM");
+    browser.sendMouseMoveEvent(400, 400, false);
+    listener.await(runtime, "cursor POINTER");
+  }
+
+  @Test
+  @Order(11)
+  void aScriptChangesTheNextFrameAndTheTitle() {
+    RecordingListener listener = new RecordingListener();
+    TestPeer peer = open(server.url("/events"), listener);
+    listener.await(runtime, "loading f,f,f");
+    awaitFrame(runtime, peer, "the page", f -> near(f.pixel(300, 300), PageServer.PAGE, TOLERANCE));
+    // A line break and "|" cross the protocol out-of-process.
+    browser.executeJavaScript("window.pageTitle = 'Changed|by script';\n"
+        + "document.documentElement.style.background = 'rgb(255,200,0)';");
+    awaitFrame(runtime, peer, "the new colour",
+        f -> near(f.pixel(300, 300), PageServer.BAND, TOLERANCE));
+    listener.await(runtime, "title Changed|by script");
+  }
+
+  @Test
+  @Order(12)
+  void anUnresolvableHostReportsItsErrorCode() {
+    RecordingListener listener = new RecordingListener();
+    String url = "http://tavrel-no-such-host.invalid/";
+    open(url, listener);
+    String error = listener.await(runtime, "a load error", e -> e.startsWith("loadError "));
+    assertEquals("loadError -105 net::ERR_NAME_NOT_RESOLVED " + url, error);
   }
 
   @Test

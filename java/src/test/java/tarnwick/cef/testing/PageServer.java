@@ -24,6 +24,9 @@ import java.util.concurrent.atomic.AtomicInteger;
  *       #VALUE_FULL} for "hello world", {@link #VALUE_EDITED} for "hello wor", else {@link
  *       #VALUE_OTHER}), and from y = 150 one that turns {@link #SUBMITTED} when the form's submit
  *       handler has run with "hello wor".
+ *   <li>"/events": background {@link #PAGE}, title {@link #EVENTS_TITLE}; a link to "/second" at
+ *       (20, 120) of 200 x 40, a text field at (20, 200) of 200 x 40, and a script that makes
+ *       {@code window.pageTitle = "x"} set the title.
  * </ul>
  */
 public final class PageServer implements AutoCloseable {
@@ -39,6 +42,10 @@ public final class PageServer implements AutoCloseable {
   public static final int SUBMITTED = 0x00C800;
   /** The text field of "/form". */
   public static final int FIELD_X = 20, FIELD_Y = 20, FIELD_WIDTH = 300, FIELD_HEIGHT = 50;
+  public static final String EVENTS_TITLE = "Events page";
+  /** Points inside the link and the field of "/events". */
+  public static final int LINK_X = 100, LINK_Y = 140, EVENTS_FIELD_X = 100,
+      EVENTS_FIELD_Y = 220;
 
   private static final String MAIN_PAGE = "<!DOCTYPE html><html><head><style>"
       + "html,body{margin:0;background:rgb(0,128,255);}"
@@ -71,6 +78,17 @@ public final class PageServer implements AutoCloseable {
       + "    document.getElementById('submitted').style.background = 'rgb(0,200,0)';"
       + "});"
       + "</script></body></html>";
+  private static final String EVENTS_PAGE = "<!DOCTYPE html><html><head><title>" + EVENTS_TITLE
+      + "</title><style>"
+      + "html,body{margin:0;background:rgb(0,128,255);}"
+      + "#link{position:absolute;left:20px;top:120px;width:200px;height:40px;display:block;"
+      + "background:rgb(255,0,0);}"
+      + "#field{position:absolute;left:20px;top:200px;width:200px;height:40px;}"
+      + "</style></head><body>"
+      + "<a id=\"link\" href=\"/second\">next</a><input id=\"field\" type=\"text\">"
+      + "<script>Object.defineProperty(window, 'pageTitle', "
+      + "{set(value) { document.title = value; }});</script>"
+      + "</body></html>";
 
   private final HttpServer server;
   private final AtomicInteger counterRequests = new AtomicInteger();
@@ -88,6 +106,9 @@ public final class PageServer implements AutoCloseable {
           break;
         case "/second":
           send(exchange, 200, solidPage(SECOND));
+          break;
+        case "/events":
+          send(exchange, 200, EVENTS_PAGE);
           break;
         case "/counter":
           send(exchange, 200, solidPage(COUNTER[counterRequests.getAndIncrement() % 3]));

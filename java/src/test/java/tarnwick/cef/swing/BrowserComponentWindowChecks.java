@@ -1,0 +1,82 @@
+package tarnwick.cef.swing;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static tarnwick.cef.swing.BrowserComponentTest.onEdt;
+import static tarnwick.cef.testing.Waits.pumpUntil;
+
+import java.awt.Cursor;
+import java.awt.Dimension;
+import java.awt.Point;
+import java.awt.Robot;
+import java.awt.event.InputEvent;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import javax.swing.JFrame;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.EnumSource;
+import tarnwick.cef.CefRuntime;
+import tarnwick.cef.CefRuntimes;
+import tarnwick.cef.testing.PageServer;
+import tarnwick.cef.testing.Waits;
+
+/**
+ * The component in a real window on a real page, with the real mouse (java.awt.Robot): run under
+ * Xvfb at a UI scale of 2 (CTest does, see java/standalone.cmake). The frames are made at the
+ * device scale, the window's title follows the page, the cursor follows what is under the pointer
+ * and a click on the link leads on.
+ */
+class BrowserComponentWindowChecks {
+  @TempDir Path extractionDir;
+
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void aWindowShowsThePageItsTitleAndItsCursor(CefRuntime.Mode mode) throws Exception {
+    Path dist = Waits.dist();
+    Files.createSymbolicLink(extractionDir.resolve("chromium"), dist.resolve("chromium"));
+    Files.createSymbolicLink(extractionDir.resolve("tavrel-helper"), dist.resolve("tavrel-helper"));
+    Files.createDirectories(extractionDir.resolve("locales"));
+    try (PageServer server = new PageServer();
+         CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
+      JFrame frame = onEdt(() -> {
+        JFrame f = new JFrame("starting");
+        BrowserComponent view = new BrowserComponent(runtime, server.url("/events"));
+        view.setPreferredSize(new Dimension(400, 300));
+        view.addPropertyChangeListener(BrowserComponent.TITLE, e -> f.setTitle(view.getTitle()));
+        f.add(view);
+        f.pack();
+        f.setVisible(true);
+        return f;
+      });
+      try {
+        BrowserComponent view = (BrowserComponent) frame.getContentPane().getComponent(0);
+        double scale = onEdt(() -> view.getGraphicsConfiguration().getDefaultTransform().getScaleX());
+        pumpUntil(runtime, "the title in the title bar",
+            () -> onEdt(() -> frame.getTitle().equals(PageServer.EVENTS_TITLE)));
+        pumpUntil(runtime, "a frame at the device scale", () -> view.frameSize().equals(
+            new Dimension((int) Math.round(400 * scale), (int) Math.round(300 * scale))));
+
+        Robot robot = new Robot();
+        Point origin = onEdt(view::getLocationOnScreen);
+        robot.mouseMove(origin.x + PageServer.LINK_X, origin.y + PageServer.LINK_Y);
+        pumpUntil(runtime, "the hand over the link",
+            () -> onEdt(() -> view.getCursor().getType() == Cursor.HAND_CURSOR));
+        robot.mouseMove(origin.x + PageServer.EVENTS_FIELD_X, origin.y + PageServer.EVENTS_FIELD_Y);
+        pumpUntil(runtime, "the I-beam over the field",
+            () -> onEdt(() -> view.getCursor().getType() == Cursor.TEXT_CURSOR));
+
+        robot.mouseMove(origin.x + PageServer.LINK_X, origin.y + PageServer.LINK_Y);
+        robot.mousePress(InputEvent.BUTTON1_DOWN_MASK);
+        robot.mouseRelease(InputEvent.BUTTON1_DOWN_MASK);
+        pumpUntil(runtime, "the link followed",
+            () -> onEdt(() -> view.getAddress().equals(server.url("/second")) && view.canGoBack()));
+        assertEquals(server.url("/second"), onEdt(view::getAddress));
+      } finally {
+        onEdt(() -> {
+          frame.dispose();
+          return null;
+        });
+      }
+    }
+  }
+}

@@ -1,0 +1,152 @@
+#include "PageEvents.h"
+
+#include <exception>
+
+#include "JNIHelper.h"
+#include "ScopedLocalRef.h"
+#include "include/base/cef_logging.h"
+
+namespace tavrel {
+namespace jni {
+
+namespace {
+
+// An optional method: null without a trace when the class has no such method.
+jmethodID optionalMethod(JNIEnv* env, jclass cls, const char* name, const char* signature) {
+  jmethodID method = env->GetMethodID(cls, name, signature);
+  if (!method)
+    env->ExceptionClear();  // the NoSuchMethodError of an absent method
+  return method;
+}
+
+// A new Java string holding `text` (UTF-16 as it is, so nothing is lost on the way).
+jstring newString(JNIEnv* env, const CefString& text) {
+  return env->NewString(reinterpret_cast<const jchar*>(text.c_str()),
+                        static_cast<jsize>(text.length()));
+}
+
+}  // namespace
+
+std::shared_ptr<JavaPageEvents> JavaPageEvents::createFor(JNIEnv* env, jobject peer) {
+  if (!peer)
+    return nullptr;
+  std::shared_ptr<JavaPageEvents> events(new JavaPageEvents());
+  ScopedLocalRef<jclass> peerClass(env, env->GetObjectClass(peer));
+  jclass cls = peerClass.get();
+  events->onLoadStartMethod = optionalMethod(env, cls, "onLoadStart", "()V");
+  events->onLoadEndMethod = optionalMethod(env, cls, "onLoadEnd", "(I)V");
+  events->onLoadErrorMethod =
+      optionalMethod(env, cls, "onLoadError", "(ILjava/lang/String;Ljava/lang/String;)V");
+  events->onLoadingStateChangeMethod = optionalMethod(env, cls, "onLoadingStateChange", "(ZZZ)V");
+  events->onTitleChangeMethod = optionalMethod(env, cls, "onTitleChange", "(Ljava/lang/String;)V");
+  events->onAddressChangeMethod =
+      optionalMethod(env, cls, "onAddressChange", "(Ljava/lang/String;)V");
+  events->onCursorChangeMethod = optionalMethod(env, cls, "onCursorChange", "(I)V");
+  if (!events->onLoadStartMethod && !events->onLoadEndMethod && !events->onLoadErrorMethod &&
+      !events->onLoadingStateChangeMethod && !events->onTitleChangeMethod &&
+      !events->onAddressChangeMethod && !events->onCursorChangeMethod) {
+    return nullptr;
+  }
+  events->javaPeer = env->NewGlobalRef(peer);
+  return events;
+}
+
+JavaPageEvents::~JavaPageEvents() {
+  if (!javaPeer)
+    return;
+  if (JNIEnv* env = callbackEnv())
+    env->DeleteGlobalRef(javaPeer);
+  else
+    LOG(WARNING) << "JavaPageEvents: no JNI environment, Java reference not released";
+}
+
+JNIEnv* JavaPageEvents::callbackEnv() {
+  try {
+    return JNIHelper::getEnv(true);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "JavaPageEvents: " << e.what();
+    return nullptr;
+  }
+}
+
+void JavaPageEvents::onLoadStart() {
+  if (!onLoadStartMethod)
+    return;
+  if (JNIEnv* env = callbackEnv()) {
+    env->CallVoidMethod(javaPeer, onLoadStartMethod);
+    JNIHelper::clearPendingException(env, "onLoadStart");
+  }
+}
+
+void JavaPageEvents::onLoadEnd(int httpStatusCode) {
+  if (!onLoadEndMethod)
+    return;
+  if (JNIEnv* env = callbackEnv()) {
+    env->CallVoidMethod(javaPeer, onLoadEndMethod, static_cast<jint>(httpStatusCode));
+    JNIHelper::clearPendingException(env, "onLoadEnd");
+  }
+}
+
+void JavaPageEvents::onLoadError(int errorCode,
+                                 const CefString& errorText,
+                                 const CefString& failedUrl) {
+  if (!onLoadErrorMethod)
+    return;
+  JNIEnv* env = callbackEnv();
+  if (!env)
+    return;
+  ScopedLocalRef<jstring> text(env, newString(env, errorText));
+  ScopedLocalRef<jstring> url(env, newString(env, failedUrl));
+  if (!text || !url) {
+    JNIHelper::clearPendingException(env, "onLoadError");  // out of memory for the strings
+    return;
+  }
+  env->CallVoidMethod(javaPeer, onLoadErrorMethod, static_cast<jint>(errorCode), text.get(),
+                      url.get());
+  JNIHelper::clearPendingException(env, "onLoadError");
+}
+
+void JavaPageEvents::onLoadingStateChange(bool isLoading, bool canGoBack, bool canGoForward) {
+  if (!onLoadingStateChangeMethod)
+    return;
+  if (JNIEnv* env = callbackEnv()) {
+    env->CallVoidMethod(javaPeer, onLoadingStateChangeMethod, isLoading ? JNI_TRUE : JNI_FALSE,
+                        canGoBack ? JNI_TRUE : JNI_FALSE, canGoForward ? JNI_TRUE : JNI_FALSE);
+    JNIHelper::clearPendingException(env, "onLoadingStateChange");
+  }
+}
+
+void JavaPageEvents::onTitleChange(const CefString& title) {
+  callWithText(onTitleChangeMethod, title, "onTitleChange");
+}
+
+void JavaPageEvents::onAddressChange(const CefString& url) {
+  callWithText(onAddressChangeMethod, url, "onAddressChange");
+}
+
+void JavaPageEvents::onCursorChange(cef_cursor_type_t type) {
+  if (!onCursorChangeMethod)
+    return;
+  if (JNIEnv* env = callbackEnv()) {
+    env->CallVoidMethod(javaPeer, onCursorChangeMethod, static_cast<jint>(type));
+    JNIHelper::clearPendingException(env, "onCursorChange");
+  }
+}
+
+void JavaPageEvents::callWithText(jmethodID method, const CefString& text, const char* name) {
+  if (!method)
+    return;
+  JNIEnv* env = callbackEnv();
+  if (!env)
+    return;
+  ScopedLocalRef<jstring> value(env, newString(env, text));
+  if (!value) {
+    JNIHelper::clearPendingException(env, name);
+    return;
+  }
+  env->CallVoidMethod(javaPeer, method, value.get());
+  JNIHelper::clearPendingException(env, name);
+}
+
+}  // namespace jni
+}  // namespace tavrel

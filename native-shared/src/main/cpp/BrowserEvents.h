@@ -1,0 +1,30 @@
+// What the page of one browser tells its host: loads, history state, title, address and cursor.
+#ifndef TAVREL_NATIVE_SHARED_BROWSEREVENTS_H_
+#define TAVREL_NATIVE_SHARED_BROWSEREVENTS_H_
+
+#include "include/cef_base.h"
+
+namespace tavrel {
+
+// The optional events sink a host gives its BrowserClient. Every method is called on the CEF UI
+// thread, in the order CEF reports the events, and only for the browser's main frame. An
+// implementation must not block for long: the UI thread renders the page too. The client holds its
+// sink (shared ownership) for its whole life, so the sink lives at least as long as the client.
+class BrowserEvents {
+ public:
+  virtual ~BrowserEvents() = default;
+
+  virtual void onLoadStart() = 0;
+  virtual void onLoadEnd(int httpStatusCode) = 0;
+  // `errorCode` is CEF's (negative) net error code.
+  virtual void onLoadError(int errorCode, const CefString& errorText,
+                           const CefString& failedUrl) = 0;
+  virtual void onLoadingStateChange(bool isLoading, bool canGoBack, bool canGoForward) = 0;
+  virtual void onTitleChange(const CefString& title) = 0;
+  virtual void onAddressChange(const CefString& url) = 0;
+  virtual void onCursorChange(cef_cursor_type_t type) = 0;
+};
+
+}  // namespace tavrel
+
+#endif  // TAVREL_NATIVE_SHARED_BROWSEREVENTS_H_

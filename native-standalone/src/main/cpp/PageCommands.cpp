@@ -1,0 +1,163 @@
+#include "PageCommands.h"
+
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "include/base/cef_logging.h"
+
+namespace tavrel {
+
+namespace {
+
+// Subscription groups, one bit each.
+constexpr uint32_t kLoad = 1;
+constexpr uint32_t kTitle = 2;
+constexpr uint32_t kAddress = 4;
+constexpr uint32_t kCursor = 8;
+
+const char* const kPageCommandPrefixes[] = {
+    "browser_go-back_",    "browser_go-forward_", "browser_stop-load_",
+    "browser_execute-js_", "browser_subscribe_",
+};
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// UTF-8 of `text` fit for one protocol line: CR and LF (and with `commasToo` commas) become spaces.
+std::string lineText(const CefString& text, bool commasToo = false) {
+  std::string utf8 = text.ToString();
+  for (char& c : utf8) {
+    if (c == '\r' || c == '\n' || (commasToo && c == ','))
+      c = ' ';
+  }
+  return utf8;
+}
+
+const char* flag(bool value) {
+  return value ? "t" : "f";
+}
+
+}  // namespace
+
+std::string percentDecode(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+    if (high < 0 || low < 0)
+      throw std::invalid_argument("bad percent escape at " + std::to_string(i));
+    out.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return out;
+}
+
+RemoteBrowserEvents::RemoteBrowserEvents(MessageChannel& channel, const std::string& browserId)
+    : channel(&channel), browserId(browserId) {}
+
+void RemoteBrowserEvents::subscribe(const std::string& payload) {
+  uint32_t groups = 0;
+  for (const std::string& name : splitString(payload, ',')) {
+    if (name == "load")
+      groups |= kLoad;
+    else if (name == "title")
+      groups |= kTitle;
+    else if (name == "address")
+      groups |= kAddress;
+    else if (name == "cursor")
+      groups |= kCursor;
+    else
+      throw std::invalid_argument("unknown event \"" + name +
+                                  "\" (known: load, title, address, cursor)");
+  }
+  subscribed = groups;
+}
+
+void RemoteBrowserEvents::send(uint32_t group, const char* prefix, const std::string& payload) {
+  if ((subscribed.load() & group) == 0)
+    return;
+  try {
+    // Not waited for: the answer only completes a future nobody holds.
+    channel->sendRequest(prefix + browserId, payload);
+  } catch (const std::exception& e) {
+    LOG(WARNING) << "could not send " << prefix << browserId << ": " << e.what();
+  }
+}
+
+void RemoteBrowserEvents::onLoadStart() {
+  send(kLoad, "browser_onLoadStart_", "");
+}
+
+void RemoteBrowserEvents::onLoadEnd(int httpStatusCode) {
+  send(kLoad, "browser_onLoadEnd_", std::to_string(httpStatusCode));
+}
+
+void RemoteBrowserEvents::onLoadError(int errorCode,
+                                      const CefString& errorText,
+                                      const CefString& failedUrl) {
+  send(kLoad, "browser_onLoadError_",
+       std::to_string(errorCode) + "," + lineText(errorText, true) + "," + lineText(failedUrl));
+}
+
+void RemoteBrowserEvents::onLoadingStateChange(bool isLoading, bool canGoBack, bool canGoForward) {
+  send(kLoad, "browser_onLoadingState_",
+       std::string(flag(isLoading)) + "," + flag(canGoBack) + "," + flag(canGoForward));
+}
+
+void RemoteBrowserEvents::onTitleChange(const CefString& title) {
+  send(kTitle, "browser_onTitleChange_", lineText(title));
+}
+
+void RemoteBrowserEvents::onAddressChange(const CefString& url) {
+  send(kAddress, "browser_onAddressChange_", lineText(url));
+}
+
+void RemoteBrowserEvents::onCursorChange(cef_cursor_type_t type) {
+  send(kCursor, "browser_onCursorChange_", std::to_string(static_cast<int>(type)));
+}
+
+void registerPageCommands(MessageChannel& channel,
+                          const std::string& id,
+                          CefRefPtr<BrowserClient> client,
+                          std::shared_ptr<RemoteBrowserEvents> events) {
+  channel.registerHandler("browser_go-back_" + id,
+                          [client](const std::string&, std::string&) { client->goBack(); });
+  channel.registerHandler("browser_go-forward_" + id,
+                          [client](const std::string&, std::string&) { client->goForward(); });
+  channel.registerHandler("browser_stop-load_" + id,
+                          [client](const std::string&, std::string&) { client->stopLoad(); });
+  channel.registerHandler("browser_execute-js_" + id,
+                          [client](const std::string& payload, std::string&) {
+                            // Every field is read before the client is called.
+                            const std::vector<std::string> fields = splitString(payload, '|');
+                            const std::string code =
+                                fields.empty() ? std::string() : percentDecode(fields[0]);
+                            const std::string url =
+                                fields.size() > 1 ? percentDecode(fields[1]) : std::string();
+                            const int line = fields.size() > 2 ? parseInt(fields[2]) : 0;
+                            client->executeJavaScript(CefString(code), CefString(url), line);
+                          });
+  channel.registerHandler(
+      "browser_subscribe_" + id,
+      [events](const std::string& payload, std::string&) { events->subscribe(payload); });
+}
+
+void unregisterPageCommands(MessageChannel& channel, const std::string& id) {
+  for (const char* prefix : kPageCommandPrefixes)
+    channel.unregisterHandler(prefix + id);
+}
+
+}  // namespace tavrel
