@@ -208,10 +208,24 @@ public final class Demo {
             Double.isNaN(r.clickMillis()) ? "n/a"
                                           : String.format(Locale.ROOT, "%.1f ms", r.clickMillis()));
       }
+      if (ownPage) {
+        printRawScreencast(dist, url, o.seconds);
+      }
       if (o.window) {
         showWindow(o.modes.get(0), dist, url, o.windowSeconds);
       }
     }
+  }
+
+  // The limit beside the figures: the same page through Chromium's own screencast, when the build
+  // has the tool that reads it.
+  private static void printRawScreencast(Path dist, String url, double seconds) {
+    RawScreencast.Figures raw = RawScreencast.measure(dist, url, seconds, 5);
+    System.out.printf(Locale.ROOT, "%-16s %12s %16s%n", "raw screencast",
+        raw == null ? "n/a" : String.format(Locale.ROOT, "%.1f", raw.framesPerSecond()),
+        raw == null || Double.isNaN(raw.clickMillis())
+            ? "n/a"
+            : String.format(Locale.ROOT, "%.1f ms", raw.clickMillis()));
   }
 
   private static Result runMode(CefRuntime.Mode mode, Path dist, String url, boolean ownPage,
