@@ -291,7 +291,13 @@ TEST_F(StandaloneProgramTest, ShortenedBufferFileDropsOnlyThatBrowsersFrames) {
   ASSERT_TRUE(latestFrameIs("2", 64, 48, state.frame()));
   const size_t framesBefore = frameCount("1");
 
-  std::filesystem::resize_file(shortened, 0);
+  std::error_code resizeError;
+  std::filesystem::resize_file(shortened, 0, resizeError);
+  if (resizeError) {
+    // Windows refuses to shorten a file while it is mapped, so there the fault cannot happen.
+    ok("cefquitmsgloop");
+    GTEST_SKIP() << "the system keeps a mapped file's length: " << resizeError.message();
+  }
   ok("browser_evt-mousemove_1", "3,4,f");
   ok("browser_evt-mousemove_2", "3,4,f");
   state.mouseX = 3;
