@@ -93,11 +93,11 @@ std::vector<std::vector<uint8_t>> bytesOf(const std::vector<std::string>& base64
 void decodeFigures(const std::string& chromium, const std::string& url) {
   std::vector<std::string> png, jpeg;
   {
-    RawChromium raw(chromium, url, "png", RawChromium::Mode::kScreencast);
+    RawChromium raw(chromium, PageUnderTest{url}, "png", RawChromium::Mode::kScreencast);
     png = raw.sample(kSamples);
   }
   {
-    RawChromium raw(chromium, url, "jpeg", RawChromium::Mode::kScreencast);
+    RawChromium raw(chromium, PageUnderTest{url}, "jpeg", RawChromium::Mode::kScreencast);
     jpeg = raw.sample(kSamples);
   }
   if (png.empty() || jpeg.empty()) {
@@ -154,7 +154,7 @@ void sourceFigures(const std::string& chromium, const std::string& url) {
   for (const char* format : {"png", "jpeg"}) {
     for (auto mode : {RawChromium::Mode::kScreencast, RawChromium::Mode::kBeginFrame}) {
       bool screencast = mode == RawChromium::Mode::kScreencast;
-      RawChromium raw(chromium, url, format, mode);
+      RawChromium raw(chromium, PageUnderTest{url}, format, mode);
       Figures figures = raw.measure(kMeasureSeconds, kClicks);
       std::printf("  %s %-10s %6.1f frames/s; click to frame %s\n", format,
                   screencast ? "screencast" : "beginFrame", figures.framesPerSecond,

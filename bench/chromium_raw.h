@@ -80,6 +80,17 @@ inline double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// A page to measure: its size, and a button whose colour toggles between two colours on a click.
+struct PageUnderTest {
+  std::string url;
+  int width = kWidth;
+  int height = kHeight;
+  int buttonX = kButtonX;
+  int buttonY = kButtonY;
+  uint32_t idle = kBlue;  // 0xAARRGGBB, as OnPaint's BGRA bytes read as one little-endian word
+  uint32_t clicked = kRed;
+};
+
 struct Figures {
   double framesPerSecond = 0;
   std::vector<double> latenciesMs;
@@ -107,10 +118,10 @@ class RawChromium {
   enum class Mode { kScreencast, kBeginFrame };
 
   RawChromium(const std::string& chromium,
-              const std::string& url,
+              const PageUnderTest& page,
               const std::string& format,
               Mode mode)
-      : format(format), mode(mode) {
+      : page(page), format(format), mode(mode) {
     profile = cefstandin::makePrivateDirectory("tavrel-bench-profile-");
     cefstandin::ChromiumLaunch launch{chromium, profile, "1"};
     std::vector<std::string> arguments = cefstandin::chromiumArguments(launch, ::geteuid() == 0);
@@ -124,7 +135,7 @@ class RawChromium {
         std::make_unique<cefstandin::DevToolsConnection>(process->takeConnection(), nullptr);
     connection->start();
     auto timeout = std::chrono::seconds(30);
-    json params = {{"url", "about:blank"}, {"width", kWidth}, {"height", kHeight}};
+    json params = {{"url", "about:blank"}, {"width", page.width}, {"height", page.height}};
     if (mode == Mode::kBeginFrame)
       params["enableBeginFrameControl"] = true;
     json target = connection->call("Target.createTarget", params, "", timeout);
@@ -140,13 +151,15 @@ class RawChromium {
       }
     });
     connection->call("Page.enable", json::object(), session, timeout);
-    connection->call(
-        "Emulation.setDeviceMetricsOverride",
-        {{"width", kWidth}, {"height", kHeight}, {"deviceScaleFactor", 1}, {"mobile", false}},
-        session, timeout);
+    connection->call("Emulation.setDeviceMetricsOverride",
+                     {{"width", page.width},
+                      {"height", page.height},
+                      {"deviceScaleFactor", 1},
+                      {"mobile", false}},
+                     session, timeout);
     if (mode == Mode::kBeginFrame)
       pump = std::thread([this] { pullFrames(); });
-    connection->send("Page.navigate", {{"url", url}}, session);
+    connection->send("Page.navigate", {{"url", page.url}}, session);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (mode == Mode::kScreencast) {
       json screencast = {{"format", format}};
@@ -182,9 +195,8 @@ class RawChromium {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     figures.framesPerSecond = (frames - startFrames) / secondsSince(start);
 
-    uint32_t colour = kBlue;
     for (int i = 0; i < clicks; ++i) {
-      colour = colour == kBlue ? kRed : kBlue;
+      uint32_t colour = i % 2 == 0 ? page.clicked : page.idle;
       {
         std::lock_guard<std::mutex> guard(lock);
         wanted = colour;
@@ -194,8 +206,8 @@ class RawChromium {
       for (const char* type : {"mousePressed", "mouseReleased"}) {
         connection->send("Input.dispatchMouseEvent",
                          {{"type", type},
-                          {"x", kButtonX},
-                          {"y", kButtonY},
+                          {"x", page.buttonX},
+                          {"y", page.buttonY},
                           {"button", "left"},
                           {"clickCount", 1}},
                          session);
@@ -245,7 +257,8 @@ class RawChromium {
     if (!cefstandin::decodeBase64(data, bytes) ||
         !cefstandin::decodeImage(bytes.data(), bytes.size(), image, error))
       return;
-    if (near(pixelOf(image.pixels.data(), image.width, kButtonX, kButtonY), want)) {
+    if (image.width > page.buttonX && image.height > page.buttonY &&
+        near(pixelOf(image.pixels.data(), image.width, page.buttonX, page.buttonY), want)) {
       std::lock_guard<std::mutex> guard(lock);
       if (clickedAt != Clock::time_point() && seenAt == Clock::time_point()) {
         seenAt = at;
@@ -273,6 +286,7 @@ class RawChromium {
     }
   }
 
+  const PageUnderTest page;
   const std::string format;
   const Mode mode;
   std::string profile;

@@ -153,7 +153,8 @@ int main() {
       std::printf("%s frames:\n", format);
       Figures raw;
       {
-        RawChromium chromiumAlone(chromium, url, format, RawChromium::Mode::kScreencast);
+        RawChromium chromiumAlone(chromium, PageUnderTest{url}, format,
+                                  RawChromium::Mode::kScreencast);
         raw = chromiumAlone.measure(kMeasureSeconds, kClicks);
       }
       std::printf("  raw DevTools screencast:   %6.1f frames/s; click to frame %s\n",

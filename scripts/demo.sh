@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The demo: installs what it needs, builds, then renders a page (by default a bundled one with an
-# animation and a button) in-process and out-of-process with headless Chromium, clicks its button,
+# animation, a button and a text field) in-process and out-of-process with headless Chromium, clicks its button,
 # saves PNGs before and after (it prints where) and prints frames per second per mode.
-# Arguments go to the demo: scripts/demo.sh --help; scripts/demo.sh --window shows the live page
-# (under xvfb-run when no display is set).
+# Arguments go to the demo: scripts/demo.sh --help; scripts/demo.sh --type TEXT also types TEXT into
+# the page's text field before the after-PNG; scripts/demo.sh --window shows the live page with
+# mouse and keyboard forwarded (under xvfb-run when no display is set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

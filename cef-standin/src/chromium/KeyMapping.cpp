@@ -151,7 +151,6 @@ std::optional<json> KeyEventMapper::map(const CefKeyEvent& event) {
                  {"location", location(event.modifiers)}};
 
   if (event.type != KEYEVENT_CHAR) {
-    pendingHighSurrogate = 0;  // a key in between ends any pair
     const KeyNames names = keyNames(event.windows_key_code, event.modifiers, event.character);
     params["code"] = names.code;
     params["key"] = names.key;

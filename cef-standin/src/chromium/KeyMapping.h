@@ -32,8 +32,9 @@ KeyNames keyNames(int windowsKeyCode, uint32_t modifiers, char16_t character);
 //   KEYEVENT_KEYUP      -> "keyUp";
 //   KEYEVENT_CHAR       -> "char": the character as text ("\r" submits a form). Without a
 //                          character, windows_key_code is the character, as Windows' WM_CHAR has
-//                          it. A high surrogate waits for the low one that follows, so the pair
-//                          goes out as one text; a surrogate without its partner is dropped.
+//                          it. A high surrogate waits for the low one, so the pair goes out as
+//                          one text (key downs and ups in between go out meanwhile); a surrogate
+//                          without its partner is dropped.
 class KeyEventMapper {
  public:
   // The parameters for `event`, or nothing when it has to wait for the next event or is dropped.

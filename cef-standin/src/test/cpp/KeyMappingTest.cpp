@@ -102,11 +102,16 @@ TEST(KeyMappingTest, SurrogatePairsGoOutAsOneText) {
   EXPECT_EQ((*pair)["text"], "\xF0\x9F\x98\x80");  // U+1F600
   EXPECT_EQ((*pair)["unmodifiedText"], "\xF0\x9F\x98\x80");
 
-  // A lone low surrogate, and a high one that a key or another character interrupts, are dropped;
-  // what interrupts still goes out.
-  EXPECT_FALSE(mapper.map(key(KEYEVENT_CHAR, 0, 0, u'\xDE00')).has_value());
+  // Key downs and ups between the halves go out and leave the pair whole.
   EXPECT_FALSE(mapper.map(key(KEYEVENT_CHAR, 0, 0, u'\xD83D')).has_value());
-  EXPECT_TRUE(mapper.map(key(KEYEVENT_KEYUP, 'A')).has_value());
+  EXPECT_TRUE(mapper.map(key(KEYEVENT_KEYUP, 0)).has_value());
+  EXPECT_TRUE(mapper.map(key(KEYEVENT_RAWKEYDOWN, 0)).has_value());
+  const std::optional<json> split = mapper.map(key(KEYEVENT_CHAR, 0, 0, u'\xDE00'));
+  ASSERT_TRUE(split.has_value());
+  EXPECT_EQ((*split)["text"], "\xF0\x9F\x98\x80");
+
+  // A lone low surrogate, and a high one that another character interrupts, are dropped; the
+  // character that interrupts still goes out.
   EXPECT_FALSE(mapper.map(key(KEYEVENT_CHAR, 0, 0, u'\xDE00')).has_value());
   EXPECT_FALSE(mapper.map(key(KEYEVENT_CHAR, 0, 0, u'\xD83D')).has_value());
   const std::optional<json> plain = mapper.map(key(KEYEVENT_CHAR, 'x', 0, u'x'));

@@ -1,5 +1,6 @@
 // Natives of tarnwick.cef.jni.JNIBrowser for keyboard input and focus. They run on the calling Java
-// thread; each finds its browser through browserClientOf and does nothing without one.
+// thread; each finds its browser through browserClientOf (a handle that is not live makes them do
+// nothing).
 #include <jni.h>
 
 #include <cstdint>

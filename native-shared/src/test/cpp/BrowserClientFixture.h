@@ -1,11 +1,12 @@
-// The fixture of the BrowserClient suites: a fake browser that records its calls, a render handler
-// that keeps the last frame, and a runtime (synthetic engine) with a capture of BrowserClient.cpp's
-// log lines. Included by one test file each; everything is in an unnamed namespace.
+// The browser client's tests share this: the synthetic engine's data-row slots, a render handler
+// that keeps the last frame, and a fixture that runs the runtime and captures BrowserClient.cpp's
+// log lines.
 #ifndef TAVREL_NATIVE_SHARED_TEST_BROWSERCLIENTFIXTURE_H_
 #define TAVREL_NATIVE_SHARED_TEST_BROWSERCLIENTFIXTURE_H_
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@
 #include "standin/testing.h"
 
 namespace tavrel {
-namespace {
+namespace clienttest {
 
 using test::TempDir;
 
@@ -48,99 +49,9 @@ constexpr int kSlotCursor = 35;
 constexpr uint32_t kMarkerNoButton = 0xFFFFFFFFu;
 constexpr uint32_t kMarkerLeftButton = 0xFFFF0000u;
 
-uint32_t encoded(int value) {
+inline uint32_t encoded(int value) {
   return 0xFF000000u | (static_cast<uint32_t>(value) & 0x00FFFFFFu);
 }
-
-// A browser that records what it is asked to do, for checking the exact values of each call.
-// Called on the test's thread only.
-class FakeBrowser : public CefBrowser, public CefBrowserHost {
- public:
-  explicit FakeBrowser(int identifier) : identifier(identifier) {}
-
-  class Frame : public CefFrame {
-   public:
-    explicit Frame(CefRefPtr<FakeBrowser> browser, bool main = true)
-        : browser(browser), main(main) {}
-    bool IsValid() override { return true; }
-    bool IsMain() override { return main; }
-    void LoadURL(const CefString& url) override {
-      browser->calls.push_back("LoadURL " + url.ToString());
-    }
-    CefString GetURL() override { return CefString(); }
-    void ExecuteJavaScript(const CefString& code, const CefString& url, int line) override {
-      browser->calls.push_back("ExecuteJavaScript " + code.ToString() + " " + url.ToString() +
-                               " " + std::to_string(line));
-    }
-    CefString GetIdentifier() override { return CefString("main"); }
-    CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
-
-   private:
-    CefRefPtr<FakeBrowser> browser;
-    const bool main;
-    IMPLEMENT_REFCOUNTING(Frame);
-  };
-
-  // CefBrowser methods:
-  bool IsValid() override { return true; }
-  CefRefPtr<CefBrowserHost> GetHost() override { return this; }
-  bool CanGoBack() override { return false; }
-  void GoBack() override { calls.push_back("GoBack"); }
-  bool CanGoForward() override { return false; }
-  void GoForward() override { calls.push_back("GoForward"); }
-  bool IsLoading() override { return false; }
-  void Reload() override { calls.push_back("Reload"); }
-  void ReloadIgnoreCache() override { calls.push_back("ReloadIgnoreCache"); }
-  void StopLoad() override { calls.push_back("StopLoad"); }
-  int GetIdentifier() override { return identifier; }
-  bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
-  CefRefPtr<CefFrame> GetMainFrame() override { return new Frame(this); }
-
-  // CefBrowserHost methods:
-  CefRefPtr<CefBrowser> GetBrowser() override { return this; }
-  void CloseBrowser(bool force) override {
-    calls.push_back(std::string("CloseBrowser force=") + (force ? "1" : "0"));
-  }
-  CefRefPtr<CefClient> GetClient() override { return nullptr; }
-  bool IsWindowRenderingDisabled() override { return true; }
-  void SetFocus(bool focus) override { calls.push_back("SetFocus " + std::to_string(focus)); }
-  void WasResized() override { calls.push_back("WasResized"); }
-  void WasHidden(bool) override {}
-  void Invalidate(PaintElementType) override {}
-  void SendKeyEvent(const CefKeyEvent& e) override {
-    calls.push_back("SendKeyEvent type=" + std::to_string(e.type) +
-                    " modifiers=" + std::to_string(e.modifiers) +
-                    " codes=" + std::to_string(e.windows_key_code) + "," +
-                    std::to_string(e.native_key_code) + " system=" +
-                    std::to_string(e.is_system_key) + " chars=" + std::to_string(e.character) +
-                    "," + std::to_string(e.unmodified_character));
-  }
-  void SendMouseClickEvent(const CefMouseEvent& e,
-                           MouseButtonType type,
-                           bool mouseUp,
-                           int clickCount) override {
-    calls.push_back("SendMouseClickEvent " + point(e) + " button=" + std::to_string(type) +
-                    " up=" + std::to_string(mouseUp) + " count=" + std::to_string(clickCount));
-  }
-  void SendMouseMoveEvent(const CefMouseEvent& e, bool mouseLeave) override {
-    calls.push_back("SendMouseMoveEvent " + point(e) + " leave=" + std::to_string(mouseLeave));
-  }
-  void SendMouseWheelEvent(const CefMouseEvent& e, int deltaX, int deltaY) override {
-    calls.push_back("SendMouseWheelEvent " + point(e) + " delta=" + std::to_string(deltaX) + "," +
-                    std::to_string(deltaY));
-  }
-
-  std::vector<std::string> calls;
-
- private:
-  static std::string point(const CefMouseEvent& e) {
-    return std::to_string(e.x) + "," + std::to_string(e.y) +
-           " modifiers=" + std::to_string(e.modifiers);
-  }
-
-  const int identifier;
-  IMPLEMENT_REFCOUNTING(FakeBrowser);
-};
 
 // A 40 x 30 view at scale 1 that keeps the last frame. UI thread only.
 class RecordingRenderHandler : public CefRenderHandler {
@@ -179,6 +90,39 @@ class RecordingRenderHandler : public CefRenderHandler {
   std::vector<uint32_t> frame;
 
   IMPLEMENT_REFCOUNTING(RecordingRenderHandler);
+};
+
+// An events sink that writes each event as one line. UI thread only.
+class RecordingEvents : public BrowserEvents {
+ public:
+  void onLoadStart() override { events.push_back("loadStart"); }
+  void onLoadEnd(int status) override { events.push_back("loadEnd " + std::to_string(status)); }
+  void onLoadError(int code, const CefString& text, const CefString& url) override {
+    events.push_back("loadError " + std::to_string(code) + " " + text.ToString() + " " +
+                     url.ToString());
+  }
+  void onLoadingStateChange(bool isLoading, bool canGoBack, bool canGoForward) override {
+    events.push_back(std::string("loading ") + (isLoading ? "1" : "0") +
+                     (canGoBack ? " back" : "") + (canGoForward ? " forward" : ""));
+  }
+  void onTitleChange(const CefString& title) override {
+    events.push_back("title " + title.ToString());
+  }
+  void onAddressChange(const CefString& url) override {
+    events.push_back("address " + url.ToString());
+  }
+  void onCursorChange(cef_cursor_type_t type) override {
+    events.push_back("cursor " + std::to_string(type));
+  }
+
+  std::vector<std::string> take() {
+    std::vector<std::string> taken;
+    taken.swap(events);
+    return taken;
+  }
+
+ private:
+  std::vector<std::string> events;
 };
 
 struct LogLine {
@@ -237,7 +181,7 @@ class BrowserClientTest : public ::testing::Test {
   std::vector<LogLine> lines;
 };
 
-}  // namespace
+}  // namespace clienttest
 }  // namespace tavrel
 
 #endif  // TAVREL_NATIVE_SHARED_TEST_BROWSERCLIENTFIXTURE_H_

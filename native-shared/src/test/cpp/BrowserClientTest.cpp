@@ -1,173 +1,23 @@
-// BrowserClient: what each operation hands the browser, its log lines, and its life with the
-// runtime's windowless browsers (synthetic engine).
+// BrowserClient with the runtime's windowless browsers (synthetic engine): creation, loads and their
+// log lines, input and keys in the frames, release, and calls from another thread.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BrowserClient.h"
 #include "BrowserClientFixture.h"
+#include "include/cef_browser.h"
 
 namespace tavrel {
 namespace {
 
-// One operation, the call it must make on a kept browser, and its verbose lines with and without
-// a browser.
-struct Operation {
-  const char* name;
-  std::function<void(BrowserClient&)> run;
-  std::string call;  // empty: no call
-  std::vector<std::string> verboseWithBrowser;
-  std::vector<std::string> verboseWithoutBrowser;
-};
-
-std::vector<Operation> operations() {
-  const std::string url = "https://example.test/\xc3\xa4?q=1";
-  return {
-      {"loadURL",
-       [url](BrowserClient& c) { c.loadURL(CefString(url)); },
-       "LoadURL " + url,
-       {"navigating to new page: " + url},
-       {"navigating to new page: " + url}},
-      {"reload(false)",
-       [](BrowserClient& c) { c.reload(false); },
-       "Reload",
-       {"reloading current browser page"},
-       {"reloading current browser page"}},
-      {"reload(true)",
-       [](BrowserClient& c) { c.reload(true); },
-       "ReloadIgnoreCache",
-       {"reloading current browser page", "reload ignores cache"},
-       {"reloading current browser page"}},
-      {"click press",
-       [](BrowserClient& c) { c.sendMouseClickEvent(3, 4, false, 1); },
-       "SendMouseClickEvent 3,4 modifiers=16 button=0 up=0 count=1",
-       {"sendMouseClickEvent"},
-       {"sendMouseClickEvent"}},
-      {"click release",
-       [](BrowserClient& c) { c.sendMouseClickEvent(-3, 90000, true, 2); },
-       "SendMouseClickEvent -3,90000 modifiers=16 button=0 up=1 count=2",
-       {"sendMouseClickEvent"},
-       {"sendMouseClickEvent"}},
-      {"move",
-       [](BrowserClient& c) { c.sendMouseMoveEvent(5, 6, false); },
-       "SendMouseMoveEvent 5,6 modifiers=0 leave=0",
-       {"sendMouseMoveEvent"},
-       {"sendMouseMoveEvent"}},
-      {"move leaving",
-       [](BrowserClient& c) { c.sendMouseMoveEvent(-1, 7, true); },
-       "SendMouseMoveEvent -1,7 modifiers=0 leave=1",
-       {"sendMouseMoveEvent"},
-       {"sendMouseMoveEvent"}},
-      {"wheel",
-       [](BrowserClient& c) { c.sendMouseWheelEvent(1, 2, -120, 240); },
-       "SendMouseWheelEvent 1,2 modifiers=0 delta=-120,240",
-       {"sendMouseWheelEvent"},
-       {"sendMouseWheelEvent"}},
-      {"key",
-       [](BrowserClient& c) {
-         CefKeyEvent event;
-         event.type = KEYEVENT_CHAR;
-         event.modifiers = EVENTFLAG_SHIFT_DOWN;
-         event.windows_key_code = 0xC4;
-         event.native_key_code = 0x28;
-         event.is_system_key = 1;
-         event.character = u'\u00C4';
-         event.unmodified_character = u'\u00E4';
-         c.sendKeyEvent(event);
-       },
-       "SendKeyEvent type=3 modifiers=2 codes=196,40 system=1 chars=196,228",
-       {"sendKeyEvent"},
-       {"sendKeyEvent"}},
-      {"focus", [](BrowserClient& c) { c.setFocus(true); }, "SetFocus 1", {"setFocus"},
-       {"setFocus"}},
-      {"blur", [](BrowserClient& c) { c.setFocus(false); }, "SetFocus 0", {"setFocus"},
-       {"setFocus"}},
-      {"wasResized", [](BrowserClient& c) { c.wasResized(); }, "WasResized", {}, {}},
-      {"goBack", [](BrowserClient& c) { c.goBack(); }, "GoBack", {"goBack"}, {"goBack"}},
-      {"goForward",
-       [](BrowserClient& c) { c.goForward(); },
-       "GoForward",
-       {"goForward"},
-       {"goForward"}},
-      {"stopLoad", [](BrowserClient& c) { c.stopLoad(); }, "StopLoad", {"stopLoad"}, {"stopLoad"}},
-      {"executeJavaScript",
-       [](BrowserClient& c) {
-         c.executeJavaScript(CefString("a|b\nc \xe2\x82\xac"), CefString("x.js"), 7);
-       },
-       "ExecuteJavaScript a|b\nc \xe2\x82\xac x.js 7",
-       {"executeJavaScript"},
-       {"executeJavaScript"}},
-      {"isReady", [](BrowserClient& c) { c.isReady(); }, "", {}, {}},
-  };
-}
-
-TEST_F(BrowserClientTest, OperationsReachTheKeptBrowserWithTheirValues) {
-  CefRefPtr<BrowserClient> client = new BrowserClient(new RecordingRenderHandler());
-  CefRefPtr<FakeBrowser> kept = new FakeBrowser(7);
-  CefRefPtr<FakeBrowser> later = new FakeBrowser(8);
-
-  client->OnAfterCreated(kept.get());
-  EXPECT_TRUE(client->isReady());
-  EXPECT_EQ(kept->calls, std::vector<std::string>{"WasResized"});
-  // A second browser does not replace the kept one: the line names the kept one, which also gets
-  // the resize.
-  client->OnAfterCreated(later.get());
-  EXPECT_EQ(kept->calls, (std::vector<std::string>{"WasResized", "WasResized"}));
-  EXPECT_TRUE(later->calls.empty());
-  EXPECT_EQ(takeMessages(0),
-            (std::vector<std::string>{"browser created: 7", "browser created: 7"}));
-
-  for (const Operation& op : operations()) {
-    SCOPED_TRACE(op.name);
-    kept->calls.clear();
-    op.run(*client);
-    EXPECT_EQ(kept->calls,
-              op.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{op.call});
-    EXPECT_EQ(takeMessages(-1), op.verboseWithBrowser);
-  }
-  EXPECT_TRUE(later->calls.empty());
-
-  kept->calls.clear();
-  client->closeBrowser();
-  EXPECT_EQ(kept->calls, std::vector<std::string>{"CloseBrowser force=1"});
-  EXPECT_FALSE(client->isReady());
-  EXPECT_TRUE(takeLines().empty());  // closeBrowser writes nothing
-}
-
-TEST_F(BrowserClientTest, WithoutBrowserOperationsOnlyWriteTheirTraceLines) {
-  CefRefPtr<BrowserClient> client = new BrowserClient(new RecordingRenderHandler());
-  CefRefPtr<FakeBrowser> browser = new FakeBrowser(3);
-  auto runAll = [&](const char* phase) {
-    SCOPED_TRACE(phase);
-    for (const Operation& op : operations()) {
-      SCOPED_TRACE(op.name);
-      op.run(*client);
-      EXPECT_EQ(takeMessages(-1), op.verboseWithoutBrowser);
-    }
-    client->closeBrowser();
-    EXPECT_FALSE(client->isReady());
-    EXPECT_TRUE(takeLines().empty());
-  };
-
-  // Before any browser; closeBrowser then does nothing and the browser created later is kept.
-  runAll("before OnAfterCreated");
-  client->OnAfterCreated(browser.get());
-  EXPECT_TRUE(client->isReady());
-  EXPECT_EQ(browser->calls, std::vector<std::string>{"WasResized"});
-
-  client->closeBrowser();
-  takeLines();
-  browser->calls.clear();
-  // After closeBrowser, including a second closeBrowser.
-  runAll("after closeBrowser");
-  EXPECT_TRUE(browser->calls.empty());
-}
+using namespace clienttest;
 
 TEST_F(BrowserClientTest, CreatedBrowserBecomesReadyLoadsAndLogs) {
   CefRefPtr<RecordingRenderHandler> render = new RecordingRenderHandler();
@@ -227,6 +77,82 @@ TEST_F(BrowserClientTest, CreatedBrowserBecomesReadyLoadsAndLogs) {
   const std::vector<std::string> info = takeMessages(0);
   ASSERT_FALSE(info.empty());
   EXPECT_EQ(info.front(), "browser created: " + std::to_string(id));
+}
+
+// The synthetic engine's documented events, end to end through the runtime: load order, title and
+// address from the URL, history walked by goBack/goForward, the cursor regions, and the counters.
+TEST_F(BrowserClientTest, EventsSinkHearsLoadsHistoryTitleAddressAndCursor) {
+  CefRefPtr<RecordingRenderHandler> render = new RecordingRenderHandler();
+  auto events = std::make_shared<RecordingEvents>();
+  CefRefPtr<BrowserClient> client = new BrowserClient(render, events);
+  const std::string first = "https://example.test/a?x=1&title=First%20page%0A%E2%82%AC#top";
+  ASSERT_TRUE(createBrowser(client, first));
+  ASSERT_TRUE(pumpUntil([&] { return client->isReady() && render->paints > 0; }));
+  EXPECT_EQ(events->take(),
+            (std::vector<std::string>{"loading 1", "address " + first, "loadStart",
+                                      "title First page\n\xe2\x82\xac", "loadEnd 200",
+                                      "loading 0"}));
+
+  const std::string second = "https://example.test/b";
+  const std::string missing = "file://" + (dir / "missing.html").string();
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    std::vector<std::string> events;
+  } steps[] = {
+      {"navigate",
+       [&] { client->loadURL(CefString(second)); },
+       {"loading 1 back", "address " + second, "loadStart", "title " + second, "loadEnd 200",
+        "loading 0 back"}},
+      {"failed navigation",
+       [&] { client->loadURL(CefString(missing)); },
+       {"loading 1 back", "address " + missing,
+        "loadError -6 net::ERR_FILE_NOT_FOUND " + missing, "loading 0 back"}},
+      {"back",
+       [&] { client->goBack(); },
+       {"loading 1 back forward", "address " + second, "loadStart", "title " + second,
+        "loadEnd 200", "loading 0 back forward"}},
+      {"back to the first",
+       [&] { client->goBack(); },
+       {"loading 1 forward", "address " + first, "loadStart", "title First page\n\xe2\x82\xac",
+        "loadEnd 200", "loading 0 forward"}},
+      {"back at the start does nothing", [&] { client->goBack(); }, {}},
+      {"forward",
+       [&] { client->goForward(); },
+       {"loading 1 back forward", "address " + second, "loadStart", "title " + second,
+        "loadEnd 200", "loading 0 back forward"}},
+      {"navigating drops the forward entries",
+       [&] { client->loadURL(CefString(first)); },
+       {"loading 1 back", "address " + first, "loadStart", "title First page\n\xe2\x82\xac",
+        "loadEnd 200", "loading 0 back"}},
+      {"forward at the end does nothing", [&] { client->goForward(); }, {}},
+      // The view is 40 x 30: the right half is a link, the lower left a text field.
+      {"over the link", [&] { client->sendMouseMoveEvent(20, 2, false); }, {"cursor 2"}},
+      {"still over the link", [&] { client->sendMouseClickEvent(39, 29, false, 1); }, {}},
+      {"over the field", [&] { client->sendMouseWheelEvent(19, 15, 0, 1); }, {"cursor 3"}},
+      {"leaving reports nothing", [&] { client->sendMouseMoveEvent(0, 0, true); }, {}},
+      {"over the page", [&] { client->sendMouseMoveEvent(0, 14, false); }, {"cursor 0"}},
+      {"scripts and stops are counted only",
+       [&] {
+         client->executeJavaScript(CefString("document.title = 'x'"), CefString(), 0);
+         client->stopLoad();
+       },
+       {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int paints = render->paints;
+    step.run();
+    // A resize repaints after the step's own work, also when the step changes nothing.
+    client->wasResized();
+    ASSERT_TRUE(pumpUntil([&] { return render->paints > paints; }));
+    EXPECT_EQ(events->take(), step.events);
+  }
+  EXPECT_EQ(render->slot(kSlotScripts), encoded(1));
+  EXPECT_EQ(render->slot(kSlotStopLoads), encoded(1));
+  EXPECT_EQ(render->slot(kSlotHistoryIndex), encoded(2));
+  EXPECT_EQ(render->slot(kSlotHistoryLength), encoded(3));
+  EXPECT_EQ(render->slot(kSlotCursor), encoded(CT_POINTER));
 }
 
 TEST_F(BrowserClientTest, ClickAndMoveChangeThePixelsThePatternSays) {

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "MessageChannel.h"
+
 namespace tavrel {
 namespace {
 
@@ -45,7 +47,7 @@ TEST(KeyEventPayloadTest, FieldsLandInTheirEventFields) {
 TEST(KeyEventPayloadTest, BadPayloadsThrowWhatTheChannelAnswers) {
   struct Case {
     const char* payload;
-    bool outOfRange;  // answered like an unknown command, as for the mouse commands
+    bool outOfRange;  // a number beyond its type
     const char* message;
   };
   const Case cases[] = {
@@ -68,7 +70,7 @@ TEST(KeyEventPayloadTest, BadPayloadsThrowWhatTheChannelAnswers) {
     try {
       parseKeyEventPayload(c.payload);
       ADD_FAILURE() << "accepted";
-    } catch (const std::out_of_range& e) {
+    } catch (const NumberOutOfRange& e) {
       EXPECT_TRUE(c.outOfRange);
       EXPECT_EQ(std::string(e.what()), c.message);
     } catch (const std::invalid_argument& e) {

@@ -13,11 +13,14 @@ import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.demo.DemoPage;
 import tarnwick.cef.demo.FramePeer;
+import tarnwick.cef.demo.RawScreencast;
 
 /**
  * Frames per second and click-to-frame latency of an animated page at 1280x720 through the Java
- * API, in-process and out-of-process, with the chromium engine of the extraction directory. Prints
- * figures; never fails on them.
+ * API, in-process and out-of-process, with the chromium engine of the extraction directory, beside
+ * Chromium's own screencast of the same page (RawScreencast). Prints figures, never fails on them,
+ * and ends with the lines {@code ratio java_in_process_fps} and {@code ratio
+ * java_out_of_process_fps}: the mode's frames/s over the raw screencast's (goal >= 0.9).
  *
  * <p>Usage: HostFrameBench [seconds of frame counting, default 5] [clicks, default 15]
  */
@@ -39,19 +42,42 @@ public final class HostFrameBench {
         DemoPage.WIDTH, DemoPage.HEIGHT, seconds, clicks);
     System.out.printf(Locale.ROOT, "%-16s %10s %12s %12s %12s %12s%n", "mode", "frames/s",
         "us/frame", "click min", "click median", "click max");
+    double inProcess = Double.NaN;
+    double outOfProcess = Double.NaN;
     try (DemoPage page = DemoPage.start()) {
       for (CefRuntime.Mode mode : CefRuntime.Mode.values()) {
         try {
-          measure(mode, dist, page.url(), seconds, clicks);
+          double fps = measure(mode, dist, page.url(), seconds, clicks);
+          if (mode == CefRuntime.Mode.IN_PROCESS) {
+            inProcess = fps;
+          } else {
+            outOfProcess = fps;
+          }
         } catch (RuntimeException e) {
           System.out.printf(Locale.ROOT, "%-16s failed: %s%n", mode, e);
         }
       }
+      RawScreencast.Figures raw = RawScreencast.measure(dist, page.url(), seconds, clicks);
+      double rawFps = raw == null ? Double.NaN : raw.framesPerSecond();
+      if (raw == null) {
+        System.out.println("raw screencast: n/a (no chromium_raw_screencast in the build)");
+      } else {
+        System.out.printf(Locale.ROOT, "%-16s %10.1f %12.0f %12s %12s %12s%n", "raw screencast",
+            rawFps, rawFps > 0 ? 1e6 / rawFps : Double.NaN, "", String.format(Locale.ROOT,
+                "%.1f ms", raw.clickMillis()), "");
+      }
+      ratio("java_in_process_fps", inProcess / rawFps, ">=", 0.9);
+      ratio("java_out_of_process_fps", outOfProcess / rawFps, ">=", 0.9);
     }
     System.exit(0);
   }
 
-  private static void measure(CefRuntime.Mode mode, Path dist, String url, double seconds,
+  private static void ratio(String name, double value, String op, double goal) {
+    System.out.printf(Locale.ROOT, "ratio %s %.3f (goal %s %s)%n", name, value, op, goal);
+  }
+
+  /** Prints the mode's figures and returns its frames per second. */
+  private static double measure(CefRuntime.Mode mode, Path dist, String url, double seconds,
       int clicks) {
     FramePeer peer = new FramePeer(DemoPage.WIDTH, DemoPage.HEIGHT);
     try (CefRuntime runtime = CefRuntimes.create(mode, dist)) {
@@ -90,6 +116,7 @@ public final class HostFrameBench {
           ms(sorted, 1.0),
           sorted.length < clicks ? "  (" + sorted.length + " of " + clicks + " clicks showed)" : "");
       browser.close();
+      return fps;
     }
   }
 

@@ -33,8 +33,8 @@ public interface Browser extends AutoCloseable {
 
   /**
    * Sends one keyboard event to the page's focused element (see {@link KeyEvent}; {@link
-   * tarnwick.cef.awt.AwtKeyEvents} converts AWT's). A page takes typing only while the browser has
-   * the focus: call {@link #setFocus} when the view showing it gains the keyboard focus.
+   * tarnwick.cef.awt.AwtKeyEvents} converts AWT's). Give the browser the focus first ({@link
+   * #setFocus}): as in CEF, a browser without it need not take typing or show a caret.
    */
   void sendKeyEvent(KeyEvent event);
 

@@ -85,15 +85,24 @@ public record KeyEvent(Type type, int modifiers, int windowsKeyCode, int nativeK
   }
 
   /**
-   * The events of typing {@code text} on a keyboard, one key per UTF-16 code unit: key down, the
-   * character, key up. {@code '\n'} (or {@code '\r'}) presses Enter, {@code '\t'} Tab and {@code
-   * '\b'} Backspace, each with the character Windows sends for it. Letters and digits carry their
-   * key's code (upper case with Shift held); other characters the key code 0.
+   * The events of typing {@code text} on a keyboard, one key per character: key down, the
+   * character's UTF-16 code units (both halves of a surrogate pair), key up. {@code '\n'} (or {@code
+   * '\r'}) presses Enter, {@code '\t'} Tab and {@code '\b'} Backspace, each with the character
+   * Windows sends for it. Letters and digits carry their key's code (upper case with Shift held);
+   * other characters the key code 0.
    */
   public static List<KeyEvent> typing(String text) {
     List<KeyEvent> events = new ArrayList<>(text.length() * 3);
     for (int i = 0; i < text.length(); i++) {
       char c = text.charAt(i);
+      if (Character.isHighSurrogate(c) && i + 1 < text.length()
+          && Character.isLowSurrogate(text.charAt(i + 1))) {
+        events.add(keyDown(0, 0));
+        events.add(typed(c, 0));
+        events.add(typed(text.charAt(++i), 0));
+        events.add(keyUp(0, 0));
+        continue;
+      }
       int code;
       int modifiers = 0;
       char typed = c;

@@ -124,13 +124,12 @@ class CefRuntimesTest {
       for (KeyEvent event : KeyEvent.typing("hello world\b\b\n")) {
         browser.sendKeyEvent(event);
       }
-      // Enter submits on its key down; its char and key up follow, so wait for the last of them.
-      Frame typed = awaitFrame(runtime, peer, "hello wor submitted",
-          f -> f.slot(SUBMITS) == 1 && f.slot(KEY_EVENTS) == 1 + 14 * 3);
+      Frame typed = awaitFrame(runtime, peer, "every key of the typing",
+          f -> f.slot(KEY_EVENTS) == 1 + 14 * 3);
       assertEquals(1, typed.slot(FOCUSED));
       assertEquals(9, typed.slot(TEXT_LENGTH));
       assertEquals(textHash("hello wor"), typed.slot(TEXT_HASH));
-      assertEquals(1 + 14 * 3, typed.slot(KEY_EVENTS));
+      assertEquals(1, typed.slot(SUBMITS));
 
       // Every field arrives; the modifiers travel as unsigned bits (the top bit set here).
       browser.sendKeyEvent(new KeyEvent(KeyEvent.Type.KEY_DOWN,
@@ -269,10 +268,11 @@ class CefRuntimesTest {
         browser.sendMouseMoveEvent(moved, 2, false);
         awaitFrame(runtime, peer, "move to " + moved, f -> f.slot(MOUSE_X) == moved);
       }
-      byte[] reused = new byte[copies.get(0).length];
-      kept.get(0).duplicate().clear().get(reused);
-      assertArrayEquals(copies.get(copies.size() - 1), reused);
-      assertFalse(Arrays.equals(copies.get(0), reused));
+      int last = copies.size() - 1;
+      byte[] reused = new byte[copies.get(last).length];
+      kept.get(last - 3).duplicate().clear().get(reused);
+      assertArrayEquals(copies.get(last), reused);
+      assertFalse(Arrays.equals(copies.get(last - 3), reused));
     }
   }
 }

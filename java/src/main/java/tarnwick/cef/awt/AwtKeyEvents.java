@@ -106,7 +106,7 @@ public final class AwtKeyEvents {
       }
       case java.awt.event.KeyEvent.KEY_TYPED: {
         char c = character(keyChar);
-        if (c == 0 || c == 0x7F) {
+        if (c == 0) {
           return Optional.empty();
         }
         return Optional.of(new KeyEvent(KeyEvent.Type.CHAR, modifiers, c, 0, systemKey, c, c));
@@ -116,9 +116,10 @@ public final class AwtKeyEvents {
     }
   }
 
-  // The code unit a key types: none for CHAR_UNDEFINED, '\r' for Enter's '\n' as Windows types it.
+  // The code unit a key types as Windows has it: none for CHAR_UNDEFINED or the Delete key's DEL,
+  // '\r' for Enter's '\n'.
   private static char character(char keyChar) {
-    if (keyChar == java.awt.event.KeyEvent.CHAR_UNDEFINED) {
+    if (keyChar == java.awt.event.KeyEvent.CHAR_UNDEFINED || keyChar == 0x7F) {
       return 0;
     }
     return keyChar == '\n' ? '\r' : keyChar;

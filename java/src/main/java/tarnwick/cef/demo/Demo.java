@@ -22,15 +22,17 @@ import javax.swing.SwingUtilities;
 import tarnwick.cef.Browser;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
+import tarnwick.cef.KeyEvent;
+import tarnwick.cef.awt.AwtKeyEvents;
 import tarnwick.cef.jni.JNICef;
 import tarnwick.cef.swing.BrowserComponent;
 
 /**
  * The demo: renders a page (by default the bundled one, with an animation and a button) at
  * 1280x720 in each mode, saves a PNG, counts frames per second, clicks the button, measures how long
- * the click takes to show, and saves a second PNG. With {@code --window} it then shows the live page
- * in a Swing window (a {@link BrowserComponent}: mouse, wheel, keys, the page's cursor, its title in
- * the title bar).
+ * the click takes to show, and saves a second PNG ({@code --type TEXT} types into the page's text
+ * field first). With {@code --window} it then shows the live page in a Swing window (a {@link
+ * BrowserComponent}: mouse, wheel, keys and focus, the page's cursor, its title in the title bar).
  */
 public final class Demo {
   private static final Duration READY_WAIT = Duration.ofSeconds(30);
@@ -43,6 +45,9 @@ public final class Demo {
       "  --out DIR           where the PNGs go (default: a new temporary directory)",
       "  --seconds N         how long frames are counted (default 3)",
       "  --click X,Y         where to click on a page of your own (default 100,140)",
+      "  --type TEXT         then click into the page's text field, type TEXT (\\n is Enter)",
+      "                      and show it in the after-PNG; on a page of your own TEXT goes",
+      "                      where the click put the focus",
       "  --window            then show the live page in a window (needs a display or xvfb-run)",
       "  --window-seconds N  close the window after N seconds (default: when you close it)",
       "  --dist DIR          the build's extraction directory (default: beside tavrel.jar)");
@@ -61,6 +66,7 @@ public final class Demo {
     double seconds = 3;
     int clickX = DemoPage.BUTTON_X;
     int clickY = DemoPage.BUTTON_Y;
+    String typeText;
     boolean window;
     double windowSeconds;
     Path dist;
@@ -127,6 +133,9 @@ public final class Demo {
           }
           o.clickX = (int) positive(xy[0], arg);
           o.clickY = (int) positive(xy[1], arg);
+          break;
+        case "--type":
+          o.typeText = value(args, ++i, arg).replace("\\n", "\n");
           break;
         case "--window":
           o.window = true;
@@ -199,10 +208,24 @@ public final class Demo {
             Double.isNaN(r.clickMillis()) ? "n/a"
                                           : String.format(Locale.ROOT, "%.1f ms", r.clickMillis()));
       }
+      if (ownPage) {
+        printRawScreencast(dist, url, o.seconds);
+      }
       if (o.window) {
         showWindow(o.modes.get(0), dist, url, o.windowSeconds);
       }
     }
+  }
+
+  // The limit beside the figures: the same page through Chromium's own screencast, when the build
+  // has the tool that reads it.
+  private static void printRawScreencast(Path dist, String url, double seconds) {
+    RawScreencast.Figures raw = RawScreencast.measure(dist, url, seconds, 5);
+    System.out.printf(Locale.ROOT, "%-16s %12s %16s%n", "raw screencast",
+        raw == null ? "n/a" : String.format(Locale.ROOT, "%.1f", raw.framesPerSecond()),
+        raw == null || Double.isNaN(raw.clickMillis())
+            ? "n/a"
+            : String.format(Locale.ROOT, "%.1f ms", raw.clickMillis()));
   }
 
   private static Result runMode(CefRuntime.Mode mode, Path dist, String url, boolean ownPage,
@@ -248,10 +271,67 @@ public final class Demo {
         idle(runtime, Duration.ofSeconds(1));
         System.out.println("  clicked at " + o.clickX + "," + o.clickY);
       }
+      if (o.typeText != null) {
+        typeText(runtime, browser, peer, ownPage, o.typeText);
+      }
       Path after = save(peer, out, mode, "after");
       browser.close();
       return new Result(mode, fps, clickMillis, before, after);
     }
+  }
+
+  /**
+   * Gives the browser the keyboard focus, clicks into the bundled page's text field (on a page of
+   * your own the earlier click chose where the focus is) and types {@code text}. On the bundled page
+   * it waits until the field holds all of it.
+   */
+  private static void typeText(CefRuntime runtime, Browser browser, FramePeer peer,
+      boolean ownPage, String text) {
+    browser.setFocus(true);
+    if (ownPage) {
+      browser.sendMouseMoveEvent(DemoPage.TEXT_X, DemoPage.TEXT_Y, false);
+      browser.sendMouseClickEvent(DemoPage.TEXT_X, DemoPage.TEXT_Y, false, 1);
+      browser.sendMouseClickEvent(DemoPage.TEXT_X, DemoPage.TEXT_Y, true, 1);
+    }
+    for (KeyEvent event : KeyEvent.typing(text)) {
+      browser.sendKeyEvent(event);
+    }
+    int expected = Math.min(fieldLength(text), DemoPage.TYPED_BAR_MAX);
+    if (ownPage && expected > 0) {
+      require(runtime.pumpUntil(() -> typedBarLength(peer) == expected, CLICK_WAIT),
+          "the field did not get the typed text within " + CLICK_WAIT.toSeconds() + " s");
+      idle(runtime, Duration.ofMillis(200)); // the text itself is painted with the bar
+    } else {
+      idle(runtime, Duration.ofSeconds(1));
+    }
+    System.out.println("  typed \"" + text.replace("\n", "\\n") + "\"");
+  }
+
+  // The length of the one-line field's value after typing `text` into it empty; 0 when a Tab
+  // takes the focus elsewhere.
+  private static int fieldLength(String text) {
+    int length = 0;
+    for (char c : text.toCharArray()) {
+      if (c == '\t') {
+        return 0;
+      } else if (c == '\b') {
+        length = Math.max(0, length - 1);
+      } else if (c != '\n' && c != '\r') {
+        length++;
+      }
+    }
+    return length;
+  }
+
+  // The bundled page's bar under its text field, in characters.
+  private static int typedBarLength(FramePeer peer) {
+    int x = DemoPage.TEXT_LEFT;
+    while (x < DemoPage.TEXT_LEFT + DemoPage.TEXT_WIDTH
+        && FramePeer.near(peer.pixel(x, DemoPage.TYPED_BAR_Y), DemoPage.TYPED_BAR_RGB,
+            DemoPage.TOLERANCE)) {
+      x++;
+    }
+    return Math.round((x - DemoPage.TEXT_LEFT) / (float) DemoPage.TYPED_BAR_UNIT);
   }
 
   private static Path save(FramePeer peer, Path out, CefRuntime.Mode mode, String name)

@@ -8,8 +8,9 @@ import java.net.InetAddress;
 import java.net.InetSocketAddress;
 
 /**
- * The bundled demo page (an animation and a button), served on 127.0.0.1 so that it loads as a
- * real page with an HTTP status. The constants say where the button is and how it looks.
+ * The bundled demo page (an animation, a button and a text field), served on 127.0.0.1 so that it
+ * loads as a real page with an HTTP status. The constants say where the button and the field are
+ * and how the button looks.
  */
 public final class DemoPage implements AutoCloseable {
   public static final int WIDTH = 1280;
@@ -19,6 +20,18 @@ public final class DemoPage implements AutoCloseable {
   public static final int BUTTON_Y = 140;
   public static final int BUTTON_RGB = 0xDC3232;
   public static final int CLICKED_RGB = 0x28AA50;
+  /** The text field: its box, and a point inside it to click. */
+  public static final int TEXT_LEFT = 80;
+  public static final int TEXT_TOP = 320;
+  public static final int TEXT_WIDTH = 400;
+  public static final int TEXT_HEIGHT = 56;
+  public static final int TEXT_X = 200;
+  public static final int TEXT_Y = 348;
+  /** Below the field a bar from x = TEXT_LEFT, 8 px per character of its value, up to 50. */
+  public static final int TYPED_BAR_Y = 383;
+  public static final int TYPED_BAR_RGB = 0x50A0FF;
+  public static final int TYPED_BAR_UNIT = 8;
+  public static final int TYPED_BAR_MAX = 50;
   /** Per-channel tolerance: frames may travel lossily encoded. */
   public static final int TOLERANCE = 24;
 

@@ -87,7 +87,10 @@ class AwtKeyEventsTest {
 
   @Test
   void deleteTypesNothing() {
-    // Windows sends no character for Delete; AWT types DEL.
+    // Windows sends no character for Delete; AWT gives its key DEL and types DEL.
+    assertEquals(Optional.of(new KeyEvent(Type.RAW_KEY_DOWN, 0, 0x2E, 0, false, '\0', '\0')),
+        AwtKeyEvents.convert(awt(KEY_PRESSED, 0, java.awt.event.KeyEvent.VK_DELETE, (char) 0x7F,
+            KEY_LOCATION_STANDARD)));
     assertEquals(Optional.empty(), AwtKeyEvents.convert(
         awt(KEY_TYPED, 0, VK_UNDEFINED, (char) 0x7F, KEY_LOCATION_UNKNOWN)));
   }

@@ -26,6 +26,7 @@ import org.junit.jupiter.api.TestMethodOrder;
 import tarnwick.cef.Browser;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
+import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.testing.PageServer;
 import tarnwick.cef.testing.RecordingListener;
@@ -194,6 +195,50 @@ abstract class RealPageChecks {
 
   @Test
   @Order(7)
+  void typingFillsAFieldAndEnterSubmitsItsForm() {
+    TestPeer peer = open(server.url("/form"));
+    int fieldX = PageServer.FIELD_X + 100, fieldY = PageServer.FIELD_Y + 25;
+    awaitFrame(runtime, peer, "the empty field",
+        f -> near(f.pixel(fieldX, fieldY), 0xFFFFFF, TOLERANCE)
+            && near(f.pixel(300, 120), PageServer.VALUE_OTHER, TOLERANCE));
+    browser.setFocus(true);
+    browser.sendMouseMoveEvent(fieldX, fieldY, false);
+    browser.sendMouseClickEvent(fieldX, fieldY, false, 1);
+    browser.sendMouseClickEvent(fieldX, fieldY, true, 1);
+    type("hello world");
+    awaitFrame(runtime, peer, "\"hello world\" in the field",
+        f -> near(f.pixel(300, 120), PageServer.VALUE_FULL, TOLERANCE));
+
+    type("\b\b");
+    Frame edited = awaitFrame(runtime, peer, "\"hello wor\" after two Backspaces",
+        f -> near(f.pixel(300, 120), PageServer.VALUE_EDITED, TOLERANCE) && darkPixelsInField(f) > 300);
+    assertTrue(near(edited.pixel(300, 170), PageServer.VALUE_OTHER, TOLERANCE),
+        "submitted before Enter: " + rgb(edited.pixel(300, 170)));
+
+    type("\n");
+    awaitFrame(runtime, peer, "the form's submit handler with \"hello wor\"",
+        f -> near(f.pixel(300, 170), PageServer.SUBMITTED, TOLERANCE));
+  }
+
+  private void type(String text) {
+    for (KeyEvent event : KeyEvent.typing(text)) {
+      browser.sendKeyEvent(event);
+    }
+  }
+
+  // Typed text is black on the field's white: far more dark pixels than a caret alone.
+  private static int darkPixelsInField(Frame f) {
+    int dark = 0;
+    for (int y = PageServer.FIELD_Y; y < PageServer.FIELD_Y + PageServer.FIELD_HEIGHT; y++) {
+      for (int x = PageServer.FIELD_X; x < PageServer.FIELD_X + PageServer.FIELD_WIDTH; x++) {
+        dark += near(f.pixel(x, y), 0x000000, 100) ? 1 : 0;
+      }
+    }
+    return dark;
+  }
+
+  @Test
+  @Order(8)
   void aLoadReportsItsAddressTitleAndStatus() {
     RecordingListener listener = new RecordingListener();
     String url = server.url("/events");
@@ -207,7 +252,7 @@ abstract class RealPageChecks {
   }
 
   @Test
-  @Order(8)
+  @Order(9)
   void aLinkLeadsOnAndGoBackReturns() {
     RecordingListener listener = new RecordingListener();
     TestPeer peer = open(server.url("/events"), listener);
@@ -233,7 +278,7 @@ abstract class RealPageChecks {
   }
 
   @Test
-  @Order(9)
+  @Order(10)
   void theCursorFollowsWhatIsUnderThePointer() {
     RecordingListener listener = new RecordingListener();
     TestPeer peer = open(server.url("/events"), listener);
@@ -242,14 +287,14 @@ abstract class RealPageChecks {
         0xFF0000, TOLERANCE));
     browser.sendMouseMoveEvent(PageServer.LINK_X, PageServer.LINK_Y, false);
     listener.await(runtime, "cursor HAND");
-    browser.sendMouseMoveEvent(PageServer.FIELD_X, PageServer.FIELD_Y, false);
+    browser.sendMouseMoveEvent(PageServer.EVENTS_FIELD_X, PageServer.EVENTS_FIELD_Y, false);
     listener.await(runtime, "cursor IBEAM");
     browser.sendMouseMoveEvent(400, 400, false);
     listener.await(runtime, "cursor POINTER");
   }
 
   @Test
-  @Order(10)
+  @Order(11)
   void aScriptChangesTheNextFrameAndTheTitle() {
     RecordingListener listener = new RecordingListener();
     TestPeer peer = open(server.url("/events"), listener);
@@ -264,7 +309,7 @@ abstract class RealPageChecks {
   }
 
   @Test
-  @Order(11)
+  @Order(12)
   void anUnresolvableHostReportsItsErrorCode() {
     RecordingListener listener = new RecordingListener();
     String url = "http://tavrel-no-such-host.invalid/";

@@ -61,7 +61,7 @@ class BrowserComponentWindowChecks {
         robot.mouseMove(origin.x + PageServer.LINK_X, origin.y + PageServer.LINK_Y);
         pumpUntil(runtime, "the hand over the link",
             () -> onEdt(() -> view.getCursor().getType() == Cursor.HAND_CURSOR));
-        robot.mouseMove(origin.x + PageServer.FIELD_X, origin.y + PageServer.FIELD_Y);
+        robot.mouseMove(origin.x + PageServer.EVENTS_FIELD_X, origin.y + PageServer.EVENTS_FIELD_Y);
         pumpUntil(runtime, "the I-beam over the field",
             () -> onEdt(() -> view.getCursor().getType() == Cursor.TEXT_CURSOR));
 

@@ -19,6 +19,11 @@ import java.util.concurrent.atomic.AtomicInteger;
  *       that scrolling by 300 shows the band at y = 300.
  *   <li>"/second": background {@link #SECOND}.
  *   <li>"/counter": background {@link #COUNTER}[n % 3] for its n-th request (never cached).
+ *   <li>"/form": background {@link #PAGE}; a form with a white text field at (20, 20) of 300 x 50
+ *       (black 36px text); below it from y = 100 a 50 px band showing the field's value ({@link
+ *       #VALUE_FULL} for "hello world", {@link #VALUE_EDITED} for "hello wor", else {@link
+ *       #VALUE_OTHER}), and from y = 150 one that turns {@link #SUBMITTED} when the form's submit
+ *       handler has run with "hello wor".
  *   <li>"/events": background {@link #PAGE}, title {@link #EVENTS_TITLE}; a link to "/second" at
  *       (20, 120) of 200 x 40, a text field at (20, 200) of 200 x 40, and a script that makes
  *       {@code window.pageTitle = "x"} set the title.
@@ -31,9 +36,16 @@ public final class PageServer implements AutoCloseable {
   public static final int BAND = 0xFFC800;
   public static final int SECOND = 0x800080;
   public static final int[] COUNTER = {0x202020, 0xE0E0E0, 0x00A0A0};
+  public static final int VALUE_OTHER = 0xFF0000;
+  public static final int VALUE_FULL = 0xFFC800;
+  public static final int VALUE_EDITED = 0x800080;
+  public static final int SUBMITTED = 0x00C800;
+  /** The text field of "/form". */
+  public static final int FIELD_X = 20, FIELD_Y = 20, FIELD_WIDTH = 300, FIELD_HEIGHT = 50;
   public static final String EVENTS_TITLE = "Events page";
   /** Points inside the link and the field of "/events". */
-  public static final int LINK_X = 100, LINK_Y = 140, FIELD_X = 100, FIELD_Y = 220;
+  public static final int LINK_X = 100, LINK_Y = 140, EVENTS_FIELD_X = 100,
+      EVENTS_FIELD_Y = 220;
 
   private static final String MAIN_PAGE = "<!DOCTYPE html><html><head><style>"
       + "html,body{margin:0;background:rgb(0,128,255);}"
@@ -45,6 +57,27 @@ public final class PageServer implements AutoCloseable {
       + "<button id=\"button\" onclick=\"this.style.background='rgb(0,200,0)'\"></button>"
       + "<div id=\"band\"></div></body></html>";
 
+  private static final String FORM_PAGE = "<!DOCTYPE html><html><head><style>"
+      + "html,body{margin:0;background:rgb(0,128,255);}"
+      + "#field{position:absolute;left:20px;top:20px;width:300px;height:50px;border:0;padding:0;"
+      + "margin:0;font:36px monospace;background:#fff;color:#000;outline:none}"
+      + ".band{position:absolute;left:0;width:100%;height:50px;background:rgb(255,0,0)}"
+      + "</style></head><body>"
+      + "<form id=\"form\"><input id=\"field\"></form>"
+      + "<div class=\"band\" id=\"value\" style=\"top:100px\"></div>"
+      + "<div class=\"band\" id=\"submitted\" style=\"top:150px\"></div><script>"
+      + "const field = document.getElementById('field');"
+      + "field.addEventListener('input', () => {"
+      + "  document.getElementById('value').style.background ="
+      + "    field.value === 'hello world' ? 'rgb(255,200,0)'"
+      + "    : field.value === 'hello wor' ? 'rgb(128,0,128)' : 'rgb(255,0,0)';"
+      + "});"
+      + "document.getElementById('form').addEventListener('submit', (e) => {"
+      + "  e.preventDefault();"
+      + "  if (field.value === 'hello wor')"
+      + "    document.getElementById('submitted').style.background = 'rgb(0,200,0)';"
+      + "});"
+      + "</script></body></html>";
   private static final String EVENTS_PAGE = "<!DOCTYPE html><html><head><title>" + EVENTS_TITLE
       + "</title><style>"
       + "html,body{margin:0;background:rgb(0,128,255);}"
@@ -67,6 +100,9 @@ public final class PageServer implements AutoCloseable {
       switch (path) {
         case "/":
           send(exchange, 200, MAIN_PAGE);
+          break;
+        case "/form":
+          send(exchange, 200, FORM_PAGE);
           break;
         case "/second":
           send(exchange, 200, solidPage(SECOND));
