@@ -116,7 +116,7 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       return closedAnswer;
     }
     browser.awaitInitialSubscription(requestTimeoutMillis);
-    if (StandaloneBrowser.isEvent(prefix)) {
+    if (PageEvents.isEvent(prefix)) {
       return browser.answerEvent(prefix, payload);
     }
     switch (prefix) {

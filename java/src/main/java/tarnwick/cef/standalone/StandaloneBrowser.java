@@ -1,7 +1,5 @@
 package tarnwick.cef.standalone;
 
-import static java.nio.charset.StandardCharsets.UTF_8;
-
 import java.nio.ByteBuffer;
 import java.nio.file.Path;
 import java.util.Objects;
@@ -11,7 +9,6 @@ import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
-import tarnwick.cef.CursorType;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
 import tarnwick.cef.Rectangle;
@@ -162,9 +159,10 @@ public final class StandaloneBrowser implements Browser {
    */
   @Override
   public void executeJavaScript(String code, String scriptUrl, int startLine) {
-    String payload = percentEncode(code == null ? "" : code);
+    String payload = PageEvents.percentEncode(code == null ? "" : code);
     if ((scriptUrl != null && !scriptUrl.isEmpty()) || startLine != 0) {
-      payload += "|" + percentEncode(scriptUrl == null ? "" : scriptUrl) + "|" + startLine;
+      payload += "|" + PageEvents.percentEncode(scriptUrl == null ? "" : scriptUrl) + "|"
+          + startLine;
     }
     send("browser_execute-js_", payload);
   }
@@ -304,21 +302,6 @@ public final class StandaloneBrowser implements Browser {
     return value ? "t" : "f";
   }
 
-  // %XX for every UTF-8 byte outside A-Z, a-z, 0-9 and "-._~".
-  static String percentEncode(String text) {
-    byte[] bytes = text.getBytes(UTF_8);
-    StringBuilder out = new StringBuilder(bytes.length + 16);
-    for (byte b : bytes) {
-      int c = b & 0xFF;
-      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-          || c == '.' || c == '_' || c == '~') {
-        out.append((char) c);
-      } else {
-        out.append('%').append(Character.forDigit(c >> 4, 16)).append(Character.forDigit(c & 15, 16));
-      }
-    }
-    return out.toString();
-  }
 
   // ---- Answers to the program, on the host's callback thread ----
 
@@ -364,11 +347,6 @@ public final class StandaloneBrowser implements Browser {
     }
   }
 
-  /** Whether {@code prefix} names one of the page events. */
-  static boolean isEvent(String prefix) {
-    return prefix.startsWith("browser_on") && !prefix.equals("browser_onPaint_")
-        && closedAnswer(prefix) != null;
-  }
 
   /** A page event: parsed, then handed to the listener (if any, and while open). */
   String answerEvent(String prefix, String payload) {
@@ -377,44 +355,7 @@ public final class StandaloneBrowser implements Browser {
       checkPendingClose();
       return "";
     }
-    switch (prefix) {
-      case "browser_onLoadStart_":
-        current.onLoadStart(this);
-        break;
-      case "browser_onLoadEnd_":
-        current.onLoadEnd(this, Integer.parseInt(payload.trim()));
-        break;
-      case "browser_onLoadError_": {
-        // The URL comes last and may hold commas.
-        String[] fields = payload.split(",", 3);
-        if (fields.length != 3) {
-          throw new IllegalArgumentException("load error must be code,text,url: " + payload);
-        }
-        current.onLoadError(this, Integer.parseInt(fields[0].trim()), fields[1], fields[2]);
-        break;
-      }
-      case "browser_onLoadingState_": {
-        String[] fields = payload.split(",", -1);
-        if (fields.length != 3) {
-          throw new IllegalArgumentException(
-              "loading state must be isLoading,canGoBack,canGoForward: " + payload);
-        }
-        current.onLoadingStateChange(
-            this, "t".equals(fields[0]), "t".equals(fields[1]), "t".equals(fields[2]));
-        break;
-      }
-      case "browser_onTitleChange_":
-        current.onTitleChange(this, payload);
-        break;
-      case "browser_onAddressChange_":
-        current.onAddressChange(this, payload);
-        break;
-      case "browser_onCursorChange_":
-        current.onCursorChange(this, CursorType.fromCefValue(Integer.parseInt(payload.trim())));
-        break;
-      default:
-        throw new IllegalArgumentException("not a page event: " + prefix);
-    }
+    PageEvents.deliver(this, current, prefix, payload);
     return "";
   }
 

@@ -1,0 +1,92 @@
+package tarnwick.cef.standalone;
+
+import static java.nio.charset.StandardCharsets.UTF_8;
+
+import tarnwick.cef.Browser;
+import tarnwick.cef.BrowserListener;
+import tarnwick.cef.CursorType;
+
+/**
+ * The page events' side of the protocol: which of the program's requests are page events, how
+ * their payloads read, and how a script travels (percent-encoded). Stateless.
+ */
+final class PageEvents {
+  private PageEvents() {}
+
+  /** Whether {@code prefix} (a request name without the id) names one of the page events. */
+  static boolean isEvent(String prefix) {
+    switch (prefix) {
+      case "browser_onLoadStart_":
+      case "browser_onLoadEnd_":
+      case "browser_onLoadError_":
+      case "browser_onLoadingState_":
+      case "browser_onTitleChange_":
+      case "browser_onAddressChange_":
+      case "browser_onCursorChange_":
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  /**
+   * Reads the event {@code prefix} with {@code payload} and hands it to {@code listener} (callback
+   * thread). A payload that does not read throws {@link IllegalArgumentException}.
+   */
+  static void deliver(Browser browser, BrowserListener listener, String prefix, String payload) {
+    switch (prefix) {
+      case "browser_onLoadStart_":
+        listener.onLoadStart(browser);
+        break;
+      case "browser_onLoadEnd_":
+        listener.onLoadEnd(browser, Integer.parseInt(payload.trim()));
+        break;
+      case "browser_onLoadError_": {
+        // The URL comes last and may hold commas.
+        String[] fields = payload.split(",", 3);
+        if (fields.length != 3) {
+          throw new IllegalArgumentException("load error must be code,text,url: " + payload);
+        }
+        listener.onLoadError(browser, Integer.parseInt(fields[0].trim()), fields[1], fields[2]);
+        break;
+      }
+      case "browser_onLoadingState_": {
+        String[] fields = payload.split(",", -1);
+        if (fields.length != 3) {
+          throw new IllegalArgumentException(
+              "loading state must be isLoading,canGoBack,canGoForward: " + payload);
+        }
+        listener.onLoadingStateChange(
+            browser, "t".equals(fields[0]), "t".equals(fields[1]), "t".equals(fields[2]));
+        break;
+      }
+      case "browser_onTitleChange_":
+        listener.onTitleChange(browser, payload);
+        break;
+      case "browser_onAddressChange_":
+        listener.onAddressChange(browser, payload);
+        break;
+      case "browser_onCursorChange_":
+        listener.onCursorChange(browser, CursorType.fromCefValue(Integer.parseInt(payload.trim())));
+        break;
+      default:
+        throw new IllegalArgumentException("not a page event: " + prefix);
+    }
+  }
+
+  /** %XX for every UTF-8 byte outside A-Z, a-z, 0-9 and "-._~". */
+  static String percentEncode(String text) {
+    byte[] bytes = text.getBytes(UTF_8);
+    StringBuilder out = new StringBuilder(bytes.length + 16);
+    for (byte b : bytes) {
+      int c = b & 0xFF;
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+          || c == '.' || c == '_' || c == '~') {
+        out.append((char) c);
+      } else {
+        out.append('%').append(Character.forDigit(c >> 4, 16)).append(Character.forDigit(c & 15, 16));
+      }
+    }
+    return out.toString();
+  }
+}
