@@ -3,7 +3,8 @@
 //   frames per second (engine: OnPaint calls; raw: screencast frames acknowledged at once),
 //   click-to-frame latency (engine: SendMouseClickEvent to the OnPaint that shows the button's new
 //   colour; raw: Input.dispatchMouseEvent to the arrival of the frame that shows it).
-// Runs with PNG frames (the engine's default) and JPEG frames; ends with the ratios of the PNG run:
+// The engine runs as built (frames pulled with beginFrame, PNG) and on the screencast (PNG, JPEG);
+// ends with the ratios of the engine as built against the raw PNG screencast:
 //   engine_fps       engine frames/s / raw frames/s              (goal >= 0.95)
 //   engine_click_ms  engine click median - raw click median, ms  (goal <= 5)
 // Prints figures and always exits 0.
@@ -148,37 +149,54 @@ int main() {
 
     std::printf("chromium_screencast: animated page at %dx%d, %.0f s of frames, %d clicks\n",
                 kWidth, kHeight, kMeasureSeconds, kClicks);
-    Figures rawPng, enginePng;
-    for (const char* format : {"png", "jpeg"}) {
-      std::printf("%s frames:\n", format);
-      Figures raw;
-      {
-        RawChromium chromiumAlone(chromium, PageUnderTest{url}, format,
+    // The raw screencast first, then the engine as built (frames pulled with beginFrame), then
+    // the engine on the screencast, PNG and JPEG, each with its raw figure measured beside it.
+    struct Run {
+      const char* name;
+      const char* source;  // TAVREL_FRAME_SOURCE
+      const char* format;  // TAVREL_SCREENCAST_FORMAT and the raw screencast's format
+    } runs[] = {
+        {"chromium engine (default: beginFrame, PNG)", "beginframe", "png"},
+        {"chromium engine on the screencast, PNG", "screencast", "png"},
+        {"chromium engine on the screencast, JPEG", "screencast", "jpeg"},
+    };
+    Figures rawPng, engineDefault;
+    std::string lastRawFormat;
+    Figures raw;
+    for (const Run& run : runs) {
+      if (lastRawFormat != run.format) {
+        RawChromium chromiumAlone(chromium, PageUnderTest{url}, run.format,
                                   RawChromium::Mode::kScreencast);
         raw = chromiumAlone.measure(kMeasureSeconds, kClicks);
+        lastRawFormat = run.format;
+        std::printf("  %-44s %6.1f frames/s; click to frame %s\n",
+                    (std::string("raw DevTools screencast, ") + run.format).c_str(),
+                    raw.framesPerSecond, latencyText(raw).c_str());
+        if (lastRawFormat == "png")
+          rawPng = raw;
       }
-      std::printf("  raw DevTools screencast:   %6.1f frames/s; click to frame %s\n",
-                  raw.framesPerSecond, latencyText(raw).c_str());
-      ::setenv("TAVREL_SCREENCAST_FORMAT", format, 1);
+      ::setenv("TAVREL_FRAME_SOURCE", run.source, 1);
+      ::setenv("TAVREL_SCREENCAST_FORMAT", run.format, 1);
       Figures engine = measureEngine(extraction, url);
-      std::printf("  chromium engine (OnPaint): %6.1f frames/s; click to frame %s\n",
-                  engine.framesPerSecond, latencyText(engine).c_str());
-      if (std::string(format) == "png") {
-        rawPng = raw;
-        enginePng = engine;
-      }
+      std::printf("  %-44s %6.1f frames/s; click to frame %s\n", run.name, engine.framesPerSecond,
+                  latencyText(engine).c_str());
+      if (&run == &runs[0])
+        engineDefault = engine;
     }
+    ::unsetenv("TAVREL_FRAME_SOURCE");
     ::unsetenv("TAVREL_SCREENCAST_FORMAT");
     std::error_code ec;
     fs::remove_all(extraction, ec);
-    printRatio("engine_fps",
-               rawPng.framesPerSecond > 0 ? enginePng.framesPerSecond / rawPng.framesPerSecond : 0,
-               ">=", 0.95);
+    printRatio(
+        "engine_fps",
+        rawPng.framesPerSecond > 0 ? engineDefault.framesPerSecond / rawPng.framesPerSecond : 0,
+        ">=", 0.95);
     // No click that reached a frame on either side gives no figure (nan), never a fine-looking 0.
-    bool clicked = !enginePng.latenciesMs.empty() && !rawPng.latenciesMs.empty();
-    printRatio("engine_click_ms",
-               clicked ? median(enginePng.latenciesMs) - median(rawPng.latenciesMs) : std::nan(""),
-               "<=", 5);
+    bool clicked = !engineDefault.latenciesMs.empty() && !rawPng.latenciesMs.empty();
+    printRatio(
+        "engine_click_ms",
+        clicked ? median(engineDefault.latenciesMs) - median(rawPng.latenciesMs) : std::nan(""),
+        "<=", 5);
   } catch (const std::exception& e) {
     std::printf("chromium_screencast: stopped: %s\n", e.what());
   }

@@ -20,6 +20,7 @@
 #include "chromium/DevToolsConnection.h"
 #include "chromium/EngineOutputLog.h"
 #include "chromium/EngineProcess.h"
+#include "chromium/FrameClock.h"
 #include "chromium/FramePipeline.h"
 #include "chromium/JsonFields.h"
 #include "chromium/Targets.h"
@@ -54,6 +55,13 @@ std::string processScaleSetting() {
   return value;
 }
 
+// Where frames come from: beginFrame unless TAVREL_FRAME_SOURCE=screencast (a benchmark knob).
+EngineContext::FrameSource frameSourceSetting() {
+  const char* value = std::getenv("TAVREL_FRAME_SOURCE");
+  return value && std::string(value) == "screencast" ? EngineContext::FrameSource::kScreencast
+                                                     : EngineContext::FrameSource::kBeginFrame;
+}
+
 // Not thread-safe: created, used and shut down on the UI thread.
 //
 // A Chromium that dies (its browser process or the engine process killed) is restarted on the UI
@@ -76,10 +84,14 @@ class ChromiumEngine : public Engine {
     launchSettings.deviceScale = processScaleSetting();
     const char* format = std::getenv("TAVREL_SCREENCAST_FORMAT");
     this->format = format && std::string(format) == "jpeg" ? "jpeg" : "png";
+    source = frameSourceSetting();
+    launchSettings.beginFrameControl = source == EngineContext::FrameSource::kBeginFrame;
     decoder = std::make_shared<FrameDecoder>(kDecoderThreads);
+    clock = std::make_shared<FrameClock>();
     try {
       launch();
     } catch (...) {
+      clock->stop();
       decoder->stop();
       throw;
     }
@@ -108,6 +120,7 @@ class ChromiumEngine : public Engine {
     }
     pages.clear();
     stopChromium();
+    clock->stop();
     decoder->stop();
     context.reset();
     VLOG(1) << "chromium engine: shut down";
@@ -123,6 +136,8 @@ class ChromiumEngine : public Engine {
     auto fresh = std::make_shared<EngineContext>();
     fresh->format = format;
     fresh->decoder = decoder;
+    fresh->source = source;
+    fresh->clock = clock;
     fresh->decodeParallel = kDecoderThreads;
     profileDir = makePrivateDirectory(kProfilePrefix);
     ChromiumLaunch settings = launchSettings;
@@ -261,7 +276,9 @@ class ChromiumEngine : public Engine {
   ChromiumLaunch launchSettings;  // without the profile: every launch makes its own
   std::string helper;
   std::string format;
+  EngineContext::FrameSource source = EngineContext::FrameSource::kBeginFrame;
   std::shared_ptr<FrameDecoder> decoder;
+  std::shared_ptr<FrameClock> clock;
 
   // The running Chromium.
   std::shared_ptr<EngineContext> context;  // null before start and after shutdown

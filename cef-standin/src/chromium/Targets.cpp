@@ -70,9 +70,12 @@ void closeInitialPages(DevToolsConnection& connection, std::chrono::milliseconds
 void openPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
                     int width,
                     int height,
+                    bool beginFrameControl,
                     SessionRouter router,
                     TargetAttached attached) {
   json params = {{"url", "about:blank"}, {"width", width}, {"height", height}};
+  if (beginFrameControl)
+    params["enableBeginFrameControl"] = true;
   connection->send("Target.createTarget", params, "",
                    [connection, router, attached](const json& result, const std::string& error) {
                      std::string targetId = stringField(result, "targetId");

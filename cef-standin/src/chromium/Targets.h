@@ -26,7 +26,8 @@ using SessionRouter = std::function<DevToolsConnection::EventHandler(const std::
 using TargetAttached =
     std::function<bool(const std::string& targetId, const std::string& sessionId)>;
 
-// Creates a page target of width x height showing about:blank and attaches to it. The session's
+// Creates a page target of width x height showing about:blank (rendering only when asked, with
+// `beginFrameControl`) and attaches to it. The session's
 // events go to the route `router` makes (on the reader thread) from the moment it exists, so none
 // is missed; then
 // `attached` runs on the UI thread. A target that `attached` refuses is closed again; failures are
@@ -34,6 +35,7 @@ using TargetAttached =
 void openPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
                     int width,
                     int height,
+                    bool beginFrameControl,
                     SessionRouter router,
                     TargetAttached attached);
 
