@@ -55,11 +55,12 @@ std::string processScaleSetting() {
   return value;
 }
 
-// Where frames come from: beginFrame unless TAVREL_FRAME_SOURCE=screencast (a benchmark knob).
+// Where frames come from: the screencast unless TAVREL_FRAME_SOURCE=beginframe (a benchmark knob;
+// docs/ARCHITECTURE.md has the figures behind the choice).
 EngineContext::FrameSource frameSourceSetting() {
   const char* value = std::getenv("TAVREL_FRAME_SOURCE");
-  return value && std::string(value) == "screencast" ? EngineContext::FrameSource::kScreencast
-                                                     : EngineContext::FrameSource::kBeginFrame;
+  return value && std::string(value) == "beginframe" ? EngineContext::FrameSource::kBeginFrame
+                                                     : EngineContext::FrameSource::kScreencast;
 }
 
 // Not thread-safe: created, used and shut down on the UI thread.
@@ -276,7 +277,7 @@ class ChromiumEngine : public Engine {
   ChromiumLaunch launchSettings;  // without the profile: every launch makes its own
   std::string helper;
   std::string format;
-  EngineContext::FrameSource source = EngineContext::FrameSource::kBeginFrame;
+  EngineContext::FrameSource source = EngineContext::FrameSource::kScreencast;
   std::shared_ptr<FrameDecoder> decoder;
   std::shared_ptr<FrameClock> clock;
 

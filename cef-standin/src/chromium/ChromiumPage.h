@@ -37,7 +37,7 @@ struct EngineContext {
   };
   std::shared_ptr<DevToolsConnection> connection;
   std::shared_ptr<FrameDecoder> decoder;
-  FrameSource source = FrameSource::kBeginFrame;
+  FrameSource source = FrameSource::kScreencast;
   std::shared_ptr<FrameClock> clock;  // ticks the pages' begin-frame sources
   std::string format;                 // of screencast frames: "png" or "jpeg"
   int decodeParallel = 1;             // frames of one page decoded at once

@@ -6,6 +6,11 @@
 // overlapping one crashes its GPU process), so the clock keeps exactly one in flight and hands the
 // turns to the pages that want a frame, in order: every page at the display rate (60 Hz), and a
 // page right after its input.
+//
+// Every turn asks for a screenshot: a begin-frame with one always draws, captures and reports
+// damage, so no cheaper probe can tell a page that changed from one that did not. A page that
+// does not change therefore still costs Chromium a capture and a PNG encoding 60 times a second,
+// which is why the engine takes its frames from the screencast unless told otherwise.
 #ifndef TAVREL_STANDIN_CHROMIUM_FRAMECLOCK_H_
 #define TAVREL_STANDIN_CHROMIUM_FRAMECLOCK_H_
 
