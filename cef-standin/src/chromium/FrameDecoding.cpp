@@ -64,10 +64,14 @@ bool decodePng(const uint8_t* data, size_t size, BgraImage& image, std::string& 
     error = std::string("PNG: ") + spng_strerror(result);
     return false;
   }
-  // RGBA to BGRA.
+  // RGBA to BGRA, a word at a time (the compiler vectorises it).
   uint8_t* p = image.pixels.data();
-  for (size_t i = 0; i < bytes; i += 4)
-    std::swap(p[i], p[i + 2]);
+  for (size_t i = 0; i + 4 <= bytes; i += 4) {
+    uint32_t v;
+    std::memcpy(&v, p + i, 4);
+    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    std::memcpy(p + i, &v, 4);
+  }
   return true;
 }
 
