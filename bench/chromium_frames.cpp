@@ -100,6 +100,11 @@ void decodeFigures(const std::string& chromium, const std::string& url) {
     RawChromium raw(chromium, PageUnderTest{url}, "jpeg", RawChromium::Mode::kScreencast);
     jpeg = raw.sample(kSamples);
   }
+  std::vector<std::string> fastPng;
+  {
+    RawChromium raw(chromium, PageUnderTest{url}, "png", RawChromium::Mode::kBeginFrameFast);
+    fastPng = raw.sample(kSamples);
+  }
   if (png.empty() || jpeg.empty()) {
     std::printf("  no frames sampled\n");
     return;
@@ -131,6 +136,12 @@ void decodeFigures(const std::string& chromium, const std::string& url) {
   double engineMs = timePerFrame(pngBytes, [&](const std::vector<uint8_t>& b) {
     return cefstandin::decodeImage(b.data(), b.size(), image, error);
   });
+  auto fastBytes = bytesOf(fastPng);
+  size_t fastSize = 0;
+  for (const auto& b : fastBytes)
+    fastSize += b.size();
+  double fastSpngMs = timePerFrame(
+      fastBytes, [&](const std::vector<uint8_t>& b) { return decodeWithSpng(b, image, true); });
   double jpegMs = timePerFrame(jpegBytes, [&](const std::vector<uint8_t>& b) {
     return cefstandin::decodeImage(b.data(), b.size(), image, error);
   });
@@ -147,19 +158,31 @@ void decodeFigures(const std::string& chromium, const std::string& url) {
               spngMs, samePixels, pngBytes.size());
   std::printf("  PNG, libspng without checksums: %6.2f ms/frame\n", spngUncheckedMs);
   std::printf("  PNG, the engine's decoder:   %6.2f ms/frame\n", engineMs);
+  if (!fastBytes.empty()) {
+    std::printf(
+        "  PNG encoded with optimizeForSpeed (beginFrame): %.0f KiB, libspng %.2f ms/frame\n",
+        fastSize / 1024.0 / fastBytes.size(), fastSpngMs);
+  }
   std::printf("  JPEG, libjpeg-turbo:         %6.2f ms/frame (lossy)\n", jpegMs);
 }
 
 void sourceFigures(const std::string& chromium, const std::string& url) {
-  for (const char* format : {"png", "jpeg"}) {
-    for (auto mode : {RawChromium::Mode::kScreencast, RawChromium::Mode::kBeginFrame}) {
-      bool screencast = mode == RawChromium::Mode::kScreencast;
-      RawChromium raw(chromium, PageUnderTest{url}, format, mode);
-      Figures figures = raw.measure(kMeasureSeconds, kClicks);
-      std::printf("  %s %-10s %6.1f frames/s; click to frame %s\n", format,
-                  screencast ? "screencast" : "beginFrame", figures.framesPerSecond,
-                  latencyText(figures).c_str());
-    }
+  struct Source {
+    const char* format;
+    RawChromium::Mode mode;
+    const char* name;
+  } sources[] = {
+      {"png", RawChromium::Mode::kScreencast, "PNG screencast"},
+      {"png", RawChromium::Mode::kBeginFrame, "PNG beginFrame"},
+      {"png", RawChromium::Mode::kBeginFrameFast, "PNG beginFrame, optimizeForSpeed"},
+      {"jpeg", RawChromium::Mode::kScreencast, "JPEG screencast"},
+      {"jpeg", RawChromium::Mode::kBeginFrame, "JPEG beginFrame"},
+  };
+  for (const Source& source : sources) {
+    RawChromium raw(chromium, PageUnderTest{url}, source.format, source.mode);
+    Figures figures = raw.measure(kMeasureSeconds, kClicks);
+    std::printf("  %-34s %6.1f frames/s; click to frame %s\n", source.name, figures.framesPerSecond,
+                latencyText(figures).c_str());
   }
 }
 

@@ -115,7 +115,11 @@ inline void printRatio(const char* name, double value, const char* op, double go
 
 class RawChromium {
  public:
-  enum class Mode { kScreencast, kBeginFrame };
+  enum class Mode {
+    kScreencast,
+    kBeginFrame,
+    kBeginFrameFast,  // beginFrame screenshots encoded with optimizeForSpeed
+  };
 
   RawChromium(const std::string& chromium,
               const PageUnderTest& page,
@@ -125,7 +129,7 @@ class RawChromium {
     profile = cefstandin::makePrivateDirectory("tavrel-bench-profile-");
     cefstandin::ChromiumLaunch launch{chromium, profile, "1"};
     std::vector<std::string> arguments = cefstandin::chromiumArguments(launch, ::geteuid() == 0);
-    if (mode == Mode::kBeginFrame) {
+    if (mode != Mode::kScreencast) {
       arguments.push_back("--enable-begin-frame-control");
       arguments.push_back("--run-all-compositor-stages-before-draw");
     }
@@ -136,7 +140,7 @@ class RawChromium {
     connection->start();
     auto timeout = std::chrono::seconds(30);
     json params = {{"url", "about:blank"}, {"width", page.width}, {"height", page.height}};
-    if (mode == Mode::kBeginFrame)
+    if (mode != Mode::kScreencast)
       params["enableBeginFrameControl"] = true;
     json target = connection->call("Target.createTarget", params, "", timeout);
     json attached =
@@ -157,7 +161,7 @@ class RawChromium {
                       {"deviceScaleFactor", 1},
                       {"mobile", false}},
                      session, timeout);
-    if (mode == Mode::kBeginFrame)
+    if (mode != Mode::kScreencast)
       pump = std::thread([this] { pullFrames(); });
     connection->send("Page.navigate", {{"url", page.url}}, session);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -165,7 +169,17 @@ class RawChromium {
       json screencast = {{"format", format}};
       if (format == "jpeg")
         screencast["quality"] = 90;
-      connection->call("Page.startScreencast", screencast, session, timeout);
+      // Refused until the navigation has committed.
+      for (auto start = Clock::now();;
+           std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
+        try {
+          connection->call("Page.startScreencast", screencast, session, timeout);
+          break;
+        } catch (const std::exception&) {
+          if (secondsSince(start) > 30)
+            throw;
+        }
+      }
     }
   }
 
@@ -272,6 +286,8 @@ class RawChromium {
     json screenshot = {{"format", format}};
     if (format == "jpeg")
       screenshot["quality"] = 90;
+    if (mode == Mode::kBeginFrameFast)
+      screenshot["optimizeForSpeed"] = true;
     while (!stopping) {
       try {
         json result =

@@ -3,7 +3,9 @@
 //   frames per second (engine: OnPaint calls; raw: screencast frames acknowledged at once),
 //   click-to-frame latency (engine: SendMouseClickEvent to the OnPaint that shows the button's new
 //   colour; raw: Input.dispatchMouseEvent to the arrival of the frame that shows it).
-// Runs with PNG frames (the engine's default) and JPEG frames; ends with the ratios of the PNG run:
+// The engine runs as built (screencast, PNG), with frames pulled by beginFrame, and on the JPEG
+// screencast; then the CPU Chromium uses on a page that does not change, per frame source. Ends
+// with the ratios of the engine as built against the raw PNG screencast:
 //   engine_fps       engine frames/s / raw frames/s              (goal >= 0.95)
 //   engine_click_ms  engine click median - raw click median, ms  (goal <= 5)
 // Prints figures and always exits 0.
@@ -17,7 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "chromium_raw.h"
 #include "include/cef_app.h"
@@ -72,6 +77,71 @@ bool pumpUntil(const std::function<bool()>& done, double seconds) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
+}
+
+// CPU seconds (user + system) used so far by this process's descendants that still run.
+double descendantsCpuSeconds() {
+  std::map<int, int> parents;
+  std::map<int, double> cpu;
+  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+      continue;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    std::vector<std::string> values;
+    while (fields >> field)
+      values.push_back(field);
+    if (values.size() < 13)
+      continue;
+    int pid = std::stoi(name);
+    parents[pid] = std::stoi(values[1]);
+    cpu[pid] = (std::stod(values[11]) + std::stod(values[12])) / ticks;
+  }
+  double total = 0;
+  for (const auto& p : cpu) {
+    for (int up = p.first; up > 1 && parents.count(up); up = parents[up]) {
+      if (parents[up] == ::getpid()) {
+        total += p.second;
+        break;
+      }
+    }
+  }
+  return total;
+}
+
+// Share of one core Chromium uses while a browser shows a page that does not change.
+double idleCpu(const fs::path& extraction, const std::string& url) {
+  CefSettings settings;
+  settings.windowless_rendering_enabled = 1;
+  CefString(&settings.browser_subprocess_path) = (extraction / "tavrel-helper").string();
+  CefString(&settings.resources_dir_path) = extraction.string();
+  CefString(&settings.log_file) = (extraction / "debug.log").string();
+  if (!CefInitialize(CefMainArgs(), settings, nullptr, nullptr))
+    return std::nan("");
+  CefRefPtr<CountingClient> client = new CountingClient();
+  CefWindowInfo info;
+  info.SetAsWindowless(kNullWindowHandle);
+  CefBrowserSettings browserSettings;
+  CefBrowserHost::CreateBrowser(info, client.get(), url, browserSettings, nullptr, nullptr);
+  double share = std::nan("");
+  if (pumpUntil([&] { return client->paints > 0; }, 30)) {
+    pumpUntil([] { return false; }, 2.0);  // settle
+    double before = descendantsCpuSeconds();
+    auto start = Clock::now();
+    pumpUntil([] { return false; }, kMeasureSeconds);
+    share = (descendantsCpuSeconds() - before) / secondsSince(start);
+  }
+  if (client->browser)
+    client->browser->GetHost()->CloseBrowser(true);
+  pumpUntil([&] { return client->closed; }, 5);
+  CefShutdown();
+  return share;
 }
 
 Figures measureEngine(const fs::path& extraction, const std::string& url) {
@@ -148,37 +218,64 @@ int main() {
 
     std::printf("chromium_screencast: animated page at %dx%d, %.0f s of frames, %d clicks\n",
                 kWidth, kHeight, kMeasureSeconds, kClicks);
-    Figures rawPng, enginePng;
-    for (const char* format : {"png", "jpeg"}) {
-      std::printf("%s frames:\n", format);
-      Figures raw;
-      {
-        RawChromium chromiumAlone(chromium, PageUnderTest{url}, format,
+    // The raw screencast first, then the engine as built (screencast, PNG), then the engine with
+    // frames pulled by beginFrame, and on the JPEG screencast, each beside its raw figure.
+    struct Run {
+      const char* name;
+      const char* source;  // TAVREL_FRAME_SOURCE
+      const char* format;  // TAVREL_SCREENCAST_FORMAT and the raw screencast's format
+    } runs[] = {
+        {"chromium engine (as built: screencast, PNG)", "screencast", "png"},
+        {"chromium engine on beginFrame, PNG", "beginframe", "png"},
+        {"chromium engine on the screencast, JPEG", "screencast", "jpeg"},
+    };
+    Figures rawPng, engineDefault;
+    std::string lastRawFormat;
+    Figures raw;
+    for (const Run& run : runs) {
+      if (lastRawFormat != run.format) {
+        RawChromium chromiumAlone(chromium, PageUnderTest{url}, run.format,
                                   RawChromium::Mode::kScreencast);
         raw = chromiumAlone.measure(kMeasureSeconds, kClicks);
+        lastRawFormat = run.format;
+        std::printf("  %-44s %6.1f frames/s; click to frame %s\n",
+                    (std::string("raw DevTools screencast, ") + run.format).c_str(),
+                    raw.framesPerSecond, latencyText(raw).c_str());
+        if (lastRawFormat == "png")
+          rawPng = raw;
       }
-      std::printf("  raw DevTools screencast:   %6.1f frames/s; click to frame %s\n",
-                  raw.framesPerSecond, latencyText(raw).c_str());
-      ::setenv("TAVREL_SCREENCAST_FORMAT", format, 1);
+      ::setenv("TAVREL_FRAME_SOURCE", run.source, 1);
+      ::setenv("TAVREL_SCREENCAST_FORMAT", run.format, 1);
       Figures engine = measureEngine(extraction, url);
-      std::printf("  chromium engine (OnPaint): %6.1f frames/s; click to frame %s\n",
-                  engine.framesPerSecond, latencyText(engine).c_str());
-      if (std::string(format) == "png") {
-        rawPng = raw;
-        enginePng = engine;
-      }
+      std::printf("  %-44s %6.1f frames/s; click to frame %s\n", run.name, engine.framesPerSecond,
+                  latencyText(engine).c_str());
+      if (&run == &runs[0])
+        engineDefault = engine;
     }
+    std::ofstream(extraction / "static.html")
+        << "<html><body style='background:#8af'>"
+           "<h1>A page that does not change</h1></body></html>";
+    const std::string still = "file://" + (extraction / "static.html").string();
+    for (const char* source : {"beginframe", "screencast"}) {
+      ::setenv("TAVREL_FRAME_SOURCE", source, 1);
+      ::setenv("TAVREL_SCREENCAST_FORMAT", "png", 1);
+      std::printf("  CPU of Chromium on a page that does not change (%s): %.0f%% of one core\n",
+                  source, idleCpu(extraction, still) * 100);
+    }
+    ::unsetenv("TAVREL_FRAME_SOURCE");
     ::unsetenv("TAVREL_SCREENCAST_FORMAT");
     std::error_code ec;
     fs::remove_all(extraction, ec);
-    printRatio("engine_fps",
-               rawPng.framesPerSecond > 0 ? enginePng.framesPerSecond / rawPng.framesPerSecond : 0,
-               ">=", 0.95);
+    printRatio(
+        "engine_fps",
+        rawPng.framesPerSecond > 0 ? engineDefault.framesPerSecond / rawPng.framesPerSecond : 0,
+        ">=", 0.95);
     // No click that reached a frame on either side gives no figure (nan), never a fine-looking 0.
-    bool clicked = !enginePng.latenciesMs.empty() && !rawPng.latenciesMs.empty();
-    printRatio("engine_click_ms",
-               clicked ? median(enginePng.latenciesMs) - median(rawPng.latenciesMs) : std::nan(""),
-               "<=", 5);
+    bool clicked = !engineDefault.latenciesMs.empty() && !rawPng.latenciesMs.empty();
+    printRatio(
+        "engine_click_ms",
+        clicked ? median(engineDefault.latenciesMs) - median(rawPng.latenciesMs) : std::nan(""),
+        "<=", 5);
   } catch (const std::exception& e) {
     std::printf("chromium_screencast: stopped: %s\n", e.what());
   }

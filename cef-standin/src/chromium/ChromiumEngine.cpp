@@ -20,6 +20,7 @@
 #include "chromium/DevToolsConnection.h"
 #include "chromium/EngineOutputLog.h"
 #include "chromium/EngineProcess.h"
+#include "chromium/FrameClock.h"
 #include "chromium/FramePipeline.h"
 #include "chromium/JsonFields.h"
 #include "chromium/Targets.h"
@@ -54,6 +55,14 @@ std::string processScaleSetting() {
   return value;
 }
 
+// Where frames come from: the screencast unless TAVREL_FRAME_SOURCE=beginframe (a benchmark knob;
+// docs/ARCHITECTURE.md has the figures behind the choice).
+EngineContext::FrameSource frameSourceSetting() {
+  const char* value = std::getenv("TAVREL_FRAME_SOURCE");
+  return value && std::string(value) == "beginframe" ? EngineContext::FrameSource::kBeginFrame
+                                                     : EngineContext::FrameSource::kScreencast;
+}
+
 // Not thread-safe: created, used and shut down on the UI thread.
 //
 // A Chromium that dies (its browser process or the engine process killed) is restarted on the UI
@@ -76,10 +85,14 @@ class ChromiumEngine : public Engine {
     launchSettings.deviceScale = processScaleSetting();
     const char* format = std::getenv("TAVREL_SCREENCAST_FORMAT");
     this->format = format && std::string(format) == "jpeg" ? "jpeg" : "png";
+    source = frameSourceSetting();
+    launchSettings.beginFrameControl = source == EngineContext::FrameSource::kBeginFrame;
     decoder = std::make_shared<FrameDecoder>(kDecoderThreads);
+    clock = std::make_shared<FrameClock>();
     try {
       launch();
     } catch (...) {
+      clock->stop();
       decoder->stop();
       throw;
     }
@@ -108,6 +121,7 @@ class ChromiumEngine : public Engine {
     }
     pages.clear();
     stopChromium();
+    clock->stop();
     decoder->stop();
     context.reset();
     VLOG(1) << "chromium engine: shut down";
@@ -123,6 +137,8 @@ class ChromiumEngine : public Engine {
     auto fresh = std::make_shared<EngineContext>();
     fresh->format = format;
     fresh->decoder = decoder;
+    fresh->source = source;
+    fresh->clock = clock;
     fresh->decodeParallel = kDecoderThreads;
     profileDir = makePrivateDirectory(kProfilePrefix);
     ChromiumLaunch settings = launchSettings;
@@ -262,7 +278,9 @@ class ChromiumEngine : public Engine {
   ChromiumLaunch launchSettings;  // without the profile: every launch makes its own
   std::string helper;
   std::string format;
+  EngineContext::FrameSource source = EngineContext::FrameSource::kScreencast;
   std::shared_ptr<FrameDecoder> decoder;
+  std::shared_ptr<FrameClock> clock;
 
   // The running Chromium.
   std::shared_ptr<EngineContext> context;  // null before start and after shutdown

@@ -43,6 +43,11 @@ std::vector<std::string> chromiumArguments(const ChromiumLaunch& launch, bool ru
       // Chromium's own diagnostics (D-Bus, GPU probing) would fill the host's stderr.
       "--log-level=3",
   };
+  if (launch.beginFrameControl) {
+    arguments.push_back("--enable-begin-frame-control");
+    // Every stage of a frame runs before it is drawn, so a screenshot shows the whole frame.
+    arguments.push_back("--run-all-compositor-stages-before-draw");
+  }
   if (runningAsRoot) {
     // Chromium's sandbox cannot run as root; anywhere else it stays on.
     arguments.push_back("--no-sandbox");
@@ -52,8 +57,12 @@ std::vector<std::string> chromiumArguments(const ChromiumLaunch& launch, bool ru
 
 std::vector<std::string> engineProcessArguments(const std::string& helper,
                                                 const ChromiumLaunch& launch) {
-  return {helper, std::string("--type=") + kEngineProcessType, kChromiumSwitch + launch.binary,
-          kProfileSwitch + launch.userDataDir, kScaleSwitch + launch.deviceScale};
+  std::vector<std::string> arguments = {
+      helper, std::string("--type=") + kEngineProcessType, kChromiumSwitch + launch.binary,
+      kProfileSwitch + launch.userDataDir, kScaleSwitch + launch.deviceScale};
+  if (launch.beginFrameControl)
+    arguments.push_back(kBeginFrameSwitch);
+  return arguments;
 }
 
 bool parseEngineProcessArguments(int argc, char** argv, ChromiumLaunch& launch) {
@@ -68,6 +77,8 @@ bool parseEngineProcessArguments(int argc, char** argv, ChromiumLaunch& launch) 
       launch.userDataDir = argument.substr(std::strlen(kProfileSwitch));
     else if (startsWith(argument, kScaleSwitch))
       launch.deviceScale = argument.substr(std::strlen(kScaleSwitch));
+    else if (argument == kBeginFrameSwitch)
+      launch.beginFrameControl = true;
   }
   return !launch.binary.empty() && !launch.userDataDir.empty();
 }

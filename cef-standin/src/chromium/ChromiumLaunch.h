@@ -14,12 +14,14 @@ constexpr const char kEngineProcessType[] = "tavrel-engine";
 constexpr const char kChromiumSwitch[] = "--chromium-binary=";
 constexpr const char kProfileSwitch[] = "--user-data-dir=";
 constexpr const char kScaleSwitch[] = "--device-scale-factor=";
+constexpr const char kBeginFrameSwitch[] = "--begin-frame-control";
 
 // What the engine process needs to start Chromium.
 struct ChromiumLaunch {
-  std::string binary;       // resolved Chromium executable
-  std::string userDataDir;  // fresh private profile directory
-  std::string deviceScale;  // process-wide device scale factor, e.g. "1" or "2"
+  std::string binary;              // resolved Chromium executable
+  std::string userDataDir;         // fresh private profile directory
+  std::string deviceScale;         // process-wide device scale factor, e.g. "1" or "2"
+  bool beginFrameControl = false;  // pages render only when asked (HeadlessExperimental.beginFrame)
 };
 
 // Chromium's command line for `launch` (argv[0] first). The sandbox is switched off only when

@@ -31,11 +31,16 @@ void ChromiumPage::start() {
         });
       },
       context->decodeParallel);
+  const bool pulled = context->source == EngineContext::FrameSource::kBeginFrame;
+  if (pulled) {
+    beginFrames = std::make_shared<BeginFrameSource>(context->clock, context->connection, frames);
+    context->clock->add(beginFrames);
+  }
   readGeometry();
   std::shared_ptr<DevToolsConnection> connection = context->connection;
   std::shared_ptr<FrameStream> stream = frames;
   openPageTarget(
-      connection, context->targetRoutes, viewportWidth, viewportHeight,
+      connection, context->targetRoutes, viewportWidth, viewportHeight, pulled,
       [weak, connection, stream, current](const std::string& session) {
         return eventRouter(weak, connection, stream, session, current);
       },
@@ -54,6 +59,9 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   ++generation;
   if (frames)
     frames->close();
+  if (beginFrames)
+    beginFrames->stop();
+  beginFrames.reset();
   context = std::move(fresh);
   engineDead = false;
   targetId.clear();
@@ -88,6 +96,9 @@ void ChromiumPage::engineFailed(bool report) {
   engineDead = true;
   if (frames)
     frames->close();
+  if (beginFrames)
+    beginFrames->stop();
+  beginFrames.reset();
   frames.reset();
   targetId.clear();
   sessionId.clear();
@@ -144,6 +155,8 @@ void ChromiumPage::ready() {
   if (closed)
     return;
   sessionReady = true;
+  if (beginFrames)
+    beginFrames->start(sessionId);
   std::vector<std::function<void()>> queued;
   queued.swap(waiting);
   for (auto& command : queued)
@@ -197,8 +210,17 @@ void ChromiumPage::reload(bool ignoreCache) {
   sendOnSession("Page.reload", {{"ignoreCache", ignoreCache}});
 }
 
+void ChromiumPage::sendInput(const json& mouseEvent) {
+  // The frame that shows the event's effect is asked for once the renderer has handled it.
+  std::weak_ptr<BeginFrameSource> source = beginFrames;
+  sendOnSession("Input.dispatchMouseEvent", mouseEvent, [source](const json&, const std::string&) {
+    if (auto frames = source.lock())
+      frames->frameNow();
+  });
+}
+
 void ChromiumPage::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
-  sendOnSession("Input.dispatchMouseEvent", mouseMoveParams(x, y, modifiers, mouseLeave));
+  sendInput(mouseMoveParams(x, y, modifiers, mouseLeave));
 }
 
 void ChromiumPage::mouseClick(int x,
@@ -207,12 +229,11 @@ void ChromiumPage::mouseClick(int x,
                               cef_mouse_button_type_t button,
                               bool mouseUp,
                               int clickCount) {
-  sendOnSession("Input.dispatchMouseEvent",
-                mouseClickParams(x, y, modifiers, button, mouseUp, clickCount));
+  sendInput(mouseClickParams(x, y, modifiers, button, mouseUp, clickCount));
 }
 
 void ChromiumPage::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) {
-  sendOnSession("Input.dispatchMouseEvent", mouseWheelParams(x, y, modifiers, deltaX, deltaY));
+  sendInput(mouseWheelParams(x, y, modifiers, deltaX, deltaY));
 }
 
 void ChromiumPage::keyEvent(const CefKeyEvent& event) {
@@ -236,6 +257,9 @@ void ChromiumPage::close() {
   waiting.clear();
   if (frames)
     frames->close();
+  if (beginFrames)
+    beginFrames->stop();
+  beginFrames.reset();
   frames.reset();
   lastFrame = BgraImage();
   if (!engineDead)

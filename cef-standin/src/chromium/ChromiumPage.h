@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chromium/DevToolsConnection.h"
+#include "chromium/FrameClock.h"
 #include "chromium/FrameDecoding.h"
 #include "chromium/FramePipeline.h"
 #include "chromium/KeyMapping.h"
@@ -33,10 +34,16 @@ constexpr const char kEngineFailedText[] = "Chromium could not be restarted";
 
 // What every page of one Chromium shares. Immutable; a restarted Chromium comes with a new one.
 struct EngineContext {
+  enum class FrameSource {
+    kScreencast,  // Page.startScreencast, frames acknowledged on arrival
+    kBeginFrame,  // HeadlessExperimental.beginFrame at the display rate and right after input
+  };
   std::shared_ptr<DevToolsConnection> connection;
   std::shared_ptr<FrameDecoder> decoder;
-  std::string format;      // "png" or "jpeg"
-  int decodeParallel = 1;  // frames of one page decoded at once
+  FrameSource source = FrameSource::kScreencast;
+  std::shared_ptr<FrameClock> clock;  // ticks the pages' begin-frame sources
+  std::string format;                 // of screencast frames: "png" or "jpeg"
+  int decodeParallel = 1;             // frames of one page decoded at once
   std::shared_ptr<TargetInfoRoutes> targetRoutes;
 };
 
@@ -93,6 +100,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // Session (ChromiumPage.cpp).
   void attached(const std::string& target, const std::string& session);
   void ready();
+  // Sends an Input.dispatchMouseEvent; with begin frames, a frame follows it.
+  void sendInput(const nlohmann::json& mouseEvent);
   // Sends now, or once the session is ready; commands keep their order either way.
   void sendOnSession(const std::string& method,
                      const nlohmann::json& params,
@@ -102,6 +111,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void readGeometry();
   nlohmann::json metrics() const;
   void applyMetrics();
+  // Starts the screencast, or asks the begin-frame source for a frame now.
   void ensureScreencast();
   // UI thread: paints the newest decoded frame of `frames`.
   void paintNewest();
@@ -170,8 +180,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   int screenWidth = 0, screenHeight = 0;
   bool screencastOn = false;
   bool screencastStarting = false;
-  std::shared_ptr<FrameStream> frames;  // of the current target; null while there is none
-  BgraImage lastFrame;                  // repainted on invalidate()
+  std::shared_ptr<FrameStream> frames;            // of the current target; null while there is none
+  std::shared_ptr<BeginFrameSource> beginFrames;  // of the current target with kBeginFrame
+  BgraImage lastFrame;                            // repainted on invalidate()
 
   // Loads.
   std::string mainFrameId;

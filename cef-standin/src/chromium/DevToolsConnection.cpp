@@ -215,41 +215,47 @@ namespace {
 // Messages at least this long are checked for a large "data" string (a screencast frame).
 constexpr size_t kLargeMessage = 16 * 1024;
 
-// Parses a message whose bulk is one "data" string of its "params" or "result" (screencast frames,
-// screenshots) without running the JSON lexer over that string, which costs ~15 ms per MB: the
-// string (base64, so free of escapes) is cut out, the rest parsed, and the string put back. A
-// discarded value when the message does not have that shape.
+// Parses a message whose bulk is one base64 string, "data" of its "params" (screencast frames) or
+// "screenshotData" of its "result" (begin-frame screenshots), without running the JSON lexer over
+// that string, which costs ~15 ms per MB: the string (base64, so free of escapes) is cut out, the
+// rest parsed, and the string put back. A discarded value when the message does not have that
+// shape.
 json parseWithLargeData(const char* data, size_t size) {
-  static const char kKey[] = "\"data\":\"";
-  const size_t keyLength = sizeof(kKey) - 1;
-  const char* key = static_cast<const char*>(::memmem(data, size, kKey, keyLength));
-  if (!key) {
-    return json(json::value_t::discarded);
-  }
-  const char* begin = key + keyLength;
-  const char* end = static_cast<const char*>(std::memchr(begin, '"', data + size - begin));
-  if (!end || end - begin < static_cast<ptrdiff_t>(kLargeMessage) ||
-      std::memchr(begin, '\\', end - begin)) {
-    return json(json::value_t::discarded);
-  }
-  std::string rest;
-  rest.reserve(size - (end - begin));
-  rest.append(data, begin);
-  rest.append(end, data + size);
-  json message = json::parse(rest, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) {
-    return json(json::value_t::discarded);
-  }
-  for (const char* holder : {"params", "result"}) {
-    auto object = message.find(holder);
+  struct Field {
+    const char* quotedKey;  // as it appears in the message, with the opening quote of the value
+    const char* holder;
+    const char* key;
+  };
+  static const Field kFields[] = {{"\"data\":\"", "params", "data"},
+                                  {"\"screenshotData\":\"", "result", "screenshotData"}};
+  for (const Field& field : kFields) {
+    const size_t keyLength = std::strlen(field.quotedKey);
+    const char* key = static_cast<const char*>(::memmem(data, size, field.quotedKey, keyLength));
+    if (!key)
+      continue;
+    const char* begin = key + keyLength;
+    const char* end = static_cast<const char*>(std::memchr(begin, '"', data + size - begin));
+    if (!end || end - begin < static_cast<ptrdiff_t>(kLargeMessage) ||
+        std::memchr(begin, '\\', end - begin)) {
+      return json(json::value_t::discarded);
+    }
+    std::string rest;
+    rest.reserve(size - (end - begin));
+    rest.append(data, begin);
+    rest.append(end, data + size);
+    json message = json::parse(rest, nullptr, false);
+    if (message.is_discarded() || !message.is_object())
+      return json(json::value_t::discarded);
+    auto object = message.find(field.holder);
     if (object != message.end() && object->is_object()) {
-      auto field = object->find("data");
-      if (field != object->end() && field->is_string() &&
-          field->get_ref<const std::string&>().empty()) {
-        *field = std::string(begin, end);
+      auto value = object->find(field.key);
+      if (value != object->end() && value->is_string() &&
+          value->get_ref<const std::string&>().empty()) {
+        *value = std::string(begin, end);
         return message;
       }
     }
+    return json(json::value_t::discarded);
   }
   return json(json::value_t::discarded);
 }

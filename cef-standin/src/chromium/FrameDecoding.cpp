@@ -31,11 +31,15 @@ const Base64Table kBase64;
 // libspng: the same pixels as libpng, a quarter faster on screencast frames
 // (bench/chromium_frames).
 bool decodePng(const uint8_t* data, size_t size, BgraImage& image, std::string& error) {
-  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> png(spng_ctx_new(0), spng_ctx_free);
+  // Frames come from Chromium over a local pipe: the checksums (a quarter of the decoding time)
+  // are not checked; the data's structure is, so a damaged frame is still refused, never overrun.
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> png(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32),
+                                                     spng_ctx_free);
   if (!png) {
     error = "PNG: out of memory";
     return false;
   }
+  spng_set_crc_action(png.get(), SPNG_CRC_USE, SPNG_CRC_USE);
   spng_set_image_limits(png.get(), kMaxSide, kMaxSide);
   spng_set_png_buffer(png.get(), data, size);
   spng_ihdr header;
@@ -60,10 +64,14 @@ bool decodePng(const uint8_t* data, size_t size, BgraImage& image, std::string& 
     error = std::string("PNG: ") + spng_strerror(result);
     return false;
   }
-  // RGBA to BGRA.
+  // RGBA to BGRA, a word at a time (the compiler vectorises it).
   uint8_t* p = image.pixels.data();
-  for (size_t i = 0; i < bytes; i += 4)
-    std::swap(p[i], p[i + 2]);
+  for (size_t i = 0; i + 4 <= bytes; i += 4) {
+    uint32_t v;
+    std::memcpy(&v, p + i, 4);
+    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    std::memcpy(p + i, &v, 4);
+  }
   return true;
 }
 

@@ -43,6 +43,8 @@ void ChromiumPage::readGeometry() {
   screenHeight = screen.rect.height;
   if (frames)
     frames->resampleTo(frameWidth, frameHeight);
+  if (beginFrames)
+    beginFrames->setViewport(viewportWidth, viewportHeight);
 }
 
 json ChromiumPage::metrics() const {
@@ -70,6 +72,8 @@ void ChromiumPage::resized() {
     return;
   }
   applyMetrics();
+  if (beginFrames)
+    beginFrames->frameNow();
   if (screencastOn || screencastStarting) {
     // New fitting bounds; a restarted screencast also sends a frame at once.
     sendOnSession("Page.stopScreencast", json::object());
@@ -90,6 +94,10 @@ void ChromiumPage::invalidate() {
 // Chromium refuses to screencast before a first navigation has committed; started then, and
 // retried on later commits and loads if it failed.
 void ChromiumPage::ensureScreencast() {
+  if (beginFrames) {
+    beginFrames->frameNow();
+    return;
+  }
   if (closed || screencastOn || screencastStarting || !sessionReady)
     return;
   screencastStarting = true;

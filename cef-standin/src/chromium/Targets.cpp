@@ -103,9 +103,12 @@ void openPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
                     const std::shared_ptr<TargetInfoRoutes>& routes,
                     int width,
                     int height,
+                    bool beginFrameControl,
                     SessionRouter router,
                     TargetAttached attached) {
   json params = {{"url", "about:blank"}, {"width", width}, {"height", height}};
+  if (beginFrameControl)
+    params["enableBeginFrameControl"] = true;
   connection->send("Target.createTarget", params, "",
                    [connection, routes, router, attached](const json& result,
                                                           const std::string& error) {

@@ -44,14 +44,16 @@ using SessionRouter = std::function<DevToolsConnection::EventHandler(const std::
 using TargetAttached =
     std::function<bool(const std::string& targetId, const std::string& sessionId)>;
 
-// Creates a page target of width x height showing about:blank and attaches to it. The session's
-// events and the target's info changes go to the route `router` makes (on the reader thread) from
-// the moment it exists, so none is missed; then `attached` runs on the UI thread. A target that
-// `attached` refuses is closed again; failures are logged (ERROR) and leave no target behind.
+// Creates a page target of width x height showing about:blank (rendering only when asked, with
+// `beginFrameControl`) and attaches to it. The session's events and the target's info changes go to
+// the route `router` makes (on the reader thread) from the moment it exists, so none is missed; then
+// `attached` runs on the UI thread. A target that `attached` refuses is closed again; failures are
+// logged (ERROR) and leave no target behind.
 void openPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
                     const std::shared_ptr<TargetInfoRoutes>& routes,
                     int width,
                     int height,
+                    bool beginFrameControl,
                     SessionRouter router,
                     TargetAttached attached);
 

@@ -28,6 +28,7 @@ set(TAVREL_CHROMIUM_UNIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PageReporter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DevToolsConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineProcess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FrameClock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameDecoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FramePipeline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputMapping.cpp

@@ -747,17 +747,19 @@ TEST_F(ChromiumEngineTest, DeadChromiumIsRestartedAndBrowsersShowTheirPagesAgain
     SCOPED_TRACE(killHelper ? "engine process killed" : "Chromium's browser process killed");
     EngineProcesses before = engineProcesses();
     ASSERT_NE(0, before.browser);
+    killAndWait(killHelper ? before.helper : before.browser);
+    // The restart runs on this thread: once the new Chromium is up, every paint is of a new page.
+    ASSERT_TRUE(pumpUntil([&] {
+      EngineProcesses now = engineProcesses();
+      return now.helper != 0 && now.helper != before.helper && now.browser != 0;
+    }));
     first->frame.clear();
     second->frame.clear();
     first->paints = second->paints = 0;
-    killAndWait(killHelper ? before.helper : before.browser);
     EXPECT_TRUE(pumpUntil([&] {
       return first->shows(150, 200, kGreen) && second->shows(150, 200, kBlue);
     })) << "paints "
         << first->paints << ", " << second->paints;
-    EngineProcesses after = engineProcesses();
-    EXPECT_NE(0, after.browser);
-    EXPECT_NE(before.helper, after.helper);
   }
   EXPECT_TRUE(logHas("chromium engine: Chromium has gone"));
   EXPECT_TRUE(logHas("chromium engine: restarting Chromium (attempt"));

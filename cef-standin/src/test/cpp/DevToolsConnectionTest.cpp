@@ -2,6 +2,7 @@
 // scripted peer on a socket pair, frame decoding, error names and the engine process's command
 // lines.
 #include <png.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <turbojpeg.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "TestSupport.h"
 #include "chromium/DevToolsConnection.h"
 #include "chromium/EngineProcess.h"
+#include "chromium/FrameClock.h"
 #include "chromium/FrameDecoding.h"
 #include "chromium/FramePipeline.h"
 #include "chromium/NetErrors.h"
@@ -69,6 +72,14 @@ class ScriptedPeer {
         return json();
       received.append(buffer, n);
     }
+  }
+
+  // True when the client sends something within `timeout` (what it sent stays to be read).
+  bool sendsWithin(std::chrono::milliseconds timeout) {
+    if (received.find('\0') != std::string::npos)
+      return true;
+    pollfd readable{peerEnd, POLLIN, 0};
+    return ::poll(&readable, 1, static_cast<int>(timeout.count())) > 0;
   }
 
   void hangUp() {
@@ -191,6 +202,15 @@ TEST(DevToolsConnectionTest, LargeDataStringsArriveIntact) {
       {}, 10s));
   for (size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(cases[i]["params"], received[i]) << i;
+
+  // A begin-frame screenshot comes as a command's result.
+  auto answer = std::async(std::launch::async, [&] {
+    return connection.call("HeadlessExperimental.beginFrame", json::object(), "S", 10s);
+  });
+  json sent = peer.readMessage();
+  json result = {{"hasDamage", true}, {"screenshotData", frame}};
+  peer.writeMessage({{"id", sent["id"]}, {"result", result}, {"sessionId", "S"}});
+  EXPECT_EQ(result, answer.get());
 }
 
 TEST(DevToolsConnectionTest, BadMessagesAreSkippedAndTheConnectionGoesOn) {
@@ -546,6 +566,62 @@ TEST(FramePipelineTest, FramesAreResampledBrokenOnesReportedAndAClosedStreamIsQu
   EXPECT_FALSE(stream->take(none));
 }
 
+// Chromium takes one begin-frame at a time for the whole browser: the clock never sends a second
+// before the first is answered, gives every started page its turns, and hands each page's
+// screenshots (with the viewport they were asked for) to that page's frames.
+TEST(FrameClockTest, BeginFramesGoOutOneAtATimeAndEveryPageGetsItsTurn) {
+  ScriptedPeer peer;
+  auto connection = std::make_shared<DevToolsConnection>(peer.takeClientEnd(), nullptr);
+  connection->start();
+  auto decoder = std::make_shared<FrameDecoder>(1);
+  auto clock = std::make_shared<FrameClock>();
+  std::atomic<int> ready[2] = {{0}, {0}};
+  std::shared_ptr<FrameStream> streams[2];
+  std::shared_ptr<BeginFrameSource> sources[2];
+  for (int i = 0; i < 2; ++i) {
+    streams[i] = std::make_shared<FrameStream>(decoder, [&ready, i] { ++ready[i]; });
+    sources[i] = std::make_shared<BeginFrameSource>(clock, connection, streams[i]);
+    sources[i]->setViewport(200 + i, 100);
+    clock->add(sources[i]);
+    sources[i]->start(i == 0 ? "S0" : "S1");
+  }
+  std::map<std::string, int> turns;
+  for (int answer = 0; answer < 12; ++answer) {
+    json sent = peer.readMessage();
+    ASSERT_EQ("HeadlessExperimental.beginFrame", sent["method"]);
+    EXPECT_EQ("png", sent["params"]["screenshot"]["format"]);
+    sources[answer % 2]->frameNow();  // asked for while one is in flight: still one at a time
+    EXPECT_FALSE(peer.sendsWithin(std::chrono::milliseconds(40))) << "overlapping begin-frame";
+    std::string session = sent["sessionId"];
+    ++turns[session];
+    uint8_t mark = session == "S0" ? 10 : 20;
+    peer.writeMessage(
+        {{"id", sent["id"]},
+         {"sessionId", session},
+         {"result", {{"hasDamage", true}, {"screenshotData", markedFrame(8, 4, mark)}}}});
+  }
+  EXPECT_GE(turns["S0"], 3);
+  EXPECT_GE(turns["S1"], 3);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(tavrel::test::waitUntil([&] { return ready[i] > 0; }, {}, 10s)) << i;
+    DecodedFrame frame;
+    ASSERT_TRUE(streams[i]->take(frame)) << i;
+    ASSERT_TRUE(frame.image) << frame.error;
+    EXPECT_EQ(i == 0 ? 10 : 20, frame.image->pixels[2]);
+    EXPECT_EQ(200 + i, frame.metadata.value("deviceWidth", 0));
+  }
+  // A stopped page gets no more turns.
+  sources[1]->stop();
+  for (int answer = 0; answer < 4; ++answer) {
+    json sent = peer.readMessage();
+    EXPECT_EQ("S0", sent["sessionId"]);
+    peer.writeMessage(
+        {{"id", sent["id"]}, {"sessionId", "S0"}, {"result", {{"hasDamage", false}}}});
+  }
+  clock->stop();
+  connection->close();
+}
+
 TEST(NetErrorsTest, DevToolsErrorTextsMapToCefCodes) {
   struct Case {
     const char* text;
@@ -582,24 +658,34 @@ TEST(EngineProcessTest, ChromiumRunsOnThePipeWithASandboxUnlessRoot) {
     EXPECT_EQ(root, has("--no-sandbox"));
     for (const std::string& argument : arguments)
       EXPECT_EQ(std::string::npos, argument.find("remote-debugging-port")) << argument;
+    EXPECT_FALSE(has("--enable-begin-frame-control"));
   }
+  launch.beginFrameControl = true;
+  std::vector<std::string> pulled = chromiumArguments(launch, false);
+  for (const char* flag :
+       {"--enable-begin-frame-control", "--run-all-compositor-stages-before-draw"})
+    EXPECT_NE(pulled.end(), std::find(pulled.begin(), pulled.end(), flag)) << flag;
 }
 
 TEST(EngineProcessTest, HelperCommandLineReadsBack) {
-  ChromiumLaunch launch{"/usr/lib/chromium/chromium-headless-shell", "/tmp/p x", "1.5"};
-  std::vector<std::string> arguments = engineProcessArguments("/dist/tavrel-helper", launch);
-  EXPECT_EQ("/dist/tavrel-helper", arguments[0]);
-  EXPECT_EQ("--type=tavrel-engine", arguments[1]);
-  std::vector<char*> argv;
-  for (std::string& a : arguments)
-    argv.push_back(&a[0]);
-  ChromiumLaunch parsed;
-  ASSERT_TRUE(parseEngineProcessArguments(static_cast<int>(argv.size()), argv.data(), parsed));
-  EXPECT_EQ(launch.binary, parsed.binary);
-  EXPECT_EQ(launch.userDataDir, parsed.userDataDir);
-  EXPECT_EQ(launch.deviceScale, parsed.deviceScale);
-  char* missing[] = {argv[0], argv[1]};
-  EXPECT_FALSE(parseEngineProcessArguments(2, missing, parsed));
+  for (bool beginFrameControl : {false, true}) {
+    ChromiumLaunch launch{"/usr/lib/chromium/chromium-headless-shell", "/tmp/p x", "1.5",
+                          beginFrameControl};
+    std::vector<std::string> arguments = engineProcessArguments("/dist/tavrel-helper", launch);
+    EXPECT_EQ("/dist/tavrel-helper", arguments[0]);
+    EXPECT_EQ("--type=tavrel-engine", arguments[1]);
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+      argv.push_back(&a[0]);
+    ChromiumLaunch parsed;
+    ASSERT_TRUE(parseEngineProcessArguments(static_cast<int>(argv.size()), argv.data(), parsed));
+    EXPECT_EQ(launch.binary, parsed.binary);
+    EXPECT_EQ(launch.userDataDir, parsed.userDataDir);
+    EXPECT_EQ(launch.deviceScale, parsed.deviceScale);
+    EXPECT_EQ(beginFrameControl, parsed.beginFrameControl);
+    char* missing[] = {argv[0], argv[1]};
+    EXPECT_FALSE(parseEngineProcessArguments(2, missing, parsed));
+  }
 }
 
 TEST(EngineProcessTest, ChromiumEntryResolvesToAnExecutable) {
