@@ -156,8 +156,9 @@ abstract class RealPageChecks {
     awaitFrame(runtime, peer, "the second page",
         f -> near(f.pixel(300, 300), PageServer.SECOND, TOLERANCE));
 
-    browser.loadURL(server.url("/counter"));
+    // Read before the load: the page may be served before loadURL returns.
     int first = server.counterRequests();
+    browser.loadURL(server.url("/counter"));
     awaitFrame(runtime, peer, "the counter page",
         f -> near(f.pixel(300, 300), PageServer.COUNTER[first % 3], TOLERANCE));
     for (boolean ignoreCache : new boolean[] {false, true}) {
