@@ -94,7 +94,7 @@ TEST_F(BrowserClientTest, EventsSinkHearsLoadsHistoryTitleAddressAndCursor) {
                                       "loading 0"}));
 
   const std::string second = "https://example.test/b";
-  const std::string missing = "file://" + (dir / "missing.html").string();
+  const std::string missing = test::fileUrl(dir / "missing.html");
   struct Step {
     const char* name;
     std::function<void()> run;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "TempDir.h"
@@ -281,7 +282,12 @@ TEST_F(RenderHandlerTest, PaintCopiesWhatFitsThenAnnounces) {
 // file's end raises SIGBUS. Such frames are dropped unannounced until the file holds them again.
 TEST_F(RenderHandlerTest, FrameTheShortenedFileCannotHoldIsDropped) {
   const std::vector<uint8_t> frame(10 * 10 * 4, 0x42);
-  std::filesystem::resize_file(bufferFile, 0);
+  std::error_code resizeError;
+  std::filesystem::resize_file(bufferFile, 0, resizeError);
+  if (resizeError) {
+    // Windows refuses to shorten a file while it is mapped, so there the fault cannot happen.
+    GTEST_SKIP() << "the system keeps a mapped file's length: " << resizeError.message();
+  }
   handler->OnPaint(nullptr, PET_VIEW, {}, frame.data(), 10, 10);
   std::filesystem::resize_file(bufferFile, 100);
   handler->OnPaint(nullptr, PET_VIEW, {}, frame.data(), 10, 10);
