@@ -42,11 +42,18 @@ std::shared_ptr<JavaPageEvents> JavaPageEvents::createFor(JNIEnv* env, jobject p
   events->onAddressChangeMethod =
       optionalMethod(env, cls, "onAddressChange", "(Ljava/lang/String;)V");
   events->onCursorChangeMethod = optionalMethod(env, cls, "onCursorChange", "(I)V");
-  if (!events->onLoadStartMethod && !events->onLoadEndMethod && !events->onLoadErrorMethod &&
-      !events->onLoadingStateChangeMethod && !events->onTitleChangeMethod &&
-      !events->onAddressChangeMethod && !events->onCursorChangeMethod) {
+  events->onQuestionWithdrawnMethod = optionalMethod(env, cls, "onQuestionWithdrawn", "(J)V");
+  const jmethodID found[] = {
+      events->onLoadStartMethod,          events->onLoadEndMethod,
+      events->onLoadErrorMethod,          events->onLoadingStateChangeMethod,
+      events->onTitleChangeMethod,        events->onAddressChangeMethod,
+      events->onCursorChangeMethod,       events->onQuestionWithdrawnMethod,
+  };
+  bool any = false;
+  for (jmethodID method : found)
+    any = any || method != nullptr;
+  if (!any)
     return nullptr;
-  }
   events->javaPeer = env->NewGlobalRef(peer);
   return events;
 }
@@ -130,6 +137,15 @@ void JavaPageEvents::onCursorChange(cef_cursor_type_t type) {
   if (JNIEnv* env = callbackEnv()) {
     env->CallVoidMethod(javaPeer, onCursorChangeMethod, static_cast<jint>(type));
     JNIHelper::clearPendingException(env, "onCursorChange");
+  }
+}
+
+void JavaPageEvents::onQuestionWithdrawn(uint64_t id) {
+  if (!onQuestionWithdrawnMethod)
+    return;
+  if (JNIEnv* env = callbackEnv()) {
+    env->CallVoidMethod(javaPeer, onQuestionWithdrawnMethod, static_cast<jlong>(id));
+    JNIHelper::clearPendingException(env, "onQuestionWithdrawn");
   }
 }
 

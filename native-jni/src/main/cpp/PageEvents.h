@@ -20,6 +20,7 @@ namespace jni {
 //   void onTitleChange(String title)
 //   void onAddressChange(String url)
 //   void onCursorChange(int cefCursorType)
+//   void onQuestionWithdrawn(long questionId)
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -46,6 +47,7 @@ class JavaPageEvents : public BrowserEvents {
   void onTitleChange(const CefString& title) override;
   void onAddressChange(const CefString& url) override;
   void onCursorChange(cef_cursor_type_t type) override;
+  void onQuestionWithdrawn(uint64_t id) override;
 
  private:
   JavaPageEvents() = default;
@@ -62,6 +64,7 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onTitleChangeMethod = nullptr;
   jmethodID onAddressChangeMethod = nullptr;
   jmethodID onCursorChangeMethod = nullptr;
+  jmethodID onQuestionWithdrawnMethod = nullptr;
 };
 
 }  // namespace jni

@@ -40,6 +40,25 @@ void BrowserClient::OnAfterCreated(CefRefPtr<CefBrowser> created) {
   kept->GetHost()->WasResized();
 }
 
+void BrowserClient::OnBeforeClose(CefRefPtr<CefBrowser>) {
+  for (uint64_t id : pendingQuestions.withdrawAll()) {
+    if (events)
+      events->onQuestionWithdrawn(id);
+  }
+}
+
+uint64_t BrowserClient::ask(QuestionKind kind, PendingQuestions::AnswerFunction answer,
+                            PendingQuestions::WithdrawFunction withdraw, bool persistent) {
+  return pendingQuestions.add(kind, std::move(answer), std::move(withdraw), persistent);
+}
+
+void BrowserClient::withdrawQuestions(QuestionKind kind) {
+  for (uint64_t id : pendingQuestions.withdrawKind(kind)) {
+    if (events)
+      events->onQuestionWithdrawn(id);
+  }
+}
+
 void BrowserClient::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                     const CefString& url) {
   if (events && isMainFrame(frame))

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "BrowserEvents.h"
+#include "PendingQuestions.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
 #include "include/cef_display_handler.h"
@@ -55,6 +56,8 @@ class BrowserClient : public CefClient,
 
   // CefLifeSpanHandler methods (UI thread):
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  // Withdraws the questions still open: nobody can answer them for a closed browser.
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
   // CefLoadHandler methods (UI thread):
   void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
@@ -88,6 +91,17 @@ class BrowserClient : public CefClient,
   // Force-closes the browser and forgets it.
   void closeBrowser();
 
+  // The questions of this browser's page that wait for the application's answer (any thread).
+  // Feature code files a question with `ask`; hosts answer through `questions().answer`.
+  PendingQuestions& questions() { return pendingQuestions; }
+  // Files a question. When the browser closes (OnBeforeClose) or `withdrawQuestions` runs, the
+  // open ones are withdrawn and each is told to the events sink as onQuestionWithdrawn (UI
+  // thread). `answer` runs on the answering thread, `withdraw` on any thread.
+  uint64_t ask(QuestionKind kind, PendingQuestions::AnswerFunction answer,
+               PendingQuestions::WithdrawFunction withdraw, bool persistent = false);
+  // Withdraws the open questions of `kind` and tells the events sink (UI thread).
+  void withdrawQuestions(QuestionKind kind);
+
  private:
   CefRefPtr<CefBrowser> currentBrowser();
 
@@ -96,6 +110,8 @@ class BrowserClient : public CefClient,
   // Guarded by `browserLock`.
   CefRefPtr<CefBrowser> browser;
   std::mutex browserLock;
+  // Declared after `events`, so questions withdrawn at destruction still find the sink alive.
+  PendingQuestions pendingQuestions;
 
   IMPLEMENT_REFCOUNTING(BrowserClient);
 };

@@ -2,6 +2,8 @@
 #ifndef TAVREL_NATIVE_SHARED_BROWSEREVENTS_H_
 #define TAVREL_NATIVE_SHARED_BROWSEREVENTS_H_
 
+#include <cstdint>
+
 #include "include/cef_base.h"
 
 namespace tavrel {
@@ -23,6 +25,13 @@ class BrowserEvents {
   virtual void onTitleChange(const CefString& title) = 0;
   virtual void onAddressChange(const CefString& url) = 0;
   virtual void onCursorChange(cef_cursor_type_t type) = 0;
+
+  // Methods added after the first page events have defaults, so sinks written before them keep
+  // compiling and hear nothing new.
+
+  // Question `id` of the client's PendingQuestions was withdrawn unanswered (browser closed, page
+  // moved on): the application's pending answer to it will be ignored.
+  virtual void onQuestionWithdrawn(uint64_t /*id*/) {}
 };
 
 }  // namespace tavrel

@@ -18,7 +18,7 @@ constexpr uint32_t kCursor = 8;
 
 const char* const kPageCommandPrefixes[] = {
     "browser_go-back_",    "browser_go-forward_", "browser_stop-load_",
-    "browser_execute-js_", "browser_subscribe_",
+    "browser_execute-js_", "browser_subscribe_",  "browser_answer_",
 };
 
 int hexValue(char c) {
@@ -129,6 +129,29 @@ void RemoteBrowserEvents::onCursorChange(cef_cursor_type_t type) {
   send(kCursor, "browser_onCursorChange_", std::to_string(static_cast<int>(type)));
 }
 
+void RemoteBrowserEvents::onQuestionWithdrawn(uint64_t id) {
+  // Questions exist only for a host that subscribed to them, so any subscription lets it through.
+  send(~0u, "browser_onQuestionWithdrawn_", std::to_string(id));
+}
+
+QuestionReply parseQuestionAnswer(const std::string& payload) {
+  const std::vector<std::string> fields = splitString(payload, '|');
+  if (fields.size() < 4)
+    throw std::invalid_argument("answer must be questionId|accept|number|text[|path...]");
+  QuestionReply reply;
+  reply.id = parseUInt32(fields[0]);
+  if (fields[1] == "t" || fields[1] == "k")
+    reply.answer.accept = true;
+  else if (fields[1] != "f")
+    throw std::invalid_argument("accept must be t, k or f: " + fields[1]);
+  reply.keepOpen = fields[1] == "k";
+  reply.answer.number = parseInt(fields[2]);
+  reply.answer.text = percentDecode(fields[3]);
+  for (size_t i = 4; i < fields.size(); ++i)
+    reply.answer.paths.push_back(percentDecode(fields[i]));
+  return reply;
+}
+
 void registerPageCommands(MessageChannel& channel,
                           const std::string& id,
                           CefRefPtr<BrowserClient> client,
@@ -149,6 +172,17 @@ void registerPageCommands(MessageChannel& channel,
                                 fields.size() > 1 ? percentDecode(fields[1]) : std::string();
                             const int line = fields.size() > 2 ? parseInt(fields[2]) : 0;
                             client->executeJavaScript(CefString(code), CefString(url), line);
+                          });
+  channel.registerHandler("browser_answer_" + id,
+                          [client](const std::string& payload, std::string&) {
+                            const QuestionReply reply = parseQuestionAnswer(payload);
+                            if (client->questions().answer(reply.id, reply.answer,
+                                                           reply.keepOpen) ==
+                                AnswerOutcome::kUnknown) {
+                              throw std::invalid_argument("no question " +
+                                                          std::to_string(reply.id) +
+                                                          " was asked by this browser");
+                            }
                           });
   channel.registerHandler(
       "browser_subscribe_" + id,

@@ -50,6 +50,9 @@ class RemoteBrowserEvents : public BrowserEvents {
   void onTitleChange(const CefString& title) override;
   void onAddressChange(const CefString& url) override;
   void onCursorChange(cef_cursor_type_t type) override;
+  // "browser_onQuestionWithdrawn_" + id with the question's id: the host's pending answer to it
+  // will be ignored. Sent only to a host that subscribed to something (only such a host is asked).
+  void onQuestionWithdrawn(uint64_t id) override;
 
  private:
   // Sends prefix + browserId with `payload` when `group` is subscribed; failures are logged.
@@ -63,7 +66,8 @@ class RemoteBrowserEvents : public BrowserEvents {
 // Registers the page commands of browser `id` beside its seven others: "browser_go-back_",
 // "browser_go-forward_", "browser_stop-load_" (payloads ignored), "browser_execute-js_" (the
 // script percent-encoded as UTF-8, optionally followed by "|" the percent-encoded script URL and
-// "|" the start line) and "browser_subscribe_". Each handler holds a reference to the client.
+// "|" the start line), "browser_subscribe_" and "browser_answer_" (see parseQuestionAnswer; an
+// answer to a question this browser never asked is an error, a late one is ignored with a WARNING). Each handler holds a reference to the client.
 // Called on the reader thread.
 void registerPageCommands(MessageChannel& channel,
                           const std::string& id,
@@ -71,6 +75,18 @@ void registerPageCommands(MessageChannel& channel,
                           std::shared_ptr<RemoteBrowserEvents> events);
 // Removes them again; absent names are ignored.
 void unregisterPageCommands(MessageChannel& channel, const std::string& id);
+
+// An answer of the host to a question of the page ("browser_answer_" + id): `questionId|accept|
+// number|text|path|path...`, accept "t" (proceed, run, success), "f" (cancel, failure) or "k"
+// (success that keeps a persistent question open); text and paths percent-encoded UTF-8. The
+// question's own code reads the fields it needs. Throws std::invalid_argument or
+// std::out_of_range when the payload does not read.
+struct QuestionReply {
+  uint64_t id = 0;
+  QuestionAnswer answer;
+  bool keepOpen = false;
+};
+QuestionReply parseQuestionAnswer(const std::string& payload);
 
 // Decodes %XX escapes (either case); every other byte stands for itself, "+" included. A "%" not
 // followed by two hex digits throws std::invalid_argument naming its position.

@@ -1,9 +1,11 @@
 package tarnwick.cef.jni;
 
 import java.nio.ByteBuffer;
+import java.util.List;
 import java.util.Objects;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
+import tarnwick.cef.QuestionAnswerer;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.RenderHandlerPeer;
 import tarnwick.cef.ScreenInfo;
@@ -33,7 +35,7 @@ import tarnwick.cef.ScreenInfo;
  * <p>A peer that also implements {@link PageEventPeer} hears the page's events (loads, history
  * state, title, address, cursor) on the same thread.
  */
-public final class JNIBrowser implements AutoCloseable {
+public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
   // The handle of the native browser client, owned by this object from construction to the native
   // close (in close(), or later for a browser closed before it was ready). Read by the natives;
   // never 0.
@@ -162,6 +164,21 @@ public final class JNIBrowser implements AutoCloseable {
     Objects.requireNonNull(url, "url");
     requireOpen();
     executeJavaScript(code, url, line);
+  }
+
+  /**
+   * Answers a question of the page (see {@link QuestionAnswerer}); any thread. After {@link
+   * #close()} the answer is ignored: the browser withdrew its questions when it closed.
+   */
+  @Override
+  public synchronized boolean answerQuestion(long questionId, boolean accept, int number,
+      String text, List<String> paths, boolean keepOpen) {
+    if (closed || nativeClosed) {
+      return true;
+    }
+    String[] pathArray = paths == null ? new String[0] : paths.toArray(new String[0]);
+    return answerQuestion(
+        questionId, accept, number, text == null ? "" : text, pathArray, keepOpen);
   }
 
   /** Whether {@link #close()} has run. */
@@ -392,6 +409,9 @@ public final class JNIBrowser implements AutoCloseable {
       boolean isSystemKey, char character, char unmodifiedCharacter);
 
   private native void setFocus(boolean focus);
+
+  private native boolean answerQuestion(long questionId, boolean accept, int number, String text,
+      String[] paths, boolean keepOpen);
 
   private native void goBack();
 

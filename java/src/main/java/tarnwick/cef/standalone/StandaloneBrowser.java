@@ -2,6 +2,7 @@ package tarnwick.cef.standalone;
 
 import java.nio.ByteBuffer;
 import java.nio.file.Path;
+import java.util.List;
 import java.util.Objects;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
@@ -11,6 +12,7 @@ import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
+import tarnwick.cef.QuestionAnswerer;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.RenderHandlerPeer;
 import tarnwick.cef.ScreenInfo;
@@ -31,7 +33,7 @@ import tarnwick.cef.ScreenInfo;
  * been sent: the program's UI thread waits for those answers before the page loads, so the first
  * load's events cannot overtake the subscription.
  */
-public final class StandaloneBrowser implements Browser {
+public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS = "load,title,address,cursor";
@@ -287,6 +289,34 @@ public final class StandaloneBrowser implements Browser {
         host.browsers.remove(id, this);
       }
       buffer.delete();
+    }
+  }
+
+  /**
+   * "browser_answer_" with the answer's fields (texts percent-encoded); any thread. After close
+   * the answer is ignored: the program withdrew the browser's questions.
+   */
+  @Override
+  public boolean answerQuestion(long questionId, boolean accept, int number, String text,
+      List<String> paths, boolean keepOpen) {
+    if (closed.get()) {
+      return true;
+    }
+    StringBuilder payload = new StringBuilder();
+    payload.append(questionId).append('|').append(keepOpen ? "k" : accept ? "t" : "f").append('|')
+        .append(number).append('|').append(PageEvents.percentEncode(text == null ? "" : text));
+    if (paths != null) {
+      for (String path : paths) {
+        payload.append('|').append(PageEvents.percentEncode(path));
+      }
+    }
+    try {
+      send("browser_answer_", payload.toString());
+      return true;
+    } catch (StandaloneException.ErrorResponse e) {
+      return false;
+    } catch (IllegalStateException e) {
+      return true;  // closed meanwhile
     }
   }
 
