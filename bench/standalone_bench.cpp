@@ -3,7 +3,10 @@
 //   processes; frame delivery at 1920x1080 (one input command, the paint, the copy into the shared
 //   buffer and the paint announcement per frame) vs a bare memcpy of one frame plus one bare round
 //   trip. The delivery itself is also timed from the start of the paint callback (its "OnPaint"
-//   line in debug.log) to the host's answer, so the engine's rendering is left out. Ends with one
+//   line in debug.log) to the host's answer, so the engine's rendering is left out. The cost of a
+//   frame whose change is a small square (the synthetic engine's cursor marker at scale 16, 65x65
+//   frame pixels, pressed and released in place, plus the data row it updates) delivered as its
+//   changed rectangles ("dirty") against the same frames delivered whole. Ends with one
 //   "ratio <name> <value> (goal <op> <number>)" line per verdict. Prints figures and always exits
 //   0.
 #include <sys/wait.h>
@@ -158,8 +161,19 @@ struct ProgramFigures {
   double deliveryMicros = 0;
 };
 
+// How the frames of a run change: a mouse move per frame across a 1920x1080 view, or a press and
+// release in place on a 120x68 view at scale 16 (a 1920x1088 frame of which a 65x65 square and
+// the data row change), delivered whole or, with `dirty`, as the changed rectangles.
+struct Scenario {
+  bool square = false;
+  bool dirty = false;
+};
+
 // `bufferDir` holds the buffer file (empty: the extraction directory under the temp directory).
-ProgramFigures measureProgram(int roundTrips, int frameCount, const std::string& bufferDir) {
+ProgramFigures measureProgram(int roundTrips,
+                              int frameCount,
+                              const std::string& bufferDir,
+                              Scenario scenario = Scenario()) {
   ProgramFigures figures;
   TempDir dir;
   const std::string bufferFile =
@@ -176,7 +190,11 @@ ProgramFigures measureProgram(int roundTrips, int frameCount, const std::string&
   program.setRequestHandler([&](const std::string& command, const std::string&) {
     StandaloneHost::Reply reply;
     if (command == "browser_getViewRect_1") {
-      reply.body = "0,0," + std::to_string(kFrameWidth) + "," + std::to_string(kFrameHeight);
+      reply.body = scenario.square ? "0,0,120,68"
+                                   : "0,0," + std::to_string(kFrameWidth) + "," +
+                                         std::to_string(kFrameHeight);
+    } else if (command == "browser_getScreenInfo_1" && scenario.square) {
+      reply.body = "16,32,8,f,0,0,1920,1080,0,0,1920,1080";
     } else if (command != "browser_onPaint_1") {
       reply.body = "null";
     } else {
@@ -193,7 +211,9 @@ ProgramFigures measureProgram(int roundTrips, int frameCount, const std::string&
     return response && !response->error ? response->body : std::string("(failed)");
   };
 
-  ask("browsercreate", "1|" + bufferFile + "|" + std::to_string(kFrameBytes) + "|about:blank");
+  ask("browsercreate", "1|" + bufferFile + "|" + std::to_string(1920 * 1088 * 4) + "|about:blank");
+  if (scenario.dirty)
+    ask("browser_subscribe_1", "dirty");
   for (int i = 0; i < 1000; ++i)
     ask("browser_ready_1", "");
   Clock::time_point start = Clock::now();
@@ -220,7 +240,10 @@ ProgramFigures measureProgram(int roundTrips, int frameCount, const std::string&
         std::lock_guard<std::mutex> lock(mutex);
         target = paints + 1;
       }
-      ask("browser_evt-mousemove_1", std::to_string(i % kFrameWidth) + ",500,f");
+      if (scenario.square)
+        ask("browser_evt-mouseclick_1", std::string("60,34,") + (i % 2 ? "t" : "f") + ",1");
+      else
+        ask("browser_evt-mousemove_1", std::to_string(i % kFrameWidth) + ",500,f");
       if (!waitForPaints(target))
         break;
       ++done;
@@ -270,6 +293,11 @@ int main() {
     const bool haveShm = ::access("/dev/shm", W_OK) == 0;
     const ProgramFigures inMemory =
         haveShm ? measureProgram(kRoundTrips / 10, kFrames, "/dev/shm") : ProgramFigures();
+    Scenario square;
+    square.square = true;
+    const ProgramFigures squareWhole = measureProgram(kRoundTrips / 10, kFrames, "", square);
+    square.dirty = true;
+    const ProgramFigures squareChanged = measureProgram(kRoundTrips / 10, kFrames, "", square);
 
     std::printf("tavrel-standalone benchmark (%d round trips, %d frames)\n", kRoundTrips, kFrames);
     std::printf(
@@ -295,6 +323,10 @@ int main() {
       std::printf(", with the buffer in /dev/shm %.0f us", inMemory.deliveryMicros);
     std::printf("\n");
 
+    std::printf("  1920x1088 frames whose change is a 65x65 square (median delivery): whole %.0f us, "
+                "as changed rectangles %.0f us\n",
+                squareWhole.deliveryMicros, squareChanged.deliveryMicros);
+
     // Verdicts; bench/README.md gives the reasons for the goals.
     const double programRoundTripMicros =
         program.roundTripsPerSecond > 0 ? 1e6 / program.roundTripsPerSecond : 0.0;
@@ -306,6 +338,10 @@ int main() {
       std::printf("ratio standalone_frame_delivery_shm %.2f (goal <= 1.25)\n",
                   inMemory.deliveryMicros / frameLimitMicros);
     }
+    std::printf("ratio dirty_frame_cost %.3f (goal <= 0.05)\n",
+                squareWhole.deliveryMicros > 0
+                    ? squareChanged.deliveryMicros / squareWhole.deliveryMicros
+                    : 0.0);
   } catch (const std::exception& e) {
     std::printf("tavrel-standalone benchmark could not run: %s\n", e.what());
   }

@@ -201,6 +201,18 @@ void BrowserImpl::paint(const void* bgra, int width, int height) {
   }
 }
 
+void BrowserImpl::paintChanged(const void* bgra,
+                               int width,
+                               int height,
+                               const std::vector<CefRect>& dirty) {
+  if (dirty.empty()) {
+    paint(bgra, width, height);
+    return;
+  }
+  if (CefRefPtr<CefRenderHandler> handler = renderHandler())
+    handler->OnPaint(this, PET_VIEW, dirty, bgra, width, height);
+}
+
 void BrowserImpl::loadingStateChange(bool isLoading) {
   loading = isLoading;
   const bool back = view && view->canGoBack();

@@ -84,6 +84,10 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   bool rootScreenRect(CefRect& rect) override;
   bool screenPoint(int viewX, int viewY, int& screenX, int& screenY) override;
   void paint(const void* bgra, int width, int height) override;
+  void paintChanged(const void* bgra,
+                    int width,
+                    int height,
+                    const std::vector<CefRect>& dirty) override;
   void loadingStateChange(bool isLoading) override;
   void loadStart(cef_transition_type_t transition) override;
   void loadEnd(int httpStatusCode) override;

@@ -10,6 +10,7 @@
 
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
+#include "chromium/FrameDiff.h"
 #include "chromium/JsonFields.h"
 #include "include/base/cef_logging.h"
 
@@ -142,7 +143,12 @@ void ChromiumPage::framed(DecodedFrame& frame) {
   BgraImage& image = *frame.image;
   if (image.width != frameWidth || image.height != frameHeight)
     image = resizeImage(image, frameWidth, frameHeight);  // resampled for an older size
-  host->paint(image.pixels.data(), image.width, image.height);
+  // What changed since the frame painted before; an identical frame still paints (as Chromium
+  // sent it), naming one pixel.
+  std::vector<CefRect> dirty = changedRectangles(lastFrame, image);
+  if (dirty.empty())
+    dirty.emplace_back(0, 0, 1, 1);
+  host->paintChanged(image.pixels.data(), image.width, image.height, dirty);
   if (closed)
     return;  // the paint closed the browser
   lastFrame = std::move(image);

@@ -30,6 +30,7 @@ set(TAVREL_CHROMIUM_UNIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EngineProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameClock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameDecoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FrameDiff.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FramePipeline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputMapping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyMapping.cpp

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "include/internal/cef_types.h"
 #include "include/internal/cef_types_wrappers.h"
@@ -28,6 +29,15 @@ class ViewHost {
   // One whole-view frame: width x height BGRA pixels (view size times the device scale), rows top to
   // bottom, no padding. Delivered to OnPaint as PET_VIEW before this returns.
   virtual void paint(const void* bgra, int width, int height) = 0;
+  // One whole-view frame of which only the `dirty` rectangles (frame pixels) differ from the frame
+  // painted before; delivered to OnPaint with them. A host that cannot tell takes a whole frame.
+  virtual void paintChanged(const void* bgra,
+                            int width,
+                            int height,
+                            const std::vector<CefRect>& dirty) {
+    (void)dirty;
+    paint(bgra, width, height);
+  }
 
   // The engine view's canGoBack()/canGoForward() are read for OnLoadingStateChange, so a view
   // updates its history before it reports a loading state.

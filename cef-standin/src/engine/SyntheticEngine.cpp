@@ -40,7 +40,7 @@ class SyntheticView : public EngineView {
   }
   void invalidate() override {
     if (core)
-      core->requestPaint();
+      core->requestWholePaint();
   }
   void mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) override {
     if (core)

@@ -29,6 +29,11 @@ int frameSide(int viewSide, float scale) {
   return static_cast<int>(side);
 }
 
+void ViewCore::requestWholePaint() {
+  painted.valid = false;
+  requestPaint();
+}
+
 void ViewCore::requestPaint() {
   if (!host || paintPending)
     return;
@@ -130,8 +135,11 @@ void ViewCore::paint() {
   frame.swap(pixels);
   const size_t width = static_cast<size_t>(frameWidth);
   const size_t height = static_cast<size_t>(frameHeight);
-  frame.assign(width * height, 0xFF000000u | (fnv1a32(url) & 0x007F7F7Fu));
+  const uint32_t background = 0xFF000000u | (fnv1a32(url) & 0x007F7F7Fu);
+  frame.assign(width * height, background);
 
+  CefRect marker;
+  uint32_t markerColour = 0;
   if (mouseInside) {
     uint32_t colour = 0xFFFFFFFFu;
     if (buttons != 0) {
@@ -149,13 +157,57 @@ void ViewCore::paint() {
       for (int x = x0; x <= x1; ++x)
         frame[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = colour;
     }
+    if (x1 >= x0 && y1 >= y0) {
+      marker = CefRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+      markerColour = colour;
+    }
   }
 
   const int slots = std::min<int>(kSlotCount, frameWidth);
-  for (int slot = 0; slot < slots; ++slot)
-    frame[static_cast<size_t>(slot)] = encodeValue(slotValue(slot));
+  std::vector<uint32_t> dataRow(static_cast<size_t>(slots));
+  for (int slot = 0; slot < slots; ++slot) {
+    dataRow[static_cast<size_t>(slot)] = encodeValue(slotValue(slot));
+    frame[static_cast<size_t>(slot)] = dataRow[static_cast<size_t>(slot)];
+  }
 
-  host->paint(frame.data(), frameWidth, frameHeight);
+  // Exactly what differs from the frame before: the marker where it was and where it is, and the
+  // span of data slots whose values changed. Anything else (a first frame, a new size or page
+  // colour, an invalidation) is the whole frame.
+  std::vector<CefRect> dirty;
+  if (painted.valid && painted.width == frameWidth && painted.height == frameHeight &&
+      painted.background == background) {
+    if (painted.marker != marker || painted.markerColour != markerColour) {
+      if (!painted.marker.IsEmpty())
+        dirty.push_back(painted.marker);
+      if (!marker.IsEmpty())
+        dirty.push_back(marker);
+    }
+    int first = -1, last = -1;
+    for (int slot = 0; slot < slots; ++slot) {
+      if (painted.dataRow[static_cast<size_t>(slot)] != dataRow[static_cast<size_t>(slot)]) {
+        if (first < 0)
+          first = slot;
+        last = slot;
+      }
+    }
+    if (first >= 0)
+      dirty.emplace_back(first, 0, last - first + 1, 1);
+  } else {
+    dirty.emplace_back(0, 0, frameWidth, frameHeight);
+  }
+  painted.valid = true;
+  painted.width = frameWidth;
+  painted.height = frameHeight;
+  painted.background = background;
+  painted.marker = marker;
+  painted.markerColour = markerColour;
+  painted.dataRow = std::move(dataRow);
+
+  // Every requested paint is delivered, as before; an unchanged frame names the data row, whose
+  // slots are what a repaint usually shows.
+  if (dirty.empty())
+    dirty.emplace_back(0, 0, std::max(1, slots), 1);
+  host->paintChanged(frame.data(), frameWidth, frameHeight, dirty);
   if (pixels.empty())
     pixels.swap(frame);
 }

@@ -56,6 +56,8 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   // Painting (SyntheticPaint.cpp).
   // Posts one paint unless one is already pending; the pending one will show the latest state.
   void requestPaint();
+  // Like requestPaint, reporting the whole frame as changed (an invalidation).
+  void requestWholePaint();
 
  private:
   void load(cef_transition_type_t transition);
@@ -68,6 +70,17 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   ViewHost* host;
   std::vector<uint32_t> pixels;
   bool paintPending = false;
+  // What the last frame painted showed, to report exactly what the next one changes.
+  struct Painted {
+    bool valid = false;
+    int width = 0;
+    int height = 0;
+    uint32_t background = 0;
+    CefRect marker;  // empty: no marker
+    uint32_t markerColour = 0;
+    std::vector<uint32_t> dataRow;
+  };
+  Painted painted;
 
   std::string url;
   bool loading = false;

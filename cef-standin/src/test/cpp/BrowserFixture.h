@@ -42,6 +42,8 @@ class RecordingRenderHandler : public CefRenderHandler {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> frame;
+  // The rectangles of the last paint.
+  RectList lastDirty;
   std::vector<int> paintedMouseX;
 
   uint32_t pixel(int x, int y) const { return frame.at(static_cast<size_t>(y) * width + x); }
@@ -80,8 +82,30 @@ class RecordingRenderHandler : public CefRenderHandler {
     calls.push_back("OnPaint");
     ++paints;
     EXPECT_EQ(type, PET_VIEW);
-    ASSERT_EQ(dirty.size(), 1u);
-    EXPECT_EQ(dirty[0], CefRect(0, 0, w, h));
+    // The rectangles lie in the frame and cover every pixel that differs from the frame before.
+    ASSERT_FALSE(dirty.empty());
+    for (const CefRect& r : dirty) {
+      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.x + r.width <= w &&
+                  r.y + r.height <= h)
+          << r.x << "," << r.y << "," << r.width << "," << r.height << " in " << w << "x" << h;
+    }
+    if (w == width && h == height) {
+      const auto* now = static_cast<const uint32_t*>(buffer);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const size_t i = static_cast<size_t>(y) * w + x;
+          if (now[i] == frame[i])
+            continue;
+          bool covered = false;
+          for (const CefRect& r : dirty)
+            covered = covered || (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height);
+          ASSERT_TRUE(covered) << "changed pixel " << x << "," << y << " outside the rectangles";
+        }
+      }
+    } else {
+      EXPECT_EQ(dirty, RectList{CefRect(0, 0, w, h)}) << "a new size is a whole frame";
+    }
+    lastDirty = dirty;
     width = w;
     height = h;
     frame.assign(static_cast<const uint32_t*>(buffer),

@@ -235,6 +235,11 @@ TEST_F(BrowserTest, InputIsPaintedWhereThePatternSays) {
   EXPECT_EQ(render->slot(kSlotMouseX), encodeValue(10));
   EXPECT_EQ(render->slot(kSlotMouseY), encodeValue(20));
   EXPECT_EQ(render->slot(kSlotMouseInside), encodeValue(1));
+  // Exactly what changed: the new marker and the data slots, one row.
+  ASSERT_EQ(render->lastDirty.size(), 2u);
+  EXPECT_EQ(render->lastDirty[0], CefRect(16, 36, 9, 9));
+  EXPECT_EQ(render->lastDirty[1].y, 0);
+  EXPECT_EQ(render->lastDirty[1].height, 1);
 
   // A left press turns it red where the press happened and asks for the screen point there.
   event.x = 30;
@@ -250,6 +255,9 @@ TEST_F(BrowserTest, InputIsPaintedWhereThePatternSays) {
   EXPECT_EQ(render->slot(kSlotScreenPointY), encodeValue(2025));
   EXPECT_EQ(render->slot(kSlotLastClickCount), encodeValue(2));
   EXPECT_EQ(render->slot(kSlotLastModifiers), encodeValue(EVENTFLAG_LEFT_MOUSE_BUTTON));
+  ASSERT_EQ(render->lastDirty.size(), 3u);
+  EXPECT_EQ(render->lastDirty[0], CefRect(16, 36, 9, 9));
+  EXPECT_EQ(render->lastDirty[1], CefRect(56, 46, 9, 9));
 
   // The release lets the button go: white again, the press count stays.
   send([&] { host->SendMouseClickEvent(event, MBT_LEFT, true, 2); });

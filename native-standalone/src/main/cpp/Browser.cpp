@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "FrameCommands.h"
 #include "KeyEventPayload.h"
 #include "PageCommands.h"
 #include "RenderHandler.h"
@@ -63,6 +64,7 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
 
   CefRefPtr<RenderHandler> renderHandler(new RenderHandler(*channel, id, bufferFile, bufferSize));
   auto events = std::make_shared<RemoteBrowserEvents>(*channel, id);
+  renderHandler->followDirtySubscription(events->dirtySubscription());
   CefRefPtr<BrowserClient> client(new BrowserClient(renderHandler, events));
 
   CefWindowInfo windowInfo;
@@ -75,6 +77,7 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   browsers[id] = client;
   registerBrowserCommands(id, client);
   registerPageCommands(*channel, id, client, events);
+  registerFrameCommands(*channel, id, renderHandler);
 }
 
 void BrowserManager::registerBrowserCommands(const std::string& id,
@@ -134,6 +137,7 @@ void BrowserManager::handleBrowserClose(const std::string& payload, std::string&
   for (const char* prefix : kBrowserCommandPrefixes)
     channel->unregisterHandler(prefix + id);
   unregisterPageCommands(*channel, id);
+  unregisterFrameCommands(*channel, id);
   auto it = browsers.find(id);
   if (it == browsers.end())
     throw std::out_of_range("invalid map<K, T> key");

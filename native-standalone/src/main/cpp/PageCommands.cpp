@@ -70,8 +70,11 @@ RemoteBrowserEvents::RemoteBrowserEvents(MessageChannel& channel, const std::str
 
 void RemoteBrowserEvents::subscribe(const std::string& payload) {
   uint32_t groups = 0;
+  bool dirty = false;
   for (const std::string& name : splitString(payload, ',')) {
-    if (name == "load")
+    if (name == "dirty")
+      dirty = true;
+    else if (name == "load")
       groups |= kLoad;
     else if (name == "title")
       groups |= kTitle;
@@ -84,6 +87,7 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
                                   "\" (known: load, title, address, cursor)");
   }
   subscribed = groups;
+  dirtyWanted->store(dirty);
 }
 
 void RemoteBrowserEvents::send(uint32_t group, const char* prefix, const std::string& payload) {

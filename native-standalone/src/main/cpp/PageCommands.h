@@ -38,9 +38,12 @@ class RemoteBrowserEvents : public BrowserEvents {
   RemoteBrowserEvents& operator=(const RemoteBrowserEvents&) = delete;
 
   // Reader thread: the payload of "browser_subscribe_": event names out of load, title, address and
-  // cursor joined by ","; it replaces the earlier subscription (an empty payload ends every one). An
+  // cursor (and "dirty", which asks for frames as their changed rectangles) joined by ","; it replaces the earlier subscription (an empty payload ends every one). An
   // unknown name throws std::invalid_argument and leaves the subscription as it was.
   void subscribe(const std::string& payload);
+  // Whether the host subscribed to "dirty" (frames written as their changed rectangles, see
+  // RenderHandler::OnPaint); shared with the browser's render handler, which reads it per paint.
+  std::shared_ptr<const std::atomic<bool>> dirtySubscription() const { return dirtyWanted; }
 
   // BrowserEvents methods (UI thread):
   void onLoadStart() override;
@@ -61,6 +64,7 @@ class RemoteBrowserEvents : public BrowserEvents {
   MessageChannel* const channel;
   const std::string browserId;
   std::atomic<uint32_t> subscribed{0};
+  const std::shared_ptr<std::atomic<bool>> dirtyWanted = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Registers the page commands of browser `id` beside its seven others: "browser_go-back_",

@@ -45,7 +45,7 @@ RenderHandler::RenderHandler(MessageChannel& channel,
                              const std::string& browserId,
                              const std::string& bufferFile,
                              uint32_t bufferSize)
-    : channel(&channel), browserId(browserId), frameBuffer(bufferFile, bufferSize) {}
+    : channel(&channel), browserId(browserId), frames(browserId, bufferFile, bufferSize) {}
 
 RenderHandler::~RenderHandler() {
   VLOG(1) << "destroying RenderHandler";
@@ -135,41 +135,31 @@ bool RenderHandler::GetScreenInfo(CefRefPtr<CefBrowser>, CefScreenInfo& screen_i
 }
 
 void RenderHandler::OnPaint(CefRefPtr<CefBrowser>,
-                            PaintElementType,
-                            const RectList&,
+                            PaintElementType type,
+                            const RectList& dirtyRects,
                             const void* buffer,
                             int width,
                             int height) {
   VLOG(1) << "OnPaint";
-  // Computed wide so a huge frame cannot wrap to a small count; never more than the buffer holds.
-  const uint64_t frameBytes = (width > 0 && height > 0)
-                                  ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4
-                                  : 0;
-  const uint64_t count = std::min<uint64_t>(frameBytes, frameBuffer.getSize());
-  if (count > 0 && buffer != nullptr) {
-    // A host that shortened its file would have this copy kill the process: the frame is dropped
-    // and nothing is announced, and every other browser goes on.
-    const uint64_t fileLength = frameBuffer.currentFileLength();
-    if (fileLength < count) {
-      if (droppedFrames++ == 0) {
-        LOG(WARNING) << "frame dropped: the buffer file of browser " << browserId << " holds "
-                     << fileLength << " bytes, the frame needs " << count;
-      }
-      return;
-    }
-    if (droppedFrames > 0) {
-      LOG(INFO) << "frames of browser " << browserId << " fit the buffer file again after "
-                << droppedFrames << " dropped";
-      droppedFrames = 0;
-    }
-    std::memcpy(frameBuffer.getData(), buffer, static_cast<size_t>(count));
-  }
+  const bool changedOnly = dirtyWanted && dirtyWanted->load();
+  std::string rects;
+  if (!frames.write(buffer, width, height, type == PET_VIEW, dirtyRects, changedOnly, rects))
+    return;
   try {
-    ask("browser_onPaint_", std::to_string(width) + "," + std::to_string(height));
+    ask("browser_onPaint_", std::to_string(width) + "," + std::to_string(height) + rects);
   } catch (const std::exception& e) {
+    frames.frameNotTaken();
     LOG(WARNING) << "invocation of onPaint handler failed, event/frame likely ignored: "
                  << e.what();
   }
+}
+
+void RenderHandler::followDirtySubscription(std::shared_ptr<const std::atomic<bool>> wanted) {
+  dirtyWanted = std::move(wanted);
+}
+
+void RenderHandler::replaceBufferFile(const std::string& file, uint32_t size) {
+  frames.replaceFile(file, size);
 }
 
 void RenderHandler::OnAcceleratedPaint(CefRefPtr<CefBrowser>,

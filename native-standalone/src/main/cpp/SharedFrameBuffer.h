@@ -13,14 +13,19 @@ namespace tavrel {
 //
 // Layout of the file: one BGRA frame at offset 0, no header. The file belongs to the host; it stays
 // on disk with the last frame when the buffer is destroyed.
+//
+// Nothing the host does to its file can kill the program: on POSIX frames go into the file with
+// positioned writes (`write`), never through the view, so a file the host shortened, or a disk that
+// filled up, fails a write with an error code instead of raising SIGBUS in a copy. Windows refuses
+// to shorten a mapped file, and there frames are copied into the view. The file's blocks are
+// reserved as frames need them (`reserve`), not all at once, so a large file costs only what its
+// frames use.
 class SharedFrameBuffer {
  public:
   // Opens the existing file `fileName` (the host's text, UTF-8 on every platform, relative to the
   // current directory) shared for reading and writing and maps `size` bytes of it writable and
-  // shared, extending a shorter file to `size`. Size 0 maps the file at its current length; an empty
-  // file then fails. The file's blocks for the mapped length are reserved, so a full disk fails here
-  // ("Failed to setup file mappings: No space left on device") instead of killing the process at a
-  // later copy.
+  // shared, extending a shorter file to `size` (sparsely where the file system allows). Size 0 maps
+  // the file at its current length; an empty file then fails. No block is reserved here.
   // Throws std::runtime_error with "Failed to open buffer file", "Failed to setup file mappings" or
   // "Failed to create view of the file mapping", then ": " and the system's error text; every
   // handle opened so far is closed first.
@@ -35,18 +40,28 @@ class SharedFrameBuffer {
   uint32_t getSize() const { return size; }
   // Start of the writable view.
   uint8_t* getData() const { return data; }
-  // The file's length now. Writing a page of the view past it kills the process (SIGBUS on POSIX),
-  // so each copy first checks that the file still holds it: a host may have truncated its file.
+  // The file's length now: a host may have shortened its file, and a frame it no longer holds is
+  // not written (a write would lengthen the file again behind the host's back).
   // On Windows a mapped file cannot be shortened, and this is the mapped length.
   uint64_t currentFileLength() const;
+  // Reserves the blocks of the file's first `bytes` bytes (at most the size) unless that many are
+  // reserved already, so a frame of that size cannot meet a full disk half-written. 0, or the
+  // system's error code (ENOSPC: the disk is full). File systems that cannot reserve count as
+  // reserved. Windows: the mapping holds its blocks already; always 0.
+  int reserve(uint64_t bytes);
+  // Writes `count` bytes from `source` at `offset` of the file; `offset + count` must not exceed the
+  // size. 0, or the system's error code; a failed write may leave part of the bytes written.
+  int write(uint64_t offset, const void* source, size_t count);
 
  private:
   const uint32_t size;
   uint8_t* data = nullptr;
   // Length of the view as mapped (the file's length when `size` is 0); needed to unmap on POSIX.
   size_t mappedLength = 0;
-  // POSIX: the open file, kept (close-on-exec) to read its length before each copy.
+  // POSIX: the open file, kept (close-on-exec) for the frames' writes and length checks.
   int fileDescriptor = -1;
+  // Bytes from the start whose blocks `reserve` has reserved.
+  uint64_t reservedBytes = 0;
 };
 
 // "<step>: <system text of errorCode>" with trailing white space removed, as the failures above

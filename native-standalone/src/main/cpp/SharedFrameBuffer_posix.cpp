@@ -1,5 +1,6 @@
-// POSIX mapping of the frame buffer file: open, extend with ftruncate when shorter, reserve the
-// blocks, mmap shared. The descriptor stays open for the length checks before each copy.
+// POSIX mapping of the frame buffer file: open, extend with ftruncate when shorter, mmap shared.
+// The descriptor stays open: frames go into the file through it with pwrite, whose failures are
+// error codes, where a copy into the view would take SIGBUS from a shortened file or a full disk.
 #include "SharedFrameBuffer.h"
 
 #include <fcntl.h>
@@ -44,14 +45,6 @@ SharedFrameBuffer::SharedFrameBuffer(const std::string& fileName, uint32_t size)
     ::close(fd);
     throw std::runtime_error(frameBufferFailure("Failed to setup file mappings", EINVAL));
   }
-  // A sparse file gets its blocks only when a frame is written into the view, and a full file
-  // system then answers with SIGBUS. File systems that cannot reserve are used as they are.
-  const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
-  if (reserved != 0 && reserved != EOPNOTSUPP && reserved != ENOSYS && reserved != EINVAL) {
-    ::close(fd);
-    throw std::runtime_error(frameBufferFailure("Failed to setup file mappings", reserved));
-  }
-
   void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (view == MAP_FAILED) {
     closeKeepingErrno(fd);
@@ -66,6 +59,36 @@ SharedFrameBuffer::SharedFrameBuffer(const std::string& fileName, uint32_t size)
 SharedFrameBuffer::~SharedFrameBuffer() {
   ::munmap(data, mappedLength);
   ::close(fileDescriptor);
+}
+
+int SharedFrameBuffer::reserve(uint64_t bytes) {
+  if (bytes > size)
+    bytes = size;
+  if (bytes <= reservedBytes)
+    return 0;
+  const int result = ::posix_fallocate(fileDescriptor, 0, static_cast<off_t>(bytes));
+  if (result != 0 && result != EOPNOTSUPP && result != ENOSYS && result != EINVAL)
+    return result;
+  reservedBytes = bytes;
+  return 0;
+}
+
+int SharedFrameBuffer::write(uint64_t offset, const void* source, size_t count) {
+  const auto* from = static_cast<const uint8_t*>(source);
+  while (count > 0) {
+    const ssize_t written = ::pwrite(fileDescriptor, from, count, static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return errno;
+    }
+    if (written == 0)
+      return ENOSPC;
+    from += written;
+    offset += static_cast<uint64_t>(written);
+    count -= static_cast<size_t>(written);
+  }
+  return 0;
 }
 
 uint64_t SharedFrameBuffer::currentFileLength() const {

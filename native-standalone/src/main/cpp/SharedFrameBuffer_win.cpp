@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "WideText.h"
@@ -45,6 +46,18 @@ SharedFrameBuffer::SharedFrameBuffer(const std::string& fileName, uint32_t size)
 
 SharedFrameBuffer::~SharedFrameBuffer() {
   UnmapViewOfFile(data);
+}
+
+int SharedFrameBuffer::reserve(uint64_t) {
+  // The mapping extended the file to its size with allocated blocks.
+  return 0;
+}
+
+int SharedFrameBuffer::write(uint64_t offset, const void* source, size_t count) {
+  // Windows cannot shorten a file while this view exists, so the copy cannot fault on the file's
+  // length.
+  std::memcpy(data + offset, source, count);
+  return 0;
 }
 
 uint64_t SharedFrameBuffer::currentFileLength() const {

@@ -1,0 +1,150 @@
+#include "FrameWriter.h"
+
+#include <algorithm>
+
+#include "include/base/cef_logging.h"
+
+namespace tavrel {
+
+namespace {
+
+// A rectangle at least this share of the frame's width goes in as whole rows, one write for all
+// its rows: at most twice its bytes, against one system call per row.
+constexpr int kWholeRowsShare = 2;  // half the width
+
+std::string group(const CefRect& r) {
+  return "," + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+         "," + std::to_string(r.height);
+}
+
+}  // namespace
+
+std::vector<CefRect> clipToFrame(const std::vector<CefRect>& dirty, int width, int height) {
+  std::vector<CefRect> clipped;
+  for (const CefRect& r : dirty) {
+    // Computed wide: a rectangle near the int range must not wrap.
+    const int64_t left = std::max<int64_t>(r.x, 0);
+    const int64_t top = std::max<int64_t>(r.y, 0);
+    const int64_t right = std::min<int64_t>(int64_t{r.x} + r.width, width);
+    const int64_t bottom = std::min<int64_t>(int64_t{r.y} + r.height, height);
+    if (right > left && bottom > top) {
+      clipped.emplace_back(static_cast<int>(left), static_cast<int>(top),
+                           static_cast<int>(right - left), static_cast<int>(bottom - top));
+    }
+  }
+  return clipped;
+}
+
+FrameWriter::FrameWriter(const std::string& browserId, const std::string& file, uint32_t size)
+    : browserId(browserId), buffer(new SharedFrameBuffer(file, size)) {}
+
+uint32_t FrameWriter::size() {
+  std::lock_guard<std::mutex> guard(lock);
+  return buffer->getSize();
+}
+
+void FrameWriter::replaceFile(const std::string& file, uint32_t size) {
+  std::unique_ptr<SharedFrameBuffer> replacement(new SharedFrameBuffer(file, size));
+  std::unique_ptr<SharedFrameBuffer> old;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    old = std::move(buffer);
+    buffer = std::move(replacement);
+    intact = false;
+  }
+  LOG(INFO) << "frames of browser " << browserId << " go to a new buffer file of " << size
+            << " bytes";
+  // `old` is unmapped here, outside the lock; its file stays the host's.
+}
+
+void FrameWriter::frameNotTaken() {
+  std::lock_guard<std::mutex> guard(lock);
+  intact = false;
+}
+
+void FrameWriter::drop(const std::string& why) {
+  intact = false;
+  if (droppedFrames++ == 0)
+    LOG(WARNING) << "frame dropped: the buffer file of browser " << browserId << why;
+}
+
+bool FrameWriter::write(const void* pixels,
+                        int width,
+                        int height,
+                        bool isView,
+                        const std::vector<CefRect>& dirty,
+                        bool changedOnly,
+                        std::string& rects) {
+  rects.clear();
+  std::lock_guard<std::mutex> guard(lock);
+  // Computed wide so a huge frame cannot wrap to a small count; never more than the buffer holds.
+  const uint64_t frameBytes = (width > 0 && height > 0)
+                                  ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4
+                                  : 0;
+  const uint64_t count = std::min<uint64_t>(frameBytes, buffer->getSize());
+  if (count == 0 || pixels == nullptr) {
+    intact = false;
+    return true;  // nothing to write; announced as before
+  }
+  // A host that shortened its file gets no frame written past its end (a write would lengthen it
+  // again behind its back): the frame is dropped and not announced.
+  const uint64_t fileLength = buffer->currentFileLength();
+  if (fileLength < count) {
+    drop(" holds " + std::to_string(fileLength) + " bytes, the frame needs " +
+         std::to_string(count));
+    return false;
+  }
+  if (const int error = buffer->reserve(count)) {
+    drop(" cannot hold " + std::to_string(count) + " bytes: " +
+         frameBufferFailure("reserving its blocks failed", error));
+    return false;
+  }
+
+  std::vector<CefRect> changed;
+  const bool whole = frameBytes > count;  // a cut frame is never a base for rectangles
+  if (changedOnly && isView && !whole && intact && width == lastWidth && height == lastHeight)
+    changed = clipToFrame(dirty, width, height);
+  const auto* source = static_cast<const uint8_t*>(pixels);
+  int error = 0;
+  if (changed.empty()) {
+    error = buffer->write(0, source, static_cast<size_t>(count));
+    if (error == 0 && changedOnly)
+      rects = group(CefRect(0, 0, width, height));
+  } else {
+    const uint64_t rowBytes = uint64_t{static_cast<uint32_t>(width)} * 4;
+    for (const CefRect& r : changed) {
+      if (error != 0)
+        break;
+      if (int64_t{r.width} * kWholeRowsShare >= width) {
+        const uint64_t offset = uint64_t{static_cast<uint32_t>(r.y)} * rowBytes;
+        error = buffer->write(offset, source + offset,
+                              static_cast<size_t>(uint64_t{static_cast<uint32_t>(r.height)} *
+                                                  rowBytes));
+      } else {
+        for (int row = r.y; row < r.y + r.height && error == 0; ++row) {
+          const uint64_t offset =
+              uint64_t{static_cast<uint32_t>(row)} * rowBytes + uint64_t{static_cast<uint32_t>(r.x)} * 4;
+          error = buffer->write(offset, source + offset, static_cast<size_t>(r.width) * 4);
+        }
+      }
+      rects += group(r);
+    }
+  }
+  if (error != 0) {
+    rects.clear();
+    drop(" could not be written: " + frameBufferFailure("write failed", error));
+    return false;
+  }
+  if (droppedFrames > 0) {
+    LOG(INFO) << "frames of browser " << browserId << " fit the buffer file again after "
+              << droppedFrames << " dropped";
+    droppedFrames = 0;
+  }
+  // Only a view frame written in full (or over an intact one) leaves a base for rectangles.
+  intact = isView && !whole;
+  lastWidth = width;
+  lastHeight = height;
+  return true;
+}
+
+}  // namespace tavrel
