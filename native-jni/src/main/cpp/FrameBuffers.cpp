@@ -1,5 +1,6 @@
 #include "FrameBuffers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -17,8 +18,17 @@ void copyIntoReused(void* target, const void* source, size_t size) {
 }
 
 const char kReusedFrameBuffersMarker[] = "tarnwick.cef.jni.ReusedFrameBuffers";
+const char kDirtyRectangleFramesMarker[] = "tarnwick.cef.jni.DirtyRectangleFrames";
 
 bool wantsReusedBuffers(JNIEnv* env, jobject peer) {
+  return implementsMarker(env, peer, kReusedFrameBuffersMarker);
+}
+
+bool wantsDirtyRectangles(JNIEnv* env, jobject peer) {
+  return implementsMarker(env, peer, kDirtyRectangleFramesMarker);
+}
+
+bool implementsMarker(JNIEnv* env, jobject peer, const char* markerName) {
   if (!peer)
     return false;
   ScopedLocalRef<jclass> peerClass(env, env->GetObjectClass(peer));
@@ -40,7 +50,7 @@ bool wantsReusedBuffers(JNIEnv* env, jobject peer) {
     env->ExceptionClear();
     return false;
   }
-  ScopedLocalRef<jstring> name(env, env->NewStringUTF(kReusedFrameBuffersMarker));
+  ScopedLocalRef<jstring> name(env, env->NewStringUTF(markerName));
   if (!name) {
     env->ExceptionClear();
     return false;
@@ -187,6 +197,95 @@ jobject FrameBuffers::fillReused(JNIEnv* env,
   lease.generation = generation;
   lease.slot = index;
   return view;
+}
+
+jobject FrameBuffers::fillChanged(JNIEnv* env,
+                                  const void* pixels,
+                                  int width,
+                                  int height,
+                                  int64_t size,
+                                  bool isView,
+                                  const std::vector<CefRect>& dirty,
+                                  std::vector<jint>& rects,
+                                  Lease& lease) {
+  lease = Lease();
+  rects.clear();
+  if (size != slotSize) {
+    releaseSlots(env);
+    slotSize = size;
+    keptIntact = false;
+  }
+  if (slots.empty()) {
+    std::string cause;
+    Slot kept = allocate(env, size, cause);
+    if (!kept.buffer) {
+      drops.add(width, height, cause);
+      return nullptr;
+    }
+    slots.push_back(kept);
+    keptIntact = false;
+  }
+  auto whole = [&] {
+    rects.assign({0, 0, width, height});
+  };
+  if (slots[0].reading) {
+    // A paint nested in onPaint: the kept frame is being read. This frame travels whole in a fresh
+    // buffer, and the kept one, now a frame behind, is rewritten whole next time.
+    keptIntact = false;
+    jobject fresh = fillFresh(env, pixels, width, height, size);
+    if (fresh)
+      whole();
+    return fresh;
+  }
+  Slot& kept = slots[0];
+  const auto* from = static_cast<const uint8_t*>(pixels);
+  auto* to = static_cast<uint8_t*>(kept.address);
+  std::vector<CefRect> changed;
+  if (keptIntact && isView && width == keptWidth && height == keptHeight) {
+    for (const CefRect& r : dirty) {
+      const int64_t left = std::max<int64_t>(r.x, 0);
+      const int64_t top = std::max<int64_t>(r.y, 0);
+      const int64_t right = std::min<int64_t>(int64_t{r.x} + r.width, width);
+      const int64_t bottom = std::min<int64_t>(int64_t{r.y} + r.height, height);
+      if (right > left && bottom > top) {
+        changed.emplace_back(static_cast<int>(left), static_cast<int>(top),
+                             static_cast<int>(right - left), static_cast<int>(bottom - top));
+      }
+    }
+  }
+  if (changed.empty()) {
+    if (size > 0)
+      copyIntoReused(to, from, static_cast<size_t>(size));
+    whole();
+  } else {
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (const CefRect& r : changed) {
+      for (int row = r.y; row < r.y + r.height; ++row) {
+        const size_t offset = static_cast<size_t>(row) * rowBytes + static_cast<size_t>(r.x) * 4;
+        std::memcpy(to + offset, from + offset, static_cast<size_t>(r.width) * 4);
+      }
+      rects.insert(rects.end(), {r.x, r.y, r.width, r.height});
+    }
+  }
+  // Popup pixels in the kept buffer are no base for the view's next rectangles.
+  keptIntact = isView;
+  keptWidth = width;
+  keptHeight = height;
+  jobject view = duplicateMethod ? env->CallObjectMethod(kept.buffer, duplicateMethod) : nullptr;
+  const std::string cause = JNIHelper::takePendingException(env);
+  if (!view) {
+    rects.clear();
+    drops.add(width, height, cause.empty() ? "duplicate method not found" : cause);
+    return nullptr;
+  }
+  kept.reading = true;
+  lease.generation = generation;
+  lease.slot = 0;
+  return view;
+}
+
+void FrameBuffers::frameNotTaken() {
+  keptIntact = false;
 }
 
 }  // namespace tavrel

@@ -10,16 +10,24 @@
 #include <vector>
 
 #include "DroppedFrames.h"
+#include "include/internal/cef_types_wrappers.h"
 
 namespace tavrel {
 
 // Java name of the marker interface by which a peer asks for reused buffers.
 extern const char kReusedFrameBuffersMarker[];
 
-// Whether `peer` implements the marker interface. The interface is looked up through the peer's own
-// class loader, so a peer of any loader can opt in; a loader that does not know it means no.
-// Leaves no Java error pending.
+// Java name of the interface by which a peer asks for frames as their changed rectangles.
+extern const char kDirtyRectangleFramesMarker[];
+
+// Whether `peer` implements the Java interface `markerName`. The interface is looked up through the
+// peer's own class loader, so a peer of any loader can opt in; a loader that does not know it means
+// no. Leaves no Java error pending.
+bool implementsMarker(JNIEnv* env, jobject peer, const char* markerName);
+// Whether `peer` implements the reused-buffers marker (see implementsMarker).
 bool wantsReusedBuffers(JNIEnv* env, jobject peer);
+// Whether `peer` implements the changed-rectangles interface (see implementsMarker).
+bool wantsDirtyRectangles(JNIEnv* env, jobject peer);
 
 // Copies a frame into a reused buffer in pieces. The C library copies a block of frame size with
 // stores that bypass the cache; a reused buffer (and the frame the peer reads from it at once) is
@@ -36,6 +44,8 @@ void copyIntoReused(void* target, const void* source, size_t size);
 //   slot instead of overwriting the frame being read. The peer gets a duplicate of the slot, so its
 //   position and limit cannot disturb the slot. The memory is Java's: a buffer the peer keeps past
 //   onPaint shows later pixels, never freed memory.
+// - changed rectangles (a peer that asked for them, see fillChanged): one kept slot that always
+//   holds the last frame given to the peer; only what changed is copied into it.
 // A frame for which no buffer can be had is dropped and counted in `dropped`.
 class FrameBuffers {
  public:
@@ -59,6 +69,24 @@ class FrameBuffers {
   // pending). `size` is width x height x 4 and at most INT_MAX. The slot stays taken until
   // `finished(lease)`.
   jobject fill(JNIEnv* env, const void* pixels, int width, int height, int64_t size, Lease& lease);
+
+  // The changed-rectangles way: like fill, into the kept slot, which holds the previous frame the
+  // peer got. A view frame (`isView`) of the same size as that one has only its `dirty` rectangles
+  // (clipped to the frame) copied; any other frame (the first, a new size, one after a popup's or
+  // a frame the peer did not take) is copied whole. `rects` gets what was copied as x,y,w,h
+  // groups (the whole frame is one group). A paint nested in onPaint gets a fresh buffer with the
+  // whole frame. The buffer is a duplicate of the kept slot.
+  jobject fillChanged(JNIEnv* env,
+                      const void* pixels,
+                      int width,
+                      int height,
+                      int64_t size,
+                      bool isView,
+                      const std::vector<CefRect>& dirty,
+                      std::vector<jint>& rects,
+                      Lease& lease);
+  // The peer did not take the last frame (its onPaint threw): the next one is copied whole.
+  void frameNotTaken();
 
   // The onPaint that read the frame of `lease` has returned: its slot may be written again.
   void finished(const Lease& lease);
@@ -98,6 +126,11 @@ class FrameBuffers {
   std::vector<Slot> slots;
   int64_t slotSize = -1;
   uint64_t generation = 0;
+  // Changed-rectangles way: whether slot 0 holds the complete last view frame the peer got, of
+  // keptWidth x keptHeight.
+  bool keptIntact = false;
+  int keptWidth = 0;
+  int keptHeight = 0;
 };
 
 }  // namespace tavrel

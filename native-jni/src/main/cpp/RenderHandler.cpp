@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <exception>
+#include <vector>
 
 #include "JNIHelper.h"
 #include "ScopedLocalRef.h"
@@ -23,7 +24,8 @@ enum PointField { kPointX, kPointY };
 }  // namespace
 
 RenderHandler::RenderHandler(JNIEnv* env, jobject peer)
-    : rectangleFields({{"x", "I"}, {"y", "I"}, {"width", "I"}, {"height", "I"}}),
+    : dirtyRectangles(wantsDirtyRectangles(env, peer)),
+      rectangleFields({{"x", "I"}, {"y", "I"}, {"width", "I"}, {"height", "I"}}),
       screenInfoFields({{"deviceScaleFactor", "F"},
                         {"colorDepth", "I"},
                         {"colorDepthPerComponent", "I"},
@@ -31,7 +33,7 @@ RenderHandler::RenderHandler(JNIEnv* env, jobject peer)
                         {"rect", "Ltarnwick/cef/Rectangle;"},
                         {"availableRect", "Ltarnwick/cef/Rectangle;"}}),
       pointFields({{"x", "I"}, {"y", "I"}}),
-      frames(env, wantsReusedBuffers(env, peer)) {
+      frames(env, wantsReusedBuffers(env, peer) || dirtyRectangles) {
   javaPeer = env->NewGlobalRef(peer);
   if (!peer) {
     LOG(ERROR) << "render handler peer is null";
@@ -48,6 +50,10 @@ RenderHandler::RenderHandler(JNIEnv* env, jobject peer)
   getScreenPointMethod =
       JNIHelper::resolveMethod(env, cls, "getScreenPoint", "(II)Ltarnwick/cef/Point;");
   onPaintMethod = JNIHelper::resolveMethod(env, cls, "onPaint", "(Ljava/nio/ByteBuffer;II)V");
+  if (dirtyRectangles) {
+    onPaintChangedMethod =
+        JNIHelper::resolveMethod(env, cls, "onPaint", "(Ljava/nio/ByteBuffer;II[I)V");
+  }
 }
 
 RenderHandler::~RenderHandler() {
@@ -191,6 +197,10 @@ void RenderHandler::OnPaint(CefRefPtr<CefBrowser> browser,
     LOG(WARNING) << "OnPaint: frame of " << width << "x" << height << " dropped";
     return;
   }
+  if (dirtyRectangles && onPaintChangedMethod) {
+    paintChanged(env, type, dirtyRects, buffer, width, height, size);
+    return;
+  }
   FrameBuffers::Lease lease;
   ScopedLocalRef<jobject> pixels(env, frames.fill(env, buffer, width, height, size, lease));
   if (!pixels)
@@ -198,6 +208,36 @@ void RenderHandler::OnPaint(CefRefPtr<CefBrowser> browser,
   env->CallVoidMethod(javaPeer, onPaintMethod, pixels.get(), static_cast<jint>(width),
                       static_cast<jint>(height));
   frames.finished(lease);
+  JNIHelper::clearPendingException(env, "onPaint");
+}
+
+void RenderHandler::paintChanged(JNIEnv* env,
+                                 PaintElementType type,
+                                 const RectList& dirtyRects,
+                                 const void* buffer,
+                                 int width,
+                                 int height,
+                                 int64_t size) {
+  FrameBuffers::Lease lease;
+  std::vector<jint> rects;
+  ScopedLocalRef<jobject> pixels(env, frames.fillChanged(env, buffer, width, height, size,
+                                                         type == PET_VIEW, dirtyRects, rects,
+                                                         lease));
+  if (!pixels)
+    return;
+  ScopedLocalRef<jintArray> groups(env, env->NewIntArray(static_cast<jsize>(rects.size())));
+  if (!groups) {
+    frames.finished(lease);
+    frames.frameNotTaken();
+    JNIHelper::clearPendingException(env, "onPaint");
+    return;
+  }
+  env->SetIntArrayRegion(groups.get(), 0, static_cast<jsize>(rects.size()), rects.data());
+  env->CallVoidMethod(javaPeer, onPaintChangedMethod, pixels.get(), static_cast<jint>(width),
+                      static_cast<jint>(height), groups.get());
+  frames.finished(lease);
+  if (env->ExceptionCheck())
+    frames.frameNotTaken();  // the peer may not have taken what changed
   JNIHelper::clearPendingException(env, "onPaint");
 }
 

@@ -64,6 +64,14 @@ class RenderHandler : public CefRenderHandler {
  private:
   // The calling thread's environment, or null (logged) when the thread cannot be attached.
   JNIEnv* callbackEnv();
+  // OnPaint of a peer that takes changed rectangles.
+  void paintChanged(JNIEnv* env,
+                    PaintElementType type,
+                    const RectList& dirtyRects,
+                    const void* buffer,
+                    int width,
+                    int height,
+                    int64_t size);
   // Reads a tarnwick.cef.Rectangle (non-null); false when its fields could not be resolved.
   bool toCefRect(JNIEnv* env, jobject rectangle, CefRect& rect);
 
@@ -76,6 +84,11 @@ class RenderHandler : public CefRenderHandler {
   jmethodID getScreenInfoMethod = nullptr;
   jmethodID getScreenPointMethod = nullptr;
   jmethodID onPaintMethod = nullptr;
+  // A peer that implements tarnwick.cef.jni.DirtyRectangleFrames gets its frames through
+  // onPaint(ByteBuffer,int,int,int[]): a kept buffer holding the whole frame and the rectangles
+  // that changed since the frame before, as x,y,w,h groups (FrameBuffers::fillChanged).
+  const bool dirtyRectangles;
+  jmethodID onPaintChangedMethod = nullptr;
 
   // Fields of tarnwick.cef.Rectangle, ScreenInfo and Point, from the objects returned (UI thread).
   ValueFields rectangleFields;

@@ -7,6 +7,7 @@ import java.util.List;
 import java.util.Objects;
 import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.function.Consumer;
+import tarnwick.cef.jni.DirtyRectangleFrames;
 import tarnwick.cef.jni.JNIBrowser;
 import tarnwick.cef.jni.JNICef;
 import tarnwick.cef.jni.PageEventPeer;
@@ -47,7 +48,9 @@ final class InProcessRuntime implements CefRuntime {
     checkOwner("createBrowser");
     // The runtime's contract already says a frame is valid only until onPaint returns, so its
     // peers take reused buffers: no allocation per frame.
-    EventPeer eventPeer = new EventPeer(Objects.requireNonNull(peer));
+    EventPeer eventPeer = peer instanceof DirtyRectanglesPeer
+        ? new DirtyEventPeer((DirtyRectanglesPeer) peer)
+        : new EventPeer(Objects.requireNonNull(peer));
     InProcessBrowser browser =
         new InProcessBrowser(new JNIBrowser(url == null ? "" : url, eventPeer));
     eventPeer.browser = browser;
@@ -105,7 +108,7 @@ final class InProcessRuntime implements CefRuntime {
    * reused frame buffers), the browser's listener for page events. Runtime thread only (the thread
    * that pumps).
    */
-  private static final class EventPeer
+  private static class EventPeer
       implements RenderHandlerPeer, PageEventPeer, ReusedFrameBuffers {
     private static final System.Logger LOG = System.getLogger("tarnwick.cef");
 
@@ -297,6 +300,21 @@ final class InProcessRuntime implements CefRuntime {
     public void close() {
       checkThread("close");
       browser.close();
+    }
+  }
+
+  /** The event peer of an application peer that takes frames as their changed rectangles. */
+  private static final class DirtyEventPeer extends EventPeer implements DirtyRectangleFrames {
+    private final DirtyRectanglesPeer dirtyPeer;
+
+    DirtyEventPeer(DirtyRectanglesPeer peer) {
+      super(peer);
+      this.dirtyPeer = peer;
+    }
+
+    @Override
+    public void onPaint(ByteBuffer buffer, int width, int height, int[] dirtyRects) {
+      dirtyPeer.onPaint(buffer, width, height, DirtyRectangleFrames.rectangles(dirtyRects));
     }
   }
 }

@@ -3,6 +3,7 @@ package tarnwick.cef.jni;
 import java.nio.ByteBuffer;
 import java.util.List;
 import java.util.Objects;
+import tarnwick.cef.DirtyRectanglesPeer;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
 import tarnwick.cef.QuestionAnswerer;
@@ -63,7 +64,11 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
     // CEF calls the guard, never `peer` directly: a browser created after close() must not reach
     // the application.
     GuardPeer guard;
-    if (peer instanceof PageEventPeer) {
+    if (peer instanceof DirtyRectangleFrames || peer instanceof DirtyRectanglesPeer) {
+      guard = peer instanceof PageEventPeer
+          ? new DirtyEventGuardPeer(this, peer, (PageEventPeer) peer)
+          : new DirtyGuardPeer(this, peer);
+    } else if (peer instanceof PageEventPeer) {
       guard = peer instanceof ReusedFrameBuffers
           ? new ReusingEventGuardPeer(this, peer, (PageEventPeer) peer)
           : new EventGuardPeer(this, peer, (PageEventPeer) peer);
@@ -267,6 +272,10 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
       this.peer = peer;
     }
 
+    final RenderHandlerPeer peer() {
+      return peer;
+    }
+
     // True when the application's peer is no longer to be called.
     final boolean detached() {
       if (!browser.peerDetached) {
@@ -381,6 +390,48 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
   private static final class ReusingGuardPeer extends GuardPeer implements ReusedFrameBuffers {
     ReusingGuardPeer(JNIBrowser browser, RenderHandlerPeer peer) {
       super(browser, peer);
+    }
+  }
+
+  // ---- Frames as their changed rectangles ----
+
+  // Forwards a frame with its changed rectangles to `peer`, whichever of the two interfaces it has.
+  private static void paintChanged(RenderHandlerPeer peer, ByteBuffer buffer, int width, int height,
+      int[] dirtyRects) {
+    if (peer instanceof DirtyRectangleFrames) {
+      ((DirtyRectangleFrames) peer).onPaint(buffer, width, height, dirtyRects);
+    } else {
+      ((DirtyRectanglesPeer) peer)
+          .onPaint(buffer, width, height, DirtyRectangleFrames.rectangles(dirtyRects));
+    }
+  }
+
+  /** The guard of a peer that takes changed rectangles (the native side finds the interface). */
+  private static final class DirtyGuardPeer extends GuardPeer implements DirtyRectangleFrames {
+    DirtyGuardPeer(JNIBrowser browser, RenderHandlerPeer peer) {
+      super(browser, peer);
+    }
+
+    @Override
+    public void onPaint(ByteBuffer buffer, int width, int height, int[] dirtyRects) {
+      if (!detached()) {
+        paintChanged(peer(), buffer, width, height, dirtyRects);
+      }
+    }
+  }
+
+  /** An event guard of a peer that takes changed rectangles. */
+  private static final class DirtyEventGuardPeer extends EventGuardPeer
+      implements DirtyRectangleFrames {
+    DirtyEventGuardPeer(JNIBrowser browser, RenderHandlerPeer peer, PageEventPeer events) {
+      super(browser, peer, events);
+    }
+
+    @Override
+    public void onPaint(ByteBuffer buffer, int width, int height, int[] dirtyRects) {
+      if (!detached()) {
+        paintChanged(peer(), buffer, width, height, dirtyRects);
+      }
     }
   }
 

@@ -9,9 +9,16 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 
 /**
- * One browser's buffer file: created by the host at its full size, mapped read-only here and writable
- * by the program, which copies each painted frame (BGRA, rows top to bottom, no padding) to its
+ * One browser's buffer file: created by the host at its full size (sparse where the file system
+ * allows: the program reserves blocks as its frames need them), mapped read-only here and writable
+ * by the program, which writes each painted frame (BGRA, rows top to bottom, no padding) to its
  * start. Thread-safe: the mapping is never changed after creation; views are independent.
+ *
+ * <p>The file's name is needed only until the program has opened it: {@link #removeName()} then
+ * takes it off the file system (POSIX; both mappings stay valid), so a host that dies leaves no
+ * file behind. Where the system refuses (Windows keeps a mapped file's name), the name stays until
+ * {@link #delete()}, and a later host removes what a dead one left ({@link
+ * #removeLeftoversOfDeadHosts}).
  */
 final class FrameBufferFile {
   private final Path path;
@@ -62,6 +69,91 @@ final class FrameBufferFile {
 
   Path path() {
     return path;
+  }
+
+  /**
+   * Removes the file's name once the program has opened and mapped the file; the mappings (this
+   * side's and the program's) keep the file itself until they go. False where the system refuses
+   * (Windows while the file is mapped): the name then goes with {@link #delete()}.
+   */
+  boolean removeName() {
+    if (System.getProperty("os.name", "").startsWith("Windows")) {
+      return false; // a mapped file's name cannot be removed there
+    }
+    try {
+      Files.deleteIfExists(path);
+      return true;
+    } catch (IOException e) {
+      return false;
+    }
+  }
+
+  /** The part of a buffer file's or directory's name that names the host process that made it. */
+  static String hostTag() {
+    return "h" + ProcessHandle.current().pid() + "-";
+  }
+
+  /**
+   * Removes buffer files and default buffer directories under {@code dir} that hosts made which
+   * are no longer running: names carrying {@link #hostTag()} of a process that is gone, or whose
+   * number now belongs to a process started after the name was last written (the number was used
+   * again). Names of live hosts, and names without a host's tag, are left alone. Never throws.
+   */
+  static int removeLeftoversOfDeadHosts(Path dir) {
+    int removed = 0;
+    try (java.util.stream.Stream<Path> entries = Files.list(dir)) {
+      for (Path entry : (Iterable<Path>) entries::iterator) {
+        java.util.regex.Matcher m = LEFTOVER.matcher(entry.getFileName().toString());
+        if (!m.matches()) {
+          continue;
+        }
+        long pid;
+        try {
+          pid = Long.parseLong(m.group(1) != null ? m.group(1) : m.group(2));
+        } catch (NumberFormatException e) {
+          continue;
+        }
+        if (hostIsAlive(pid, entry)) {
+          continue;
+        }
+        if (Files.isDirectory(entry, java.nio.file.LinkOption.NOFOLLOW_LINKS)) {
+          ProgramProcess.deleteTree(entry);
+        } else {
+          Files.deleteIfExists(entry);
+        }
+        removed++;
+      }
+    } catch (IOException | RuntimeException e) {
+      // A directory that cannot be read has nothing this host can clean up.
+    }
+    return removed;
+  }
+
+  // "tavrel-frames-h<pid>-<random>" (a host's default directory) and
+  // "browser-<id>-h<pid>-<random>.bgra" (a buffer file).
+  private static final java.util.regex.Pattern LEFTOVER = java.util.regex.Pattern.compile(
+      "tavrel-frames-h(\\d{1,18})-.+|browser-\\d+-h(\\d{1,18})-.+\\.bgra");
+
+  private static boolean hostIsAlive(long pid, Path entry) {
+    if (pid == ProcessHandle.current().pid()) {
+      return true;
+    }
+    java.util.Optional<ProcessHandle> process = ProcessHandle.of(pid);
+    if (process.isEmpty() || !process.get().isAlive()) {
+      return false;
+    }
+    java.util.Optional<java.time.Instant> started = process.get().info().startInstant();
+    if (started.isEmpty()) {
+      return true; // cannot tell: keep it
+    }
+    try {
+      java.time.Instant written = Files.getLastModifiedTime(
+          entry, java.nio.file.LinkOption.NOFOLLOW_LINKS).toInstant();
+      // A process that started after the name was written cannot have written it.
+      return !started.get().isAfter(written.plusSeconds(1));
+    } catch (IOException e) {
+      return true;
+    }
   }
 
   long size() {

@@ -2,6 +2,8 @@ package tarnwick.cef.standalone;
 
 import java.nio.ByteBuffer;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Collections;
 import java.util.List;
 import java.util.Objects;
 import java.util.concurrent.CountDownLatch;
@@ -10,6 +12,7 @@ import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
+import tarnwick.cef.DirtyRectanglesPeer;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
 import tarnwick.cef.QuestionAnswerer;
@@ -41,7 +44,14 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final StandaloneHost host;
   private final String id;
   private final RenderHandlerPeer peer;
-  private final FrameBufferFile buffer;
+  // Replaced (callback thread) when a larger frame must fit and the browser may grow its file.
+  private volatile FrameBufferFile buffer;
+  private final boolean growable;
+  // The device scale of the last screen info answered; callback thread.
+  private float lastScale = 1;
+  // The peer's picture may lack a change (a frame it did not get): the next frame goes to it whole.
+  // Callback thread.
+  private boolean nextFrameWhole = true;
   // close() has run: the application sees a closed browser and its peer gets no more calls.
   private final AtomicBoolean closed = new AtomicBoolean();
   // Closed before the program had created it: "browserclose" waits until the browser exists.
@@ -60,10 +70,17 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   /** {@code listener} (may be null) is the listener from creation on; see the class comment. */
   StandaloneBrowser(StandaloneHost host, String id, RenderHandlerPeer peer, FrameBufferFile buffer,
       BrowserListener listener) {
+    this(host, id, peer, buffer, listener, false);
+  }
+
+  /** {@code growable}: a frame larger than the file makes a new, larger file (see the host). */
+  StandaloneBrowser(StandaloneHost host, String id, RenderHandlerPeer peer, FrameBufferFile buffer,
+      BrowserListener listener, boolean growable) {
     this.host = host;
     this.id = id;
     this.peer = peer;
     this.buffer = buffer;
+    this.growable = growable;
     this.listener = listener;
     this.initialSubscription = new CountDownLatch(listener == null ? 0 : 1);
   }
@@ -73,7 +90,10 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     return id;
   }
 
-  /** The buffer file the program writes this browser's frames to. */
+  /**
+   * The buffer file the program writes this browser's frames to. Its name is removed as soon as the
+   * program has opened it (where the system allows), so the path may no longer exist.
+   */
   public Path frameBufferFile() {
     return buffer.path();
   }
@@ -179,8 +199,41 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       boolean had = listener != null;
       listener = newListener;
       if (had != (newListener != null)) {
-        send("browser_subscribe_", newListener != null ? ALL_EVENTS : "");
+        checkUsableForSubscribe();
+        subscribe(newListener != null);
       }
+    }
+  }
+
+  /** Whether frames come as their changed rectangles (the peer takes them). */
+  boolean wantsDirtyRectangles() {
+    return peer instanceof DirtyRectanglesPeer && !dirtyRefused;
+  }
+
+  // The program refused "dirty" (one that predates it): whole frames, as before.
+  private volatile boolean dirtyRefused;
+
+  /**
+   * The subscription to send: every event while there is a listener, and "dirty" when the peer
+   * takes changed rectangles. A program that refuses "dirty" gets the events alone.
+   */
+  String subscription(boolean withListener) {
+    String events = withListener ? ALL_EVENTS : "";
+    return wantsDirtyRectangles() ? (events.isEmpty() ? "dirty" : events + ",dirty") : events;
+  }
+
+  /** Sends {@link #subscription}; without "dirty" again when the program refuses it. */
+  void subscribe(boolean withListener) {
+    String full = subscription(withListener);
+    try {
+      host.request("browser_subscribe_" + id, full);
+    } catch (StandaloneException.ErrorResponse e) {
+      if (!wantsDirtyRectangles()) {
+        throw e;
+      }
+      dirtyRefused = true;
+      LOG.log(System.Logger.Level.DEBUG, "browser " + id + ": whole frames only: " + e);
+      host.request("browser_subscribe_" + id, subscription(withListener));
     }
   }
 
@@ -320,6 +373,13 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     }
   }
 
+  private void checkUsableForSubscribe() {
+    if (closed.get()) {
+      throw new IllegalStateException("browser " + id + " is closed");
+    }
+    host.checkUsable();
+  }
+
   private String send(String prefix, String payload) {
     if (closed.get()) {
       throw new IllegalStateException("browser " + id + " is closed");
@@ -399,6 +459,10 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       // The program then uses a 1 x 1 view and logs this text.
       throw new IllegalStateException("getViewRect answered null");
     }
+    // The frames of this view will need this much: a larger file now, before the program paints.
+    long frameWidth = (long) Math.ceil(Math.max(1, rect.width()) * (double) lastScale);
+    long frameHeight = (long) Math.ceil(Math.max(1, rect.height()) * (double) lastScale);
+    growFor(frameWidth * frameHeight * 4);
     return rectangle(rect);
   }
 
@@ -440,6 +504,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     if (!(scale > 0) || Float.isInfinite(scale)) {
       throw new IllegalArgumentException("device scale factor must be positive: " + scale);
     }
+    lastScale = scale;
     return Float.toString(scale) + "," + info.colorDepth() + "," + info.colorDepthPerComponent()
         + "," + flag(info.isMonochrome()) + "," + rectangle(info.rect()) + ","
         + rectangle(info.availableRect());
@@ -447,33 +512,116 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   String answerPaint(String payload) {
     String[] fields = payload.split(",", -1);
-    if (fields.length != 2) {
-      throw new IllegalArgumentException("frame size must be width,height: " + payload);
+    if (fields.length < 2 || (fields.length - 2) % 4 != 0) {
+      throw new IllegalArgumentException(
+          "frame size must be width,height (then x,y,w,h groups): " + payload);
     }
     int width = Integer.parseInt(fields[0].trim());
     int height = Integer.parseInt(fields[1].trim());
     if (width <= 0 || height <= 0) {
       throw new IllegalArgumentException("frame size must be positive: " + payload);
     }
+    List<Rectangle> dirty = new ArrayList<>((fields.length - 2) / 4);
+    for (int i = 2; i < fields.length; i += 4) {
+      int x = Integer.parseInt(fields[i].trim());
+      int y = Integer.parseInt(fields[i + 1].trim());
+      int w = Integer.parseInt(fields[i + 2].trim());
+      int h = Integer.parseInt(fields[i + 3].trim());
+      if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > width - w || y > height - h) {
+        throw new IllegalArgumentException("changed rectangle outside the frame: " + payload);
+      }
+      dirty.add(new Rectangle(x, y, w, h));
+    }
     if (closed.get()) {
       checkPendingClose();
       return ""; // a frame painted while closing: nobody to show it to
     }
     long bytes = (long) width * height * 4;
-    if (bytes > buffer.size()) {
+    FrameBufferFile current = buffer;
+    if (bytes > current.size()) {
+      nextFrameWhole = true;
+      if (growFor(bytes)) {
+        // This frame is lost; the program paints the view again into the larger file.
+        host.runInBackground(() -> {
+          try {
+            if (!closed.get()) {
+              host.request("browser_evt-resized_" + id, "");
+            }
+          } catch (StandaloneException e) {
+            LOG.log(System.Logger.Level.DEBUG, "repaint after a new buffer file failed", e);
+          }
+        });
+        return "";
+      }
       // Only the first bytes of the frame are in the file: showing them would show garbage.
       if (droppedFrames.getAndIncrement() == 0) {
         LOG.log(System.Logger.Level.WARNING,
             "browser " + id + ": a " + width + "x" + height + " frame does not fit its "
-                + buffer.size() + "-byte buffer file and is dropped (create the browser with a "
+                + current.size() + "-byte buffer file and is dropped (create the browser with a "
                 + "larger buffer)");
       }
       return "";
     }
-    ByteBuffer frame = buffer.view((int) bytes);
-    peer.onPaint(frame, width, height);
+    ByteBuffer frame = current.view((int) bytes);
+    if (!(peer instanceof DirtyRectanglesPeer)) {
+      peer.onPaint(frame, width, height);
+      return "";
+    }
+    // The file holds the whole frame; the rectangles say what the program wrote of it. A frame
+    // without them (before the subscription, or a whole one) changed everywhere.
+    List<Rectangle> changed = dirty.isEmpty() || nextFrameWhole
+        ? List.of(new Rectangle(0, 0, width, height))
+        : Collections.unmodifiableList(dirty);
+    nextFrameWhole = true; // until the peer has taken this one
+    ((DirtyRectanglesPeer) peer).onPaint(frame, width, height, changed);
+    nextFrameWhole = false;
     return "";
   }
+
+  /**
+   * Callback thread: when the file holds less than {@code bytes} and this browser may grow, makes
+   * a new file of that size, hands it to the program ("browser_buffer-file_") and drops the old
+   * one. True when the new file is in use. A program that refuses the command keeps the old file,
+   * and this browser stops trying.
+   */
+  private boolean growFor(long bytes) {
+    FrameBufferFile current = buffer;
+    if (!growable || growthRefused || bytes <= current.size() || closed.get()) {
+      return false;
+    }
+    if (bytes > Integer.MAX_VALUE) {
+      return false; // no file of the protocol's sizes holds it
+    }
+    FrameBufferFile larger;
+    try {
+      larger = host.createBufferFile(id, bytes);
+    } catch (StandaloneException e) {
+      LOG.log(System.Logger.Level.WARNING,
+          "browser " + id + ": no larger buffer file for a " + bytes + "-byte frame: " + e);
+      growthRefused = true;
+      return false;
+    }
+    try {
+      host.request("browser_buffer-file_" + id, larger.path() + "|" + bytes);
+    } catch (StandaloneException e) {
+      larger.delete();
+      growthRefused = true;
+      LOG.log(System.Logger.Level.WARNING,
+          "browser " + id + ": the program did not take a larger buffer file: " + e);
+      return false;
+    }
+    larger.removeName();
+    buffer = larger;
+    nextFrameWhole = true;
+    current.delete();
+    if (released.get()) {
+      larger.delete(); // released meanwhile, perhaps with the old file only
+    }
+    return true;
+  }
+
+  // Growing failed once (the program predates it, or no file could be made): no more tries.
+  private volatile boolean growthRefused;
 
   private static String rectangle(Rectangle r) {
     return r.x() + "," + r.y() + "," + r.width() + "," + r.height();

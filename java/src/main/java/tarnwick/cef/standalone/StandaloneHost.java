@@ -55,7 +55,11 @@ public final class StandaloneHost implements CefRuntime {
     PUMP
   }
 
-  /** Default size of a browser's frame buffer file: a 4096 x 4096 frame (the program reserves it). */
+  /**
+   * Size of a browser's frame buffer file when the host knows no screen (a 4096 x 4096 frame), and
+   * the most a file sized from the screens starts with. The file is sparse where the file system
+   * allows, and the program reserves only what its frames need.
+   */
   public static final long DEFAULT_FRAME_BUFFER_BYTES = 4096L * 4096L * 4L;
 
   /** The settings of a host; {@link #start()} starts one. */
@@ -64,7 +68,9 @@ public final class StandaloneHost implements CefRuntime {
     private Path extractionDir;
     private LoopMode loopMode = LoopMode.RUN;
     private Duration requestTimeout = Duration.ofSeconds(30);
-    private long frameBufferBytes = DEFAULT_FRAME_BUFFER_BYTES;
+    // 0: sized from the screens and grown as frames need (see initialFrameBufferBytes).
+    private long frameBufferBytes;
+    private long initialFrameBufferBytes;
     private Path bufferDir;
     private boolean echoStderr;
 
@@ -100,11 +106,24 @@ public final class StandaloneHost implements CefRuntime {
     }
 
     /**
-     * Size of each browser's buffer file: at least width x height x 4 of the largest frame (view size
-     * times the device scale). Larger frames are dropped with a warning.
+     * A fixed size for each browser's buffer file: at least width x height x 4 of the largest frame
+     * (view size times the device scale). Larger frames are dropped with a warning. Without it the
+     * host sizes each file itself (see {@link #initialFrameBufferBytes}).
      */
     public Options frameBufferBytes(long bytes) {
       this.frameBufferBytes = checkBufferSize(bytes);
+      return this;
+    }
+
+    /**
+     * The size each browser's buffer file starts with when the host sizes it; default the largest
+     * screen the host knows at its device scale (at most {@link #DEFAULT_FRAME_BUFFER_BYTES}, which
+     * is also the size when no screen is known). A frame that does not fit makes a new, larger
+     * file for that browser (the frame itself is painted again). Ignored with {@link
+     * #frameBufferBytes}.
+     */
+    public Options initialFrameBufferBytes(long bytes) {
+      this.initialFrameBufferBytes = checkBufferSize(bytes);
       return this;
     }
 
@@ -131,6 +150,7 @@ public final class StandaloneHost implements CefRuntime {
       copy.loopMode = loopMode;
       copy.requestTimeout = requestTimeout;
       copy.frameBufferBytes = frameBufferBytes;
+      copy.initialFrameBufferBytes = initialFrameBufferBytes;
       copy.bufferDir = bufferDir;
       copy.echoStderr = echoStderr;
       return copy;
@@ -174,10 +194,16 @@ public final class StandaloneHost implements CefRuntime {
     }
     Path bufferDir = options.bufferDir;
     boolean ownsBufferDir = bufferDir == null;
+    // What hosts that were killed left behind: their default directories in the temporary
+    // directory and their files in a shared buffer directory. Only names of hosts that are gone.
+    FrameBufferFile.removeLeftoversOfDeadHosts(Path.of(System.getProperty("java.io.tmpdir")));
+    if (!ownsBufferDir) {
+      FrameBufferFile.removeLeftoversOfDeadHosts(bufferDir);
+    }
     Process process;
     try {
       if (ownsBufferDir) {
-        bufferDir = Files.createTempDirectory("tavrel-frames-");
+        bufferDir = Files.createTempDirectory("tavrel-frames-" + FrameBufferFile.hostTag());
       }
       process = ProgramProcess.launch(program, options.extractionDir);
     } catch (IOException e) {
@@ -232,7 +258,7 @@ public final class StandaloneHost implements CefRuntime {
    */
   @Override
   public StandaloneBrowser createBrowser(String url, RenderHandlerPeer peer) {
-    return createBrowser(url, peer, options.frameBufferBytes);
+    return createBrowser(url, peer, null);
   }
 
   /**
@@ -242,7 +268,12 @@ public final class StandaloneHost implements CefRuntime {
   @Override
   public StandaloneBrowser createBrowser(String url, RenderHandlerPeer peer,
       BrowserListener listener) {
-    return createBrowser(url, peer, listener, options.frameBufferBytes);
+    if (options.frameBufferBytes > 0) {
+      return createBrowser(url, peer, listener, options.frameBufferBytes);
+    }
+    long initial = options.initialFrameBufferBytes > 0 ? options.initialFrameBufferBytes
+                                                       : screenFrameBytes();
+    return createBrowser(url, peer, listener, initial, true);
   }
 
   /** Creates a browser whose buffer file holds {@code frameBufferBytes}. */
@@ -253,6 +284,11 @@ public final class StandaloneHost implements CefRuntime {
   /** Creates a browser with a listener (may be null) and a buffer file of the size given. */
   public StandaloneBrowser createBrowser(String url, RenderHandlerPeer peer,
       BrowserListener listener, long frameBufferBytes) {
+    return createBrowser(url, peer, listener, frameBufferBytes, false);
+  }
+
+  private StandaloneBrowser createBrowser(String url, RenderHandlerPeer peer,
+      BrowserListener listener, long frameBufferBytes, boolean growable) {
     Objects.requireNonNull(peer, "peer");
     checkBufferSize(frameBufferBytes);
     checkUsable();
@@ -261,10 +297,9 @@ public final class StandaloneHost implements CefRuntime {
       throw new StandaloneException("the buffer file's path cannot be sent to tavrel-standalone "
           + "(it holds \"|\" or a line break): " + bufferDir);
     }
-    FrameBufferFile buffer =
-        FrameBufferFile.createUnique(bufferDir, "browser-" + id + "-", frameBufferBytes);
+    FrameBufferFile buffer = createBufferFile(id, frameBufferBytes);
     Path file = buffer.path();
-    StandaloneBrowser browser = new StandaloneBrowser(this, id, peer, buffer, listener);
+    StandaloneBrowser browser = new StandaloneBrowser(this, id, peer, buffer, listener, growable);
     // Registered before the program can ask: it may paint as soon as it has created the browser.
     browsers.put(id, browser);
     String initialUrl = withoutLineBreaks(url).replace("|", "%7C");
@@ -279,16 +314,19 @@ public final class StandaloneHost implements CefRuntime {
       buffer.delete();
       throw e;
     }
-    if (listener != null) {
+    // The program has opened and mapped the file: its name is no longer needed, and a host that
+    // dies from here on leaves nothing behind.
+    buffer.removeName();
+    if (listener != null || browser.wantsDirtyRectangles()) {
       try {
-        request("browser_subscribe_" + id, StandaloneBrowser.ALL_EVENTS);
+        browser.subscribe(listener != null);
       } catch (RuntimeException e) {
         browser.initialSubscriptionDone();
         browser.close();
         throw e;
       }
-      browser.initialSubscriptionDone();
     }
+    browser.initialSubscriptionDone();
     return browser;
   }
 
@@ -481,6 +519,39 @@ public final class StandaloneHost implements CefRuntime {
           "frame buffer size must be from 4 to " + Integer.MAX_VALUE + " bytes: " + bytes);
     }
     return bytes;
+  }
+
+  /** A new buffer file of {@code bytes} for browser {@code id}, named for this host. */
+  FrameBufferFile createBufferFile(String id, long bytes) {
+    return FrameBufferFile.createUnique(
+        bufferDir, "browser-" + id + "-" + FrameBufferFile.hostTag(), bytes);
+  }
+
+  /**
+   * Bytes of the largest frame a screen of this machine shows: its size in device pixels (size
+   * times its scale), of the largest screen; {@link #DEFAULT_FRAME_BUFFER_BYTES} when no screen is
+   * known (headless) or a screen is larger.
+   */
+  static long screenFrameBytes() {
+    try {
+      if (java.awt.GraphicsEnvironment.isHeadless()) {
+        return DEFAULT_FRAME_BUFFER_BYTES;
+      }
+      long largest = 0;
+      for (java.awt.GraphicsDevice device :
+          java.awt.GraphicsEnvironment.getLocalGraphicsEnvironment().getScreenDevices()) {
+        java.awt.GraphicsConfiguration config = device.getDefaultConfiguration();
+        java.awt.Rectangle bounds = config.getBounds();
+        java.awt.geom.AffineTransform scale = config.getDefaultTransform();
+        long width = (long) Math.ceil(bounds.width * scale.getScaleX());
+        long height = (long) Math.ceil(bounds.height * scale.getScaleY());
+        largest = Math.max(largest, width * height * 4);
+      }
+      return largest >= 4 ? Math.min(largest, DEFAULT_FRAME_BUFFER_BYTES)
+                          : DEFAULT_FRAME_BUFFER_BYTES;
+    } catch (RuntimeException | Error e) {
+      return DEFAULT_FRAME_BUFFER_BYTES; // no usable display
+    }
   }
 
   static String programFileName() {

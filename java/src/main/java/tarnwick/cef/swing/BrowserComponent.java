@@ -92,7 +92,7 @@ public class BrowserComponent extends JComponent {
     setFocusable(true);
     setOpaque(true);
     setBackground(Color.WHITE);
-    peer = new ViewPeer(measure(DEFAULT_SIZE.width, DEFAULT_SIZE.height), this::repaint);
+    peer = new ViewPeer(measure(DEFAULT_SIZE.width, DEFAULT_SIZE.height), this::repaintFrame);
     new InputForwarder(this, this::onBrowser).install();
     addHierarchyBoundsListener(new HierarchyBoundsListener() {
       @Override
@@ -206,6 +206,17 @@ public class BrowserComponent extends JComponent {
     g.setColor(getBackground());
     g.fillRect(0, 0, getWidth(), getHeight());
     peer.draw(g, peer.geometry().scale());
+  }
+
+  // Callback thread: repaints the part of the component that shows the changed device pixels
+  // (frames are drawn at frame size / scale), widened by a pixel for the scaling's rounding.
+  private void repaintFrame(int x, int y, int width, int height) {
+    float scale = peer.geometry().scale();
+    int left = (int) Math.floor(x / scale) - 1;
+    int top = (int) Math.floor(y / scale) - 1;
+    int right = (int) Math.ceil((x + width) / scale) + 1;
+    int bottom = (int) Math.ceil((y + height) / scale) + 1;
+    repaint(left, top, right - left, bottom - top);
   }
 
   /** Every size change goes through here: the browser is resized with the component. */

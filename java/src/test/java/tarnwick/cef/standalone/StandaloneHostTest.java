@@ -66,8 +66,8 @@ class StandaloneHostTest {
       browser.sendMouseMoveEvent(1, 1, false);
       pumpUntil(host, "a browser call inside onPaint", () -> readyInsidePaint.get() != null);
       assertEquals(true, readyInsidePaint.get());
-      assertEquals(StandaloneHost.DEFAULT_FRAME_BUFFER_BYTES,
-          browser.frameBufferFile().toFile().length());
+      assertEquals(StandaloneHost.screenFrameBytes(), browser.frameBufferBytes());
+      assertFalse(Files.exists(browser.frameBufferFile()), "named only until the program has it");
     }
   }
 
@@ -158,7 +158,7 @@ class StandaloneHostTest {
         int callsAtClose = peer.calls.get();
         if (browser.isClosePending()) {
           assertEquals(0, callsAtClose, mode + ": not created yet, so never asked");
-          assertTrue(Files.exists(browser.frameBufferFile()), mode.toString());
+          assertFalse(Files.exists(browser.frameBufferFile()), mode + ": the program has it");
         }
         assertThrows(IllegalStateException.class, browser::isReady, mode.toString());
         // The program's client goes once its browser has closed; until the runtime shuts down
@@ -216,7 +216,7 @@ class StandaloneHostTest {
     browser.close();
     assertTrue(browser.isClosed());
     assertTrue(browser.isClosePending());
-    assertTrue(Files.exists(browser.frameBufferFile()));
+    assertFalse(Files.exists(browser.frameBufferFile()), "the program has it");
 
     host.request("fake_create", browser.id());
     Waits.until("browserclose after the browser exists",
@@ -291,7 +291,7 @@ class StandaloneHostTest {
     pumpUntil(host, "browser ready", browser::isReady);
     Path bufferDir = host.bufferDir();
     ProcessHandle program = ProcessHandle.of(host.pid()).orElseThrow();
-    assertTrue(Files.exists(browser.frameBufferFile()));
+    assertTrue(Files.exists(bufferDir));
 
     host.close();
     host.close();
