@@ -159,6 +159,10 @@ struct ProgramFigures {
   int frames = 0;
   // Median from the start of the paint callback to the host's answer.
   double deliveryMicros = 0;
+  // The tenth percentile of the same: what a delivery costs when nothing else takes the cores.
+  double quickDeliveryMicros = 0;
+  // The payload of the last paint announcement.
+  std::string lastPaint;
 };
 
 // How the frames of a run change: a mouse move per frame across a 1920x1080 view, or a press and
@@ -187,7 +191,7 @@ ProgramFigures measureProgram(int roundTrips,
   int paints = 0;
   // When the host answered each paint (the answer is written right after the handler returns).
   std::vector<int64_t> answers;
-  program.setRequestHandler([&](const std::string& command, const std::string&) {
+  program.setRequestHandler([&](const std::string& command, const std::string& payload) {
     StandaloneHost::Reply reply;
     if (command == "browser_getViewRect_1") {
       reply.body = scenario.square ? "0,0,120,68"
@@ -200,6 +204,7 @@ ProgramFigures measureProgram(int roundTrips,
     } else {
       std::lock_guard<std::mutex> lock(mutex);
       ++paints;
+      figures.lastPaint = payload;
       answers.push_back(localMicrosOfDay(std::chrono::system_clock::now()));
       painted.notify_all();
     }
@@ -275,16 +280,34 @@ ProgramFigures measureProgram(int roundTrips,
       deliveries.push_back(static_cast<double>((answers[i] - starts[i] + dayMicros) % dayMicros));
     }
     figures.deliveryMicros = median(deliveries);
+    std::sort(deliveries.begin(), deliveries.end());
+    figures.quickDeliveryMicros = deliveries[deliveries.size() / 10];
   }
   return figures;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   constexpr int kRoundTrips = 20000;
   constexpr int kFrames = 200;
   try {
+    // "standalone_bench dirty": the changed-rectangles figures alone.
+    if (argc > 1 && std::string(argv[1]) == "dirty") {
+      Scenario square;
+      square.square = true;
+      const ProgramFigures whole = measureProgram(100, kFrames, "", square);
+      square.dirty = true;
+      const ProgramFigures changed = measureProgram(100, kFrames, "", square);
+      std::printf("  1920x1088 frames whose change is a 65x65 square, delivery median (10th "
+                  "percentile): whole %.0f us (%.0f), as changed rectangles %.0f us (%.0f); last "
+                  "announced: %s\n",
+                  whole.deliveryMicros, whole.quickDeliveryMicros, changed.deliveryMicros,
+                  changed.quickDeliveryMicros, changed.lastPaint.c_str());
+      std::printf("ratio dirty_frame_cost %.3f (goal <= 0.05)\n",
+                  whole.deliveryMicros > 0 ? changed.deliveryMicros / whole.deliveryMicros : 0.0);
+      return 0;
+    }
     const double bareRate = barePipeRoundTrips(kRoundTrips);
     const double bareRoundTripMicros = 1e6 / bareRate;
     const double copyMicros = bareFrameCopyMicros();
@@ -323,9 +346,11 @@ int main() {
       std::printf(", with the buffer in /dev/shm %.0f us", inMemory.deliveryMicros);
     std::printf("\n");
 
-    std::printf("  1920x1088 frames whose change is a 65x65 square (median delivery): whole %.0f us, "
-                "as changed rectangles %.0f us\n",
-                squareWhole.deliveryMicros, squareChanged.deliveryMicros);
+    std::printf("  1920x1088 frames whose change is a 65x65 square, delivery median (10th percentile): "
+                "whole %.0f us (%.0f), as changed rectangles %.0f us (%.0f); last announced: %s\n",
+                squareWhole.deliveryMicros, squareWhole.quickDeliveryMicros,
+                squareChanged.deliveryMicros, squareChanged.quickDeliveryMicros,
+                squareChanged.lastPaint.c_str());
 
     // Verdicts; bench/README.md gives the reasons for the goals.
     const double programRoundTripMicros =

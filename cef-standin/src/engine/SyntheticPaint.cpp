@@ -179,7 +179,8 @@ void ViewCore::paint() {
     if (painted.marker != marker || painted.markerColour != markerColour) {
       if (!painted.marker.IsEmpty())
         dirty.push_back(painted.marker);
-      if (!marker.IsEmpty())
+      // In place with another colour: one rectangle.
+      if (!marker.IsEmpty() && marker != painted.marker)
         dirty.push_back(marker);
     }
     int first = -1, last = -1;

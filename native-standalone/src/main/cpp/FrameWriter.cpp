@@ -1,16 +1,13 @@
 #include "FrameWriter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "include/base/cef_logging.h"
 
 namespace tavrel {
 
 namespace {
-
-// A rectangle at least this share of the frame's width goes in as whole rows, one write for all
-// its rows: at most twice its bytes, against one system call per row.
-constexpr int kWholeRowsShare = 2;  // half the width
 
 std::string group(const CefRect& r) {
   return "," + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
@@ -111,23 +108,28 @@ bool FrameWriter::write(const void* pixels,
     if (error == 0 && changedOnly)
       rects = group(CefRect(0, 0, width, height));
   } else {
-    const uint64_t rowBytes = uint64_t{static_cast<uint32_t>(width)} * 4;
+    // The rows the rectangles touch go in whole, one write per run of rows: a positioned write
+    // costs about as much as writing tens of rows (ext4 measured 40 us a call, a 7.5 KB row
+    // 1.3 us), so a narrow change written row by row would cost more than its rows in full. The
+    // pixels outside the rectangles are the previous frame's, so the file holds the frame either
+    // way.
+    std::vector<std::pair<int, int>> runs;  // [first row, end row)
     for (const CefRect& r : changed) {
-      if (error != 0)
-        break;
-      if (int64_t{r.width} * kWholeRowsShare >= width) {
-        const uint64_t offset = uint64_t{static_cast<uint32_t>(r.y)} * rowBytes;
-        error = buffer->write(offset, source + offset,
-                              static_cast<size_t>(uint64_t{static_cast<uint32_t>(r.height)} *
-                                                  rowBytes));
-      } else {
-        for (int row = r.y; row < r.y + r.height && error == 0; ++row) {
-          const uint64_t offset =
-              uint64_t{static_cast<uint32_t>(row)} * rowBytes + uint64_t{static_cast<uint32_t>(r.x)} * 4;
-          error = buffer->write(offset, source + offset, static_cast<size_t>(r.width) * 4);
-        }
-      }
+      runs.emplace_back(r.y, r.y + r.height);
       rects += group(r);
+    }
+    std::sort(runs.begin(), runs.end());
+    const uint64_t rowBytes = uint64_t{static_cast<uint32_t>(width)} * 4;
+    size_t i = 0;
+    while (i < runs.size() && error == 0) {
+      const int first = runs[i].first;
+      int end = runs[i].second;
+      for (++i; i < runs.size() && runs[i].first <= end; ++i)
+        end = std::max(end, runs[i].second);
+      const uint64_t offset = uint64_t{static_cast<uint32_t>(first)} * rowBytes;
+      error = buffer->write(offset, source + offset,
+                            static_cast<size_t>(uint64_t{static_cast<uint32_t>(end - first)} *
+                                                rowBytes));
     }
   }
   if (error != 0) {
