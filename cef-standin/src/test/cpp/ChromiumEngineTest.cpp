@@ -223,17 +223,36 @@ class RecordingClient : public CefClient,
   }
   void OnPaint(CefRefPtr<CefBrowser>,
                PaintElementType type,
-               const RectList&,
+               const RectList& dirty,
                const void* buffer,
                int w,
                int h) override {
     if (closed)
       ++paintsAfterClose;
     ++paints;
+    expectChangesCovered(dirty, buffer, w, h);
     width = w;
     height = h;
     const uint32_t* pixels = static_cast<const uint32_t*>(buffer);
     frame.assign(pixels, pixels + static_cast<size_t>(w) * h);
+  }
+
+  // Every pixel that differs from the frame before lies in one of the paint's rectangles.
+  void expectChangesCovered(const RectList& dirty, const void* buffer, int w, int h) {
+    ASSERT_FALSE(dirty.empty());
+    if (w != width || h != height)
+      return;
+    const auto* now = static_cast<const uint32_t*>(buffer);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (now[static_cast<size_t>(y) * w + x] == frame[static_cast<size_t>(y) * w + x])
+          continue;
+        bool covered = false;
+        for (const CefRect& r : dirty)
+          covered = covered || (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height);
+        ASSERT_TRUE(covered) << "changed pixel " << x << "," << y << " outside the rectangles";
+      }
+    }
   }
 
   IMPLEMENT_REFCOUNTING(RecordingClient);
