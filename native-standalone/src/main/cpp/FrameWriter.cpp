@@ -1,7 +1,6 @@
 #include "FrameWriter.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "include/base/cef_logging.h"
 
@@ -102,39 +101,28 @@ bool FrameWriter::write(const void* pixels,
   if (changedOnly && isView && !whole && intact && width == lastWidth && height == lastHeight)
     changed = clipToFrame(dirty, width, height);
   const auto* source = static_cast<const uint8_t*>(pixels);
-  int error = 0;
+  std::vector<SharedFrameBuffer::Span> spans;
   if (changed.empty()) {
-    error = buffer->write(0, source, static_cast<size_t>(count));
-    if (error == 0 && changedOnly)
+    spans.push_back({0, static_cast<size_t>(count)});
+    if (changedOnly)
       rects = group(CefRect(0, 0, width, height));
   } else {
-    // The rows the rectangles touch go in whole, one write per run of rows: a positioned write
-    // costs about as much as writing tens of rows (ext4 measured 40 us a call, a 7.5 KB row
-    // 1.3 us), so a narrow change written row by row would cost more than its rows in full. The
-    // pixels outside the rectangles are the previous frame's, so the file holds the frame either
-    // way.
-    std::vector<std::pair<int, int>> runs;  // [first row, end row)
+    // Each row of each rectangle: copies into the view cost no system call, so only the changed
+    // pixels are copied.
+    const uint64_t rowBytes = uint64_t{static_cast<uint32_t>(width)} * 4;
     for (const CefRect& r : changed) {
-      runs.emplace_back(r.y, r.y + r.height);
+      for (int row = r.y; row < r.y + r.height; ++row) {
+        spans.push_back({uint64_t{static_cast<uint32_t>(row)} * rowBytes +
+                             uint64_t{static_cast<uint32_t>(r.x)} * 4,
+                         static_cast<size_t>(r.width) * 4});
+      }
       rects += group(r);
     }
-    std::sort(runs.begin(), runs.end());
-    const uint64_t rowBytes = uint64_t{static_cast<uint32_t>(width)} * 4;
-    size_t i = 0;
-    while (i < runs.size() && error == 0) {
-      const int first = runs[i].first;
-      int end = runs[i].second;
-      for (++i; i < runs.size() && runs[i].first <= end; ++i)
-        end = std::max(end, runs[i].second);
-      const uint64_t offset = uint64_t{static_cast<uint32_t>(first)} * rowBytes;
-      error = buffer->write(offset, source + offset,
-                            static_cast<size_t>(uint64_t{static_cast<uint32_t>(end - first)} *
-                                                rowBytes));
-    }
   }
+  const int error = buffer->write(source, spans);
   if (error != 0) {
     rects.clear();
-    drop(" could not be written: " + frameBufferFailure("write failed", error));
+    drop(" could not be written: the file no longer holds a page of it");
     return false;
   }
   if (droppedFrames > 0) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavrel {
 
@@ -14,12 +15,14 @@ namespace tavrel {
 // Layout of the file: one BGRA frame at offset 0, no header. The file belongs to the host; it stays
 // on disk with the last frame when the buffer is destroyed.
 //
-// Nothing the host does to its file can kill the program: on POSIX frames go into the file with
-// positioned writes (`write`), never through the view, so a file the host shortened, or a disk that
-// filled up, fails a write with an error code instead of raising SIGBUS in a copy. Windows refuses
-// to shorten a mapped file, and there frames are copied into the view. The file's blocks are
-// reserved as frames need them (`reserve`), not all at once, so a large file costs only what its
-// frames use.
+// Nothing the host does to its file can kill the program: on POSIX a frame is copied into the view
+// under a guard that turns the bus error of a page the file no longer backs (the host shortened the
+// file, or the disk could not give a block) into a failed `write`, so the frame is dropped instead
+// of the process. Positioned writes (pwrite) would need no guard but cost several times the copy:
+// the kernel handles every page of every frame (measured 1-13 ms against 0.4-0.6 ms for a 1080p
+// frame here). Windows refuses to shorten a mapped file; there the copy needs no guard. The file's
+// blocks are reserved as frames need them (`reserve`), not all at once, so a large file costs only
+// what its frames use.
 class SharedFrameBuffer {
  public:
   // Opens the existing file `fileName` (the host's text, UTF-8 on every platform, relative to the
@@ -49,16 +52,22 @@ class SharedFrameBuffer {
   // system's error code (ENOSPC: the disk is full). File systems that cannot reserve count as
   // reserved. Windows: the mapping holds its blocks already; always 0.
   int reserve(uint64_t bytes);
-  // Writes `count` bytes from `source` at `offset` of the file; `offset + count` must not exceed the
-  // size. 0, or the system's error code; a failed write may leave part of the bytes written.
-  int write(uint64_t offset, const void* source, size_t count);
+  // A piece of a frame: `count` bytes at `offset`, copied from the same offset of the frame.
+  struct Span {
+    uint64_t offset;
+    size_t count;
+  };
+  // Copies the spans of `frame` into the view at their offsets; each must lie within the size.
+  // 0, or EFAULT when the file no longer backs a page the copy touched (the spans before it may
+  // be written). UI thread only (the fault guard is per thread).
+  int write(const uint8_t* frame, const std::vector<Span>& spans);
 
  private:
   const uint32_t size;
   uint8_t* data = nullptr;
   // Length of the view as mapped (the file's length when `size` is 0); needed to unmap on POSIX.
   size_t mappedLength = 0;
-  // POSIX: the open file, kept (close-on-exec) for the frames' writes and length checks.
+  // POSIX: the open file, kept (close-on-exec) for the length checks and reservations.
   int fileDescriptor = -1;
   // Bytes from the start whose blocks `reserve` has reserved.
   uint64_t reservedBytes = 0;

@@ -53,10 +53,11 @@ int SharedFrameBuffer::reserve(uint64_t) {
   return 0;
 }
 
-int SharedFrameBuffer::write(uint64_t offset, const void* source, size_t count) {
-  // Windows cannot shorten a file while this view exists, so the copy cannot fault on the file's
-  // length.
-  std::memcpy(data + offset, source, count);
+int SharedFrameBuffer::write(const uint8_t* frame, const std::vector<Span>& spans) {
+  // Windows cannot shorten a file while this view exists, and the mapping holds the file's blocks,
+  // so the copy cannot fault on the file.
+  for (const Span& span : spans)
+    std::memcpy(data + span.offset, frame + span.offset, span.count);
   return 0;
 }
 
