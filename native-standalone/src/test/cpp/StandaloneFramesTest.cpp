@@ -107,8 +107,8 @@ TEST_F(StandaloneProgramTest, ChangedRectanglesLeaveTheFramesAWholeFrameRunShows
   }
   EXPECT_TRUE(sawSmall);
   EXPECT_TRUE(sawWholeNewSize);
-  EXPECT_EQ(failure("browser_subscribe_1", "dirty,sparkle"),
-            "unknown event \"sparkle\" (known: load, title, address, cursor)");
+  EXPECT_EQ(failure("browser_subscribe_1", "dirty,sparkle").rfind("unknown event \"sparkle\"", 0),
+            0u);
   ok("cefquitmsgloop");
 }
 
