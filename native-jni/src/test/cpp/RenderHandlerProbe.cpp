@@ -130,6 +130,27 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_paint(JNIEnv* en
                              height);
 }
 
+// static native void paintChanged(long handler, byte[] pixels, int width, int height,
+//     boolean popup, int[] dirtyRects);  (x, y, width, height groups)
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_paintChanged(JNIEnv* env,
+                                                                             jclass,
+                                                                             jlong handle,
+                                                                             jbyteArray pixels,
+                                                                             jint width,
+                                                                             jint height,
+                                                                             jboolean popup,
+                                                                             jintArray rects) {
+  std::vector<jbyte> bytes(static_cast<size_t>(env->GetArrayLength(pixels)));
+  env->GetByteArrayRegion(pixels, 0, static_cast<jsize>(bytes.size()), bytes.data());
+  std::vector<jint> groups(static_cast<size_t>(env->GetArrayLength(rects)));
+  env->GetIntArrayRegion(rects, 0, static_cast<jsize>(groups.size()), groups.data());
+  CefRenderHandler::RectList dirty;
+  for (size_t i = 0; i + 3 < groups.size(); i += 4)
+    dirty.emplace_back(groups[i], groups[i + 1], groups[i + 2], groups[i + 3]);
+  handlerOf(handle)->OnPaint(nullptr, popup ? PET_POPUP : PET_VIEW, dirty, bytes.data(), width,
+                             height);
+}
+
 // static native void acceleratedPaint(long handler);
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_RenderHandlerProbe_acceleratedPaint(JNIEnv*,
                                                                                  jclass,

@@ -37,6 +37,10 @@ final class RenderHandlerProbe {
 
   static native void paint(long handler, byte[] pixels, int width, int height, boolean popup);
 
+  /** Like {@link #paint}, with CEF's dirty rectangles as x, y, width, height groups. */
+  static native void paintChanged(long handler, byte[] pixels, int width, int height,
+      boolean popup, int[] dirtyRects);
+
   static native void acceleratedPaint(long handler);
 
   /** Frames the handler dropped for want of a buffer. */

@@ -118,6 +118,7 @@ class BufferFilesTest {
     String savedTmp = System.getProperty("java.io.tmpdir");
     System.setProperty("java.io.tmpdir", tmp.toString());
     try (StandaloneHost host = options().bufferDir(shared).start()) {
+      assertTrue(host.isAlive());
       assertFalse(Files.exists(left), "the dead host's directory");
       assertFalse(Files.exists(deadFile));
       assertFalse(Files.exists(reusedFile));
