@@ -13,9 +13,11 @@
 namespace tavrel {
 
 SharedFrameBuffer::SharedFrameBuffer(const std::string& fileName, uint32_t size) : size(size) {
+  // Sharing deletion too: a host may hold its file open delete-on-close, so that the file goes
+  // with the host's last handle even when the host is killed.
   HANDLE file = CreateFileW(utf8ToWide(fileName).c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     throw std::runtime_error(
         frameBufferFailure("Failed to open buffer file", static_cast<int>(GetLastError())));

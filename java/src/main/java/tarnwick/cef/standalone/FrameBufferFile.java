@@ -16,19 +16,27 @@ import java.nio.file.Path;
  *
  * <p>The file's name is needed only until the program has opened it: {@link #removeName()} then
  * takes it off the file system (POSIX; both mappings stay valid), so a host that dies leaves no
- * file behind. Where the system refuses (Windows keeps a mapped file's name), the name stays until
- * {@link #delete()}, and a later host removes what a dead one left ({@link
+ * file behind. Windows keeps a mapped file's name: there the file is held open delete-on-close and
+ * goes when the last handle and view go, and a later host removes whatever a dead one left ({@link
  * #removeLeftoversOfDeadHosts}).
  */
 final class FrameBufferFile {
   private final Path path;
   private final long size;
   private volatile MappedByteBuffer mapping;
+  // Windows: the file opened delete-on-close, held until delete(); null elsewhere.
+  private final FileChannel deleteOnClose;
 
-  private FrameBufferFile(Path path, long size, MappedByteBuffer mapping) {
+  private FrameBufferFile(Path path, long size, MappedByteBuffer mapping,
+      FileChannel deleteOnClose) {
     this.path = path;
     this.size = size;
     this.mapping = mapping;
+    this.deleteOnClose = deleteOnClose;
+  }
+
+  private static boolean onWindows() {
+    return System.getProperty("os.name", "").startsWith("Windows");
   }
 
   /**
@@ -54,9 +62,25 @@ final class FrameBufferFile {
       // when it maps the file, so a full disk fails the creation rather than a later frame.
       file.setLength(0);
       file.setLength(size);
+      if (onWindows()) {
+        file.close(); // it shares no deletion, which the delete-on-close handle needs
+        // Windows keeps a mapped file's name; a handle opened delete-on-close removes the file
+        // once every handle and view is gone, this process killed or not (the program opens the
+        // file sharing deletion).
+        FileChannel channel = FileChannel.open(path, java.nio.file.StandardOpenOption.READ,
+            java.nio.file.StandardOpenOption.WRITE,
+            java.nio.file.StandardOpenOption.DELETE_ON_CLOSE);
+        try {
+          MappedByteBuffer mapping = channel.map(FileChannel.MapMode.READ_ONLY, 0, size);
+          return new FrameBufferFile(path, size, mapping, channel);
+        } catch (IOException | RuntimeException e) {
+          channel.close();
+          throw e;
+        }
+      }
       MappedByteBuffer mapping = file.getChannel().map(FileChannel.MapMode.READ_ONLY, 0, size);
       // The mapping stays valid after the file is closed.
-      return new FrameBufferFile(path, size, mapping);
+      return new FrameBufferFile(path, size, mapping, null);
     } catch (IOException e) {
       try {
         Files.deleteIfExists(path);
@@ -77,8 +101,8 @@ final class FrameBufferFile {
    * (Windows while the file is mapped): the name then goes with {@link #delete()}.
    */
   boolean removeName() {
-    if (System.getProperty("os.name", "").startsWith("Windows")) {
-      return false; // a mapped file's name cannot be removed there
+    if (onWindows()) {
+      return false; // a mapped file's name cannot be removed there: it goes on close instead
     }
     try {
       Files.deleteIfExists(path);
@@ -175,6 +199,13 @@ final class FrameBufferFile {
    */
   void delete() {
     mapping = null;
+    if (deleteOnClose != null) {
+      try {
+        deleteOnClose.close();
+      } catch (IOException e) {
+        // The file goes with the last handle all the same.
+      }
+    }
     try {
       Files.deleteIfExists(path);
     } catch (IOException e) {
