@@ -82,8 +82,8 @@ bool FrameWriter::write(const void* pixels,
     intact = false;
     return true;  // nothing to write; announced as before
   }
-  // A host that shortened its file gets no frame written past its end (a write would lengthen it
-  // again behind its back): the frame is dropped and not announced.
+  // A host that shortened its file gets no frame copied past its end: the frame is dropped and not
+  // announced. A file shortened during the copy fails the copy (see SharedFrameBuffer::write).
   const uint64_t fileLength = buffer->currentFileLength();
   if (fileLength < count) {
     drop(" holds " + std::to_string(fileLength) + " bytes, the frame needs " +

@@ -44,7 +44,7 @@ class SharedFrameBuffer {
   // Start of the writable view.
   uint8_t* getData() const { return data; }
   // The file's length now: a host may have shortened its file, and a frame it no longer holds is
-  // not written (a write would lengthen the file again behind the host's back).
+  // not copied (the copy would only fault on the missing pages).
   // On Windows a mapped file cannot be shortened, and this is the mapped length.
   uint64_t currentFileLength() const;
   // Reserves the blocks of the file's first `bytes` bytes (at most the size) unless that many are
