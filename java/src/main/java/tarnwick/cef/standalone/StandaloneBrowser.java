@@ -169,7 +169,11 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     send("browser_execute-js_", payload);
   }
 
-  /** Subscribes to every page event when a listener comes, to none when it goes. */
+  /**
+   * Subscribes to every page event when a listener comes, to none when it goes. When that request
+   * fails (the program refuses it or is gone) the exception is thrown and the earlier listener and
+   * subscription stay as they were.
+   */
   @Override
   public void setListener(BrowserListener newListener) {
     if (closed.get()) {
@@ -177,10 +181,11 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     }
     synchronized (listenerLock) {
       boolean had = listener != null;
-      listener = newListener;
       if (had != (newListener != null)) {
+        // First the program, then this side: a failure leaves both as they were.
         send("browser_subscribe_", newListener != null ? ALL_EVENTS : "");
       }
+      listener = newListener;
     }
   }
 
