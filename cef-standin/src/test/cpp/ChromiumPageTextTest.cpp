@@ -87,7 +87,8 @@ class ChromiumPageTextTest : public ::testing::Test {
   }
 
   bool pumpUntil(const std::function<bool()>& done) {
-    return tavrel::test::waitUntil(done, [] { CefDoMessageLoopWork(); }, kWait);
+    return tavrel::test::waitUntil(
+        done, [] { CefDoMessageLoopWork(); }, kWait);
   }
 
   TempDir extraction{"tavrel-chromium-text-"};

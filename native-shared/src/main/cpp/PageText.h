@@ -27,7 +27,8 @@ std::string pageTextForLog(const std::string& utf8);
 std::string pageTextForLog(const CefString& text);
 
 // For an event: `text` cut to at most kPageTextEventBytes of UTF-8 at a character boundary. No
-// marker is added: the text is data the host shows or stores, and a marker would read as part of it.
+// marker is added: the text is data the host shows or stores, and a marker would read as part of
+// it.
 CefString pageTextForEvent(const CefString& text);
 
 }  // namespace tavrel

@@ -9,8 +9,8 @@ namespace tavrel {
 namespace {
 
 TEST(PageTextTest, CutsNeverSplitACharacter) {
-  const std::string euro = "\xE2\x82\xAC";        // 3 bytes
-  const std::string smile = "\xF0\x9F\x98\x80";   // 4 bytes
+  const std::string euro = "\xE2\x82\xAC";       // 3 bytes
+  const std::string smile = "\xF0\x9F\x98\x80";  // 4 bytes
   struct Case {
     std::string text;
     size_t maxBytes;
@@ -19,7 +19,7 @@ TEST(PageTextTest, CutsNeverSplitACharacter) {
       {"abc", 3, "abc"},
       {"abcd", 3, "abc"},
       {"", 0, ""},
-      {"a" + euro, 3, "a"},           // the euro sign would need bytes 2-4
+      {"a" + euro, 3, "a"},  // the euro sign would need bytes 2-4
       {"a" + euro, 4, "a" + euro},
       {"ab" + euro, 3, "ab"},
       {smile + smile, 7, smile},
@@ -36,8 +36,8 @@ TEST(PageTextTest, LogTextIsWholeOrCutAndMarked) {
   const std::string fits(kLoggedPageTextBytes, 'x');
   EXPECT_EQ(pageTextForLog(fits), fits);
   // One euro sign straddling the limit goes whole into the cut part.
-  const std::string huge = std::string(kLoggedPageTextBytes - 1, 'x') + "\xE2\x82\xAC" +
-                           std::string(1 << 20, 'y');
+  const std::string huge =
+      std::string(kLoggedPageTextBytes - 1, 'x') + "\xE2\x82\xAC" + std::string(1 << 20, 'y');
   EXPECT_EQ(pageTextForLog(huge), std::string(kLoggedPageTextBytes - 1, 'x') + "... (cut, " +
                                       std::to_string(huge.size()) + " bytes)");
   EXPECT_EQ(pageTextForLog(CefString(huge)), pageTextForLog(huge));

@@ -42,7 +42,8 @@ TEST(StandalonePageTextTest, AHugeTitleAndAddressArriveCappedAtACharacter) {
   });
 
   // The synthetic engine titles the page with its URL's `title` parameter: 100000 euro signs, the
-  // 300000 bytes of UTF-8 three bytes each, in a URL of 900 KB (the program reads lines up to 1 MiB).
+  // 300000 bytes of UTF-8 three bytes each, in a URL of 900 KB (the program reads lines up to 1
+  // MiB).
   std::string encoded;
   std::string decoded;
   for (int i = 0; i < 100000; ++i) {
@@ -55,8 +56,8 @@ TEST(StandalonePageTextTest, AHugeTitleAndAddressArriveCappedAtACharacter) {
     const auto response = program.request(command, payload);
     return response && !response->error;
   };
-  ASSERT_TRUE(ok("browsercreate",
-                 "7|" + bufferFile + "|" + std::to_string(64 * 48 * 4) + "|" + url));
+  ASSERT_TRUE(
+      ok("browsercreate", "7|" + bufferFile + "|" + std::to_string(64 * 48 * 4) + "|" + url));
   ASSERT_TRUE(ok("browser_subscribe_7", "title,address"));
   ASSERT_TRUE(ok("cefstartmsgloop", ""));
 
