@@ -8,6 +8,11 @@
 // and the buffer files frames-1 ... frames-8 and frames-other, recreated empty for every input;
 // the seeds name them relative to it. Files are capped at 16 MiB (RLIMIT_FSIZE), so sizes from
 // the input cannot fill the disk.
+//
+// The channel refuses input lines over its limit (1 MiB, as in the program). Fuzzing inputs are
+// far shorter, so TAVREL_FUZZ_MAX_LINE_BYTES can lower the limit for a run: the refusal path of
+// over-long lines is then reached by inputs of a few kilobytes. Inputs over the real limit are run
+// from files (fuzz/CMakeLists.txt writes them), since -max_len keeps mutations short.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -35,6 +40,7 @@
 namespace {
 
 std::string workDir;
+size_t maxLineBytes = tavrel::MessageChannel::kMaxLineBytes;
 
 // Marks that CEF's UI thread got round to it: a running message loop has done what was posted
 // before it.
@@ -154,6 +160,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::abort();
   }
   workDir = pattern;
+  if (const char* limit = std::getenv("TAVREL_FUZZ_MAX_LINE_BYTES")) {
+    maxLineBytes = std::strtoull(limit, nullptr, 10);
+    if (maxLineBytes == 0) {
+      std::fprintf(stderr, "TAVREL_FUZZ_MAX_LINE_BYTES must be a positive number\n");
+      std::abort();
+    }
+    std::fprintf(stderr, "input lines over %zu bytes are refused\n", maxLineBytes);
+  }
   if (::chdir(workDir.c_str()) != 0) {
     std::perror("chdir");
     std::abort();
@@ -188,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istream in(&input);
   std::ostream out(&output);
   std::ostream err(&diagnostics);
-  tavrel::MessageChannel channel(in, out, err);
+  tavrel::MessageChannel channel(in, out, err, maxLineBytes);
   tavrel::runStandaloneProgram(workDir, channel, mainTasks);
   return 0;
 }

@@ -1,5 +1,6 @@
 // A page's DevTools events: how its loads start, end and fail, what its main frame shows, and the
 // dialogs and crashes nobody else handles. Every handler runs on the UI thread, in event order.
+#include "LogText.h"
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
 #include "chromium/PageReporter.h"
@@ -63,7 +64,7 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
   if (startsWith(method, "Page.") && method != "Page.lifecycleEvent") {
     // The page's own events tell what happened to a load; Network events are too many to log.
     VLOG(1) << "chromium engine: " << method << " "
-            << params.dump(-1, ' ', false, json::error_handler_t::replace).substr(0, 200);
+            << logText(params.dump(-1, ' ', false, json::error_handler_t::replace), 200);
   }
   if (method == "Page.frameStartedLoading") {
     if (isMainFrame(params)) {
@@ -123,7 +124,8 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
     // Nothing here can show a dialog, and an open one would stall the page: alerts, confirms and
     // prompts are dismissed, a leave-page question lets the navigation go on.
     bool leaving = stringField(params, "type") == "beforeunload";
-    VLOG(1) << "chromium engine: JavaScript dialog dismissed: " << stringField(params, "message");
+    VLOG(1) << "chromium engine: JavaScript dialog dismissed: "
+            << logText(stringField(params, "message"));
     sendOnSession("Page.handleJavaScriptDialog", {{"accept", leaving}});
   } else if (method == "Inspector.targetCrashed") {
     crashed();
@@ -133,7 +135,7 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
 // The page's renderer is gone; Chromium gives the page a new one on its next navigation, which
 // commits as usual and starts the screencast again.
 void ChromiumPage::crashed() {
-  LOG(ERROR) << "chromium engine: the page of " << url << " crashed";
+  LOG(ERROR) << "chromium engine: the page of " << logText(url) << " crashed";
   screencastOn = false;
   screencastStarting = false;
   setLoading(false);

@@ -67,12 +67,22 @@ jlong registerBrowser(CefRefPtr<BrowserClient> client) {
   return handle;
 }
 
-CefRefPtr<BrowserClient> browserClientOf(JNIEnv* env, jobject self) {
-  return find(env, self, false);
+bool withBrowserClient(JNIEnv* env, jobject self, const BrowserClientWork& work) {
+  // The native's own reference, held across `work`.
+  const CefRefPtr<BrowserClient> client = find(env, self, false);
+  if (!client)
+    return false;
+  work(client);
+  return true;
 }
 
-CefRefPtr<BrowserClient> unregisterBrowser(JNIEnv* env, jobject self) {
-  return find(env, self, true);
+bool withUnregisteredBrowserClient(JNIEnv* env, jobject self, const BrowserClientWork& work) {
+  // The table's reference, now the caller's; dropped when `work` has returned.
+  const CefRefPtr<BrowserClient> client = find(env, self, true);
+  if (!client)
+    return false;
+  work(client);
+  return true;
 }
 
 }  // namespace jni

@@ -1,10 +1,12 @@
 // How the natives of tarnwick.cef.jni.JNIBrowser find the browser they act on. The natives live in
 // files of their own by concern (BrowserNatives.cpp, and any further *Natives.cpp), all using
-// browserClientOf.
+// withBrowserClient.
 #ifndef TAVREL_NATIVE_JNI_BROWSER_HANDLE_H_
 #define TAVREL_NATIVE_JNI_BROWSER_HANDLE_H_
 
 #include <jni.h>
+
+#include <functional>
 
 #include "BrowserClient.h"
 #include "include/internal/cef_ptr.h"
@@ -21,15 +23,21 @@ namespace jni {
 // Enters `client` into the table; the table holds the Java side's reference. Returns its handle.
 jlong registerBrowser(CefRefPtr<BrowserClient> client);
 
-// The client behind `self` (a JNIBrowser), with a reference of the caller's own, so it stays alive
-// through the native's work even if another thread closes it meanwhile. Null for a null object; a
-// handle that is not live (0, closed, never issued) gives null and one WARNING, and the native
-// then does nothing.
-CefRefPtr<BrowserClient> browserClientOf(JNIEnv* env, jobject self);
+// What a native does with its browser's client. `client` is never null and is a reference of the
+// native's own, held by withBrowserClient until `work` returns, so a concurrent closeBrowser on
+// another thread cannot free the client mid-call. Nothing hands out the client any other way: a
+// native cannot end up calling through a pointer whose reference has already gone.
+using BrowserClientWork = std::function<void(const CefRefPtr<BrowserClient>& client)>;
 
-// Takes `self`'s handle out of the table and returns the Java side's reference to its client;
-// null (with the WARNING above) when the handle is not live, so closing twice is harmless.
-CefRefPtr<BrowserClient> unregisterBrowser(JNIEnv* env, jobject self);
+// Runs `work` with the client behind `self` (a JNIBrowser) and returns true. For a null object it
+// does nothing and returns false; for a handle that is not live (0, closed, never issued) likewise,
+// with one WARNING.
+bool withBrowserClient(JNIEnv* env, jobject self, const BrowserClientWork& work);
+
+// Takes `self`'s handle out of the table and runs `work` with the Java side's reference to its
+// client, which is dropped when `work` returns. When the handle is not live it does nothing (with
+// the WARNING above) and returns false, so closing twice is harmless.
+bool withUnregisteredBrowserClient(JNIEnv* env, jobject self, const BrowserClientWork& work);
 
 }  // namespace jni
 }  // namespace tavrel

@@ -1,6 +1,6 @@
 // Natives of tarnwick.cef.jni.JNIBrowser for the browser's life, navigation, mouse input and
-// resizing. They run on the calling Java thread; each finds its browser through browserClientOf
-// (a handle that is not live makes them do nothing).
+// resizing. They run on the calling Java thread; each works on its browser through
+// withBrowserClient (a handle that is not live makes them do nothing).
 #include <jni.h>
 
 #include "BrowserClient.h"
@@ -12,8 +12,8 @@
 #include "include/cef_browser.h"
 
 using tavrel::BrowserClient;
+using tavrel::jni::withBrowserClient;
 using tavrel::JNIHelper::toUtf16;
-using tavrel::jni::browserClientOf;
 
 extern "C" {
 
@@ -45,31 +45,34 @@ JNIEXPORT jlong JNICALL Java_tarnwick_cef_jni_JNIBrowser_createBrowser(JNIEnv* e
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_closeBrowser(JNIEnv* env, jobject self) {
   LOG(INFO) << "closing Browser";
   // The table's reference, dropped when this returns; a second close finds nothing.
-  CefRefPtr<BrowserClient> client = tavrel::jni::unregisterBrowser(env, self);
-  if (client)
-    client->closeBrowser();
+  tavrel::jni::withUnregisteredBrowserClient(
+      env, self, [](const CefRefPtr<BrowserClient>& client) { client->closeBrowser(); });
 }
 
 // private native boolean isReady();
 JNIEXPORT jboolean JNICALL Java_tarnwick_cef_jni_JNIBrowser_isReady(JNIEnv* env, jobject self) {
-  CefRefPtr<BrowserClient> client = browserClientOf(env, self);
-  return client && client->isReady() ? JNI_TRUE : JNI_FALSE;
+  bool ready = false;
+  withBrowserClient(env, self,
+                    [&](const CefRefPtr<BrowserClient>& client) { ready = client->isReady(); });
+  return ready ? JNI_TRUE : JNI_FALSE;
 }
 
 // private native void loadURL(String url);
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_loadURL(JNIEnv* env,
                                                                 jobject self,
                                                                 jstring url) {
-  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
+  withBrowserClient(env, self, [&](const CefRefPtr<BrowserClient>& client) {
     client->loadURL(CefString(toUtf16(env, url)));
+  });
 }
 
 // private native void reload(boolean ignoreCache);
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_reload(JNIEnv* env,
                                                                jobject self,
                                                                jboolean ignoreCache) {
-  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
+  withBrowserClient(env, self, [&](const CefRefPtr<BrowserClient>& client) {
     client->reload(ignoreCache == JNI_TRUE);
+  });
 }
 
 // private native void sendMouseClickEvent(int x, int y, boolean mouseUp, int clickCount);
@@ -79,8 +82,9 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseClickEvent(JNIE
                                                                             jint y,
                                                                             jboolean mouseUp,
                                                                             jint clickCount) {
-  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
+  withBrowserClient(env, self, [&](const CefRefPtr<BrowserClient>& client) {
     client->sendMouseClickEvent(x, y, mouseUp == JNI_TRUE, clickCount);
+  });
 }
 
 // private native void sendMouseMoveEvent(int x, int y, boolean mouseLeave);
@@ -89,8 +93,9 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseMoveEvent(JNIEn
                                                                            jint x,
                                                                            jint y,
                                                                            jboolean mouseLeave) {
-  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
+  withBrowserClient(env, self, [&](const CefRefPtr<BrowserClient>& client) {
     client->sendMouseMoveEvent(x, y, mouseLeave == JNI_TRUE);
+  });
 }
 
 // private native void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY);
@@ -100,14 +105,15 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseWheelEvent(JNIE
                                                                             jint y,
                                                                             jint deltaX,
                                                                             jint deltaY) {
-  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
+  withBrowserClient(env, self, [&](const CefRefPtr<BrowserClient>& client) {
     client->sendMouseWheelEvent(x, y, deltaX, deltaY);
+  });
 }
 
 // private native void wasResized();
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_wasResized(JNIEnv* env, jobject self) {
-  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
-    client->wasResized();
+  withBrowserClient(env, self,
+                    [&](const CefRefPtr<BrowserClient>& client) { client->wasResized(); });
 }
 
 }  // extern "C"

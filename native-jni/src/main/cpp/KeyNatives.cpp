@@ -1,6 +1,6 @@
 // Natives of tarnwick.cef.jni.JNIBrowser for keyboard input and focus. They run on the calling Java
-// thread; each finds its browser through browserClientOf (a handle that is not live makes them do
-// nothing).
+// thread; each works on its browser through withBrowserClient (a handle that is not live makes them
+// do nothing).
 #include <jni.h>
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "include/base/cef_logging.h"
 
 using tavrel::BrowserClient;
-using tavrel::jni::browserClientOf;
+using tavrel::jni::withBrowserClient;
 
 extern "C" {
 
@@ -25,9 +25,6 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendKeyEvent(JNIEnv* env
                                                                      jboolean isSystemKey,
                                                                      jchar character,
                                                                      jchar unmodifiedCharacter) {
-  CefRefPtr<BrowserClient> client = browserClientOf(env, self);
-  if (!client)
-    return;
   // The Java side only passes KeyEvent.Type codes; anything else would be an invalid enum value.
   if (type < KEYEVENT_RAWKEYDOWN || type > KEYEVENT_CHAR) {
     LOG(WARNING) << "sendKeyEvent: key event type " << type << " is not 0-3; event dropped";
@@ -41,15 +38,17 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendKeyEvent(JNIEnv* env
   event.is_system_key = isSystemKey == JNI_TRUE ? 1 : 0;
   event.character = static_cast<char16_t>(character);
   event.unmodified_character = static_cast<char16_t>(unmodifiedCharacter);
-  client->sendKeyEvent(event);
+  withBrowserClient(env, self,
+                    [&](const CefRefPtr<BrowserClient>& client) { client->sendKeyEvent(event); });
 }
 
 // private native void setFocus(boolean focus);
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_setFocus(JNIEnv* env,
                                                                  jobject self,
                                                                  jboolean focus) {
-  if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
+  withBrowserClient(env, self, [&](const CefRefPtr<BrowserClient>& client) {
     client->setFocus(focus == JNI_TRUE);
+  });
 }
 
 }  // extern "C"

@@ -1,5 +1,5 @@
 // Natives of tarnwick.cef.jni.JNIBrowser for history, loading and scripts. They run on the calling
-// Java thread; each finds its browser through browserClientOf and does nothing without one.
+// Java thread; each works on its browser through withBrowserClient and does nothing without one.
 #include <jni.h>
 
 #include "BrowserClient.h"
@@ -7,27 +7,25 @@
 #include "JNIHelper.h"
 
 using tavrel::BrowserClient;
+using tavrel::jni::withBrowserClient;
 using tavrel::JNIHelper::toUtf16;
-using tavrel::jni::browserClientOf;
 
 extern "C" {
 
 // private native void goBack();
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_goBack(JNIEnv* env, jobject self) {
-  if (BrowserClient* client = browserClientOf(env, self))
-    client->goBack();
+  withBrowserClient(env, self, [&](const CefRefPtr<BrowserClient>& client) { client->goBack(); });
 }
 
 // private native void goForward();
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_goForward(JNIEnv* env, jobject self) {
-  if (BrowserClient* client = browserClientOf(env, self))
-    client->goForward();
+  withBrowserClient(env, self,
+                    [&](const CefRefPtr<BrowserClient>& client) { client->goForward(); });
 }
 
 // private native void stopLoad();
 JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_stopLoad(JNIEnv* env, jobject self) {
-  if (BrowserClient* client = browserClientOf(env, self))
-    client->stopLoad();
+  withBrowserClient(env, self, [&](const CefRefPtr<BrowserClient>& client) { client->stopLoad(); });
 }
 
 // private native void executeJavaScript(String code, String url, int line);
@@ -36,8 +34,9 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_executeJavaScript(JNIEnv
                                                                           jstring code,
                                                                           jstring url,
                                                                           jint line) {
-  if (BrowserClient* client = browserClientOf(env, self))
+  withBrowserClient(env, self, [&](const CefRefPtr<BrowserClient>& client) {
     client->executeJavaScript(CefString(toUtf16(env, code)), CefString(toUtf16(env, url)), line);
+  });
 }
 
 }  // extern "C"

@@ -14,8 +14,8 @@
 using tavrel::AnswerOutcome;
 using tavrel::BrowserClient;
 using tavrel::QuestionAnswer;
+using tavrel::jni::withBrowserClient;
 using tavrel::JNIHelper::toUtf16;
-using tavrel::jni::browserClientOf;
 
 namespace {
 
@@ -36,8 +36,7 @@ extern "C" {
 JNIEXPORT jboolean JNICALL Java_tarnwick_cef_jni_JNIBrowser_answerQuestion(
     JNIEnv* env, jobject self, jlong questionId, jboolean accept, jint number, jstring text,
     jobjectArray paths, jboolean keepOpen) {
-  CefRefPtr<BrowserClient> client = browserClientOf(env, self);
-  if (!client || questionId <= 0)
+  if (questionId <= 0)
     return JNI_FALSE;
   QuestionAnswer answer;
   answer.accept = accept == JNI_TRUE;
@@ -49,8 +48,11 @@ JNIEXPORT jboolean JNICALL Java_tarnwick_cef_jni_JNIBrowser_answerQuestion(
         env, static_cast<jstring>(env->GetObjectArrayElement(paths, i)));
     answer.paths.push_back(utf8Of(env, path.get()));
   }
-  const AnswerOutcome outcome = client->questions().answer(static_cast<uint64_t>(questionId),
-                                                           answer, keepOpen == JNI_TRUE);
+  AnswerOutcome outcome = AnswerOutcome::kUnknown;
+  withBrowserClient(env, self, [&](const CefRefPtr<BrowserClient>& client) {
+    outcome =
+        client->questions().answer(static_cast<uint64_t>(questionId), answer, keepOpen == JNI_TRUE);
+  });
   return outcome == AnswerOutcome::kUnknown ? JNI_FALSE : JNI_TRUE;
 }
 

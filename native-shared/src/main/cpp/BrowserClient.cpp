@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "PageText.h"
 #include "include/base/cef_logging.h"
 
 namespace tavrel {
@@ -62,12 +63,12 @@ void BrowserClient::withdrawQuestions(QuestionKind kind) {
 void BrowserClient::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                     const CefString& url) {
   if (events && isMainFrame(frame))
-    events->onAddressChange(url);
+    events->onAddressChange(pageTextForEvent(url));
 }
 
 void BrowserClient::OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) {
   if (events)
-    events->onTitleChange(title);
+    events->onTitleChange(pageTextForEvent(title));
 }
 
 bool BrowserClient::OnCursorChange(CefRefPtr<CefBrowser>, CefCursorHandle, cef_cursor_type_t type,
@@ -102,9 +103,9 @@ void BrowserClient::OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
 void BrowserClient::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                 ErrorCode errorCode, const CefString& errorText,
                                 const CefString& failedUrl) {
-  LOG(INFO) << "OnLoadError: " << errorText.ToString();
+  LOG(INFO) << "OnLoadError: " << pageTextForLog(errorText);
   if (events && isMainFrame(frame))
-    events->onLoadError(errorCode, errorText, failedUrl);
+    events->onLoadError(errorCode, pageTextForEvent(errorText), pageTextForEvent(failedUrl));
 }
 
 bool BrowserClient::isReady() {

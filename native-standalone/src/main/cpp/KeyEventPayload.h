@@ -14,9 +14,10 @@ namespace tavrel {
 // decimal numbers 0-65535. Further fields are ignored. Pure function.
 //
 // Throws before returning anything: std::invalid_argument for too few fields, a field that is not
-// a number, a type outside 0-3 or a character outside 0-65535; NumberOutOfRange for a number beyond
-// its type ("stoi argument out of range", "stoul argument out of range"). The channel answers each
-// with its message, as for the mouse commands.
+// a number, a type outside 0-3 or a character outside 0-65535 (the channel answers these with their
+// message); std::out_of_range for a number beyond its type ("stoi argument out of range", "stoul
+// argument out of range"), which the channel answers like an unknown command, as for the mouse
+// commands.
 CefKeyEvent parseKeyEventPayload(const std::string& payload);
 
 }  // namespace tavrel

@@ -26,7 +26,7 @@ int parseInt(const std::string& text) {
   } catch (const std::invalid_argument&) {
     throw std::invalid_argument("invalid stoi argument");
   } catch (const std::out_of_range&) {
-    throw NumberOutOfRange("stoi argument out of range");
+    throw std::out_of_range("stoi argument out of range");
   }
 }
 
@@ -37,7 +37,7 @@ uint32_t parseUInt32(const std::string& text) {
   while (first < text.size() && std::isspace(static_cast<unsigned char>(text[first])))
     ++first;
   if (first < text.size() && text[first] == '-')
-    throw NumberOutOfRange("stoul argument out of range");
+    throw std::out_of_range("stoul argument out of range");
   if (first < text.size() && text[first] == '+')
     throw std::invalid_argument("invalid stoul argument");
   unsigned long long value;
@@ -46,10 +46,10 @@ uint32_t parseUInt32(const std::string& text) {
   } catch (const std::invalid_argument&) {
     throw std::invalid_argument("invalid stoul argument");
   } catch (const std::out_of_range&) {
-    throw NumberOutOfRange("stoul argument out of range");
+    throw std::out_of_range("stoul argument out of range");
   }
   if (value > std::numeric_limits<uint32_t>::max())
-    throw NumberOutOfRange("stoul argument out of range");
+    throw std::out_of_range("stoul argument out of range");
   return static_cast<uint32_t>(value);
 }
 
@@ -59,7 +59,7 @@ float parseFloat(const std::string& text) {
   } catch (const std::invalid_argument&) {
     throw std::invalid_argument("invalid stof argument");
   } catch (const std::out_of_range&) {
-    throw NumberOutOfRange("stof argument out of range");
+    throw std::out_of_range("stof argument out of range");
   }
 }
 
@@ -259,9 +259,9 @@ void MessageChannel::handleRequest(const std::string& id,
     handler(payload, result);
     writeLine(">" + id + "|" + result);
     return;
-  } catch (const NumberOutOfRange& e) {
-    errorText = e.what();
   } catch (const std::out_of_range&) {
+    // Also a payload number outside its type: hosts rely on that answer being the unknown
+    // command's.
     *diagnostics << "received unknown command (no handler registered): " << command << std::endl;
     errorText = "no handler registered for command";
   } catch (const std::exception& e) {

@@ -18,8 +18,8 @@
 namespace tavrel {
 
 // A command handler: reads `payload`, leaves the body of the success response in `result` (empty on
-// entry). Failing means throwing: std::out_of_range is answered as an unknown command, any other
-// failure as an error response carrying its message.
+// entry). Failing means throwing: std::out_of_range (a number outside its type included) is
+// answered as an unknown command, any other failure as an error response carrying its message.
 using MessageHandler = std::function<void(const std::string& payload, std::string& result)>;
 
 // Pieces of `text` between occurrences of `separator`, as repeated std::getline reads them:
@@ -27,18 +27,11 @@ using MessageHandler = std::function<void(const std::string& payload, std::strin
 // empty text gives no piece.
 std::vector<std::string> splitString(const std::string& text, char separator);
 
-// A payload number outside its type. The channel answers it with its message, unlike other
-// std::out_of_range failures of a handler, which are answered as an unknown command.
-class NumberOutOfRange : public std::out_of_range {
- public:
-  using std::out_of_range::out_of_range;
-};
-
 // Payload value rules. Integers are base 10, leading white space skipped, trailing text ignored
 // ("40px" is 40). Text without a leading number throws std::invalid_argument ("invalid stoi
-// argument"), a number outside the type NumberOutOfRange ("stoi argument out of range"); likewise
-// "stoul" and "stof" in the messages of the other two. An unsigned field takes no sign: "-1" is out
-// of range, "+1" invalid.
+// argument"), a number outside the type std::out_of_range ("stoi argument out of range"), which the
+// channel answers like an unknown command, as hosts expect; likewise "stoul" and "stof" in the
+// messages of the other two. An unsigned field takes no sign: "-1" is out of range, "+1" invalid.
 int parseInt(const std::string& text);
 uint32_t parseUInt32(const std::string& text);
 float parseFloat(const std::string& text);

@@ -70,7 +70,7 @@ TEST(KeyEventPayloadTest, BadPayloadsThrowWhatTheChannelAnswers) {
     try {
       parseKeyEventPayload(c.payload);
       ADD_FAILURE() << "accepted";
-    } catch (const NumberOutOfRange& e) {
+    } catch (const std::out_of_range& e) {
       EXPECT_TRUE(c.outOfRange);
       EXPECT_EQ(std::string(e.what()), c.message);
     } catch (const std::invalid_argument& e) {

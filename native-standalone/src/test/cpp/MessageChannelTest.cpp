@@ -74,8 +74,9 @@ TEST(MessageChannelTest, ReaderAnswersEachRequestOnce) {
        ">1|t\n>2|a b \n", ""},
       {"CarriageReturnLineEndsForExit", ":1|exit\r\n:2|echo|p\n", "", ""},
       {"ProgramLinesNeverBreak", ":1|lines|\n", ">!1|a :9|evil| \n", ""},
-      {"NumberOutOfRangeIsAnsweredWithItsText", ":1|number|99999999999\n",
-       ">!1|stoi argument out of range\n", ""},
+      {"NumberOutOfRangeIsAnsweredAsUnknown", ":1|number|99999999999\n:2|echo|y\n",
+       ">!1|no handler registered for command\n>2|y\n",
+       "received unknown command (no handler registered): number\n"},
       {"ExitEndsReaderUnanswered", ":1|exit|whatever\n:2|echo|p\n", "", ""},
       {"ExitLooksAtTheCommandOnly", ":echo|exit|\n:2|echo|p\n", "", ""},
       {"ExitIsCaseSensitive", ":1|Exit|\n:2|exit |\n",
@@ -327,10 +328,10 @@ TEST(PayloadValuesTest, UnsignedSizesAreThirtyTwoBits) {
       EXPECT_STREQ(e.what(), f.second);
     }
   }
-  EXPECT_THROW(parseUInt32("4294967296"), NumberOutOfRange);
-  EXPECT_THROW(parseUInt32("-1"), NumberOutOfRange);
-  EXPECT_THROW(parseInt("99999999999"), NumberOutOfRange);
-  EXPECT_THROW(parseFloat("1e39"), NumberOutOfRange);
+  EXPECT_THROW(parseUInt32("4294967296"), std::out_of_range);
+  EXPECT_THROW(parseUInt32("-1"), std::out_of_range);
+  EXPECT_THROW(parseInt("99999999999"), std::out_of_range);
+  EXPECT_THROW(parseFloat("1e39"), std::out_of_range);
   EXPECT_THROW(parseUInt32("size"), std::invalid_argument);
 }
 

@@ -160,8 +160,9 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
        "Failed to open buffer file: " + std::system_category().message(2)},
       {"5|" + file + "|100", "browsercreate: expected 4 fields, got 3"},
       {"5|" + file + "|lots|about:blank", "invalid stoul argument"},
-      {"5|" + file + "|4294967296|about:blank", "stoul argument out of range"},
-      {"5|" + file + "|-18446744073709551615|about:blank", "stoul argument out of range"},
+      // Numbers outside their type are answered like an unknown command, as hosts expect.
+      {"5|" + file + "|4294967296|about:blank", kUnknown},
+      {"5|" + file + "|-18446744073709551615|about:blank", kUnknown},
   };
   for (const auto& c : createFailures) {
     SCOPED_TRACE(c.first);
@@ -174,7 +175,8 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
   ASSERT_TRUE(waitUntilReady("5"));
   const std::pair<const char*, const char*> inputFailures[] = {
       {"browser_evt-mousemove_5|a,2,f", "invalid stoi argument"},
-      {"browser_evt-mousemove_5|99999999999,2,f", "stoi argument out of range"},
+      {"browser_evt-mousemove_5|99999999999,2,f", kUnknown},
+      {"browser_evt-mouseclick_5|5,6,t,2147483648", kUnknown},
       {"browser_evt-mousemove_5|10,20,", "mouse move: expected 3 fields, got 2"},
       {"browser_evt-mousewheel_5|1,2,3", "mouse wheel: expected 4 fields, got 3"},
       {"browser_evt-mouseclick_5|5,6,t", "mouse click: expected 4 fields, got 3"},
@@ -184,7 +186,7 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
       {"browser_evt-key_5|3,0,65,0,f,65536,65",
        "key event: character must be a UTF-16 code unit (0-65535), got 65536"},
       {"browser_evt-key_5|3,shift,65,0,f,65,65", "invalid stoul argument"},
-      {"browser_evt-key_5|3,0,99999999999,0,f,65,65", "stoi argument out of range"},
+      {"browser_evt-key_5|3,0,99999999999,0,f,65,65", kUnknown},
   };
   for (const auto& c : inputFailures) {
     SCOPED_TRACE(c.first);
@@ -192,6 +194,11 @@ TEST_F(StandaloneProgramTest, MalformedCommandsAreRefusedAndCallNothing) {
     const size_t bar = line.find('|');
     EXPECT_EQ(failure(line.substr(0, bar), line.substr(bar + 1)), c.second);
   }
+  // An out-of-range number also writes the unknown-command line, naming the command.
+  EXPECT_TRUE(program->waitForError(
+      "received unknown command (no handler registered): browser_evt-mouseclick_5", 5s));
+  EXPECT_TRUE(
+      program->waitForError("received unknown command (no handler registered): browsercreate", 5s));
   // Only the good move and key event reached the engine.
   EXPECT_EQ(ok("browser_evt-mousemove_5", "7,8,f"), "");
   EXPECT_EQ(ok("browser_evt-key_5", "3,0,65,0,f,65,65"), "");

@@ -8,9 +8,9 @@ package tarnwick.cef;
  * but {@link #close()} throws {@link IllegalStateException} once the browser is closed. Operations
  * sent before the browser is ready are ignored by the browser, as CEF ignores them.
  *
- * <p>The history, loading, script and listener operations have defaults that refuse them with
- * {@link UnsupportedOperationException}, so implementations written without them still compile;
- * both runtimes' browsers implement them all.
+ * <p>Every operation added after the first design (keys, focus, history, loading, scripts, the
+ * listener) has a default that refuses it with {@link UnsupportedOperationException}, so
+ * implementations written without them still compile; both runtimes' browsers implement them all.
  */
 public interface Browser extends AutoCloseable {
   /** True once the runtime has created the browser (the runtime must be pumped for that). */
@@ -36,10 +36,14 @@ public interface Browser extends AutoCloseable {
    * tarnwick.cef.awt.AwtKeyEvents} converts AWT's). Give the browser the focus first ({@link
    * #setFocus}): as in CEF, a browser without it need not take typing or show a caret.
    */
-  void sendKeyEvent(KeyEvent event);
+  default void sendKeyEvent(KeyEvent event) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no sendKeyEvent");
+  }
 
   /** The view showing the browser gained ({@code true}) or lost the keyboard focus. */
-  void setFocus(boolean focus);
+  default void setFocus(boolean focus) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no setFocus");
+  }
 
   /** The view rectangle changed: the browser asks the peer's {@code getViewRect} again. */
   void wasResized();

@@ -3,9 +3,8 @@ package tarnwick.cef.standalone;
 import static java.nio.charset.StandardCharsets.UTF_8;
 
 import java.io.BufferedOutputStream;
-import java.io.BufferedReader;
 import java.io.IOException;
-import java.io.InputStreamReader;
+import java.io.InputStream;
 import java.io.OutputStream;
 import java.time.Duration;
 import java.util.ArrayDeque;
@@ -40,6 +39,15 @@ final class ProgramChannel {
 
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
   private static final int STDERR_TAIL_LINES = 40;
+  /**
+   * Longest line read from the program, in bytes without the line end; longer ones are refused
+   * (see refuseLine) and never held whole. The program's own lines stay far below it: page text in
+   * an event is capped at 64 KiB per field, and what it echoes comes from input lines it reads only
+   * up to 1 MiB.
+   */
+  static final int MAX_LINE_BYTES = 4 << 20;
+  // Longest line of standard error kept whole; longer ones keep their start. Diagnostics only.
+  private static final int STDERR_LINE_BYTES = 8 << 10;
   private static final Duration CLOSE_REQUEST_TIMEOUT = Duration.ofSeconds(5);
 
   private final Process process;
@@ -149,6 +157,9 @@ final class ProgramChannel {
       if (cause instanceof StandaloneException.ProgramEnded) {
         throw endedException();
       }
+      if (cause instanceof StandaloneException) {
+        throw new StandaloneException(cause.getMessage(), cause); // it names the request already
+      }
       throw new StandaloneException("request \"" + command + "\" failed: " + cause, cause);
     }
   }
@@ -201,11 +212,15 @@ final class ProgramChannel {
   // ---- Reader side ----
 
   private void readProgramOutput() {
-    try (BufferedReader in =
-             new BufferedReader(new InputStreamReader(process.getInputStream(), UTF_8), 1 << 16)) {
-      String line;
+    try (InputStream out = process.getInputStream()) {
+      BoundedLineReader in = new BoundedLineReader(out, MAX_LINE_BYTES);
+      BoundedLineReader.Line line;
       while ((line = in.readLine()) != null) {
-        handleLine(line);
+        if (line.tooLong()) {
+          refuseLine(line);
+        } else {
+          handleLine(line.text());
+        }
       }
     } catch (IOException e) {
       LOG.log(System.Logger.Level.DEBUG, "reading tavrel-standalone's output failed", e);
@@ -246,6 +261,43 @@ final class ProgramChannel {
       completeRequest(rest.substring(0, idEnd), isError, rest.substring(idEnd + 1));
     } else {
       LOG.log(System.Logger.Level.WARNING, "unexpected line from tavrel-standalone: " + line);
+    }
+  }
+
+  /**
+   * A line over MAX_LINE_BYTES: nothing of it is handled. A request of the program whose id could be
+   * read is answered with an error (its sender stops waiting); a response fails the request of its id
+   * with an exception saying so.
+   */
+  private void refuseLine(BoundedLineReader.Line line) {
+    String refused = "line longer than " + MAX_LINE_BYTES + " bytes refused";
+    String head = line.text();
+    LOG.log(System.Logger.Level.WARNING, "tavrel-standalone sent a " + line.bytes()
+        + "-byte line, longer than " + MAX_LINE_BYTES + " bytes; refused: "
+        + head.substring(0, Math.min(head.length(), 80)) + "...");
+    String trimmed = head.stripLeading();
+    if (trimmed.isEmpty()) {
+      return;
+    }
+    char kind = trimmed.charAt(0);
+    String rest = trimmed.substring(1);
+    if (kind == '>' && rest.startsWith("!")) {
+      rest = rest.substring(1);
+    }
+    int idEnd = rest.indexOf('|');
+    if (idEnd < 0) {
+      return; // the id itself is cut: nothing to answer
+    }
+    String id = rest.substring(0, idEnd);
+    if (kind == ':') {
+      answer(id, true, refused);
+    } else if (kind == '>') {
+      Pending call = pending.remove(id);
+      if (call != null) {
+        call.answer.completeExceptionally(new StandaloneException(
+            "the answer of tavrel-standalone to \"" + call.command + "\" was a " + line.bytes()
+                + "-byte " + refused));
+      }
     }
   }
 
@@ -292,10 +344,13 @@ final class ProgramChannel {
   }
 
   private void drainStderr() {
-    try (BufferedReader in =
-             new BufferedReader(new InputStreamReader(process.getErrorStream(), UTF_8))) {
-      String line;
-      while ((line = in.readLine()) != null) {
+    try (InputStream err = process.getErrorStream()) {
+      BoundedLineReader in = new BoundedLineReader(err, STDERR_LINE_BYTES);
+      BoundedLineReader.Line read;
+      while ((read = in.readLine()) != null) {
+        String line = read.tooLong()
+            ? read.text() + "... (cut, " + read.bytes() + " bytes)"
+            : read.text();
         synchronized (stderrTail) {
           if (stderrTail.size() == STDERR_TAIL_LINES) {
             stderrTail.removeFirst();

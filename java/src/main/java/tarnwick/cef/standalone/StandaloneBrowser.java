@@ -189,7 +189,11 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     send("browser_execute-js_", payload);
   }
 
-  /** Subscribes to every page event when a listener comes, to none when it goes. */
+  /**
+   * Subscribes to every page event when a listener comes, to none when it goes. When that request
+   * fails (the program refuses it or is gone) the exception is thrown and the earlier listener and
+   * subscription stay as they were.
+   */
   @Override
   public void setListener(BrowserListener newListener) {
     if (closed.get()) {
@@ -197,11 +201,12 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     }
     synchronized (listenerLock) {
       boolean had = listener != null;
-      listener = newListener;
       if (had != (newListener != null)) {
+        // First the program, then this side: a failure leaves both as they were.
         checkUsableForSubscribe();
         subscribe(newListener != null);
       }
+      listener = newListener;
     }
   }
 

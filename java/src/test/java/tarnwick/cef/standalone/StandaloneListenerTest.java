@@ -1,0 +1,86 @@
+package tarnwick.cef.standalone;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import tarnwick.cef.testing.RecordingListener;
+import tarnwick.cef.testing.TestPeer;
+import tarnwick.cef.testing.Waits;
+
+/** Listener changes of a standalone browser against a fake program that can refuse subscriptions. */
+class StandaloneListenerTest {
+  @TempDir Path temp;
+
+  /**
+   * A program that answers everything with an empty body, except: "browser_subscribe_" is refused
+   * while "fake_refuse" is on, and "fake_title" with a browser id sends that browser a title event.
+   */
+  private StandaloneHost startFakeProgram() throws Exception {
+    Path program = temp.resolve("fake-program");
+    String script = String.join("\n",
+        "#!/bin/sh",
+        "refuse=0",
+        "while IFS= read -r line; do",
+        "  case \"$line\" in :*) ;; *) continue ;; esac",
+        "  rest=${line#:}; id=${rest%%\"|\"*}; rest=${rest#*\"|\"}",
+        "  cmd=${rest%%\"|\"*}; payload=${rest#*\"|\"}",
+        "  case \"$cmd\" in",
+        "    fake_refuse) refuse=1; echo \">$id|\" ;;",
+        "    fake_accept) refuse=0; echo \">$id|\" ;;",
+        "    browser_subscribe_*)",
+        "      if [ $refuse = 1 ]; then echo \">!$id|no handler registered for command\";",
+        "      else echo \">$id|\"; fi ;;",
+        "    fake_title)",
+        "      echo \">$id|\"",
+        "      echo \":9$id|browser_onTitleChange_$payload|title of $payload\" ;;",
+        "    exit) exit 0 ;;",
+        "    *) echo \">$id|\" ;;",
+        "  esac",
+        "done",
+        "");
+    Files.writeString(program, script, StandardCharsets.UTF_8);
+    program.toFile().setExecutable(true);
+    Path extractionDir = Files.createDirectories(temp.resolve("cef"));
+    return new StandaloneHost.Options(Waits.dist()).extractionDir(extractionDir).program(program)
+        .start();
+  }
+
+  @Test
+  void aRefusedSubscriptionKeepsTheEarlierListener() throws Exception {
+    try (StandaloneHost host = startFakeProgram()) {
+      StandaloneBrowser subscribed = host.createBrowser("about:blank", new TestPeer(8, 8));
+      StandaloneBrowser unsubscribed = host.createBrowser("about:blank", new TestPeer(8, 8));
+      RecordingListener kept = new RecordingListener();
+      RecordingListener refused = new RecordingListener();
+      subscribed.setListener(kept);
+
+      host.request("fake_refuse", "");
+      // Removing the listener fails: it stays, and so does the program's subscription.
+      assertThrows(StandaloneException.ErrorResponse.class, () -> subscribed.setListener(null));
+      // Adding one fails: the browser stays without a listener.
+      assertThrows(StandaloneException.ErrorResponse.class,
+          () -> unsubscribed.setListener(refused));
+
+      // Events are answered in order on one thread: once the second is delivered, the first was
+      // handled too.
+      host.request("fake_title", unsubscribed.id());
+      host.request("fake_title", subscribed.id());
+      Waits.until("the kept listener's event", () -> !kept.events().isEmpty());
+      assertEquals(List.of("title title of " + subscribed.id()), kept.events());
+      assertEquals(List.of(), refused.events());
+
+      // The refused listener was not taken: setting it again subscribes (and now succeeds).
+      host.request("fake_accept", "");
+      unsubscribed.setListener(refused);
+      host.request("fake_title", unsubscribed.id());
+      Waits.until("the new listener's event", () -> !refused.events().isEmpty());
+      assertEquals(List.of("title title of " + unsubscribed.id()), refused.events());
+    }
+  }
+}
