@@ -102,6 +102,7 @@ void ViewCore::leavePage(bool isReload, std::function<void()> leave) {
                                core->requestPaint();
                              }
                            });
+  requestPaint();
 }
 
 void ViewCore::executeJavaScript(const std::string& code) {
