@@ -31,6 +31,13 @@ CefRefPtr<BrowserClient> browserClientOf(JNIEnv* env, jobject self);
 // null (with the WARNING above) when the handle is not live, so closing twice is harmless.
 CefRefPtr<BrowserClient> unregisterBrowser(JNIEnv* env, jobject self);
 
+// Popup browsers: a client made for a popup the application lets open waits under its handle until
+// the opener's OnBeforePopup hands it to CEF. `markPopupClient` enters a registered handle as
+// waiting; `takePopupClient` takes it out (null, with a WARNING, for a handle that does not wait:
+// a handle serves one popup once, and never a browser made by createBrowser).
+void markPopupClient(jlong handle);
+CefRefPtr<BrowserClient> takePopupClient(jlong handle);
+
 }  // namespace jni
 }  // namespace tavrel
 
