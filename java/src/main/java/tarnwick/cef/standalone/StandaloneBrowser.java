@@ -3,13 +3,16 @@ package tarnwick.cef.standalone;
 import java.nio.ByteBuffer;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.Map;
 import java.util.Objects;
+import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
+import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
 import tarnwick.cef.QuestionAnswerer;
@@ -36,7 +39,7 @@ import tarnwick.cef.ScreenInfo;
 public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
-  static final String ALL_EVENTS = "load,title,address,cursor";
+  static final String ALL_EVENTS = "load,title,address,cursor,jsdialog,newwindow";
 
   private final StandaloneHost host;
   private final String id;
@@ -56,6 +59,10 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final Object listenerLock = new Object();
   // Open once the initial subscription has been sent (or there was none to send).
   private final CountDownLatch initialSubscription;
+  // The dialogs the listener took and that are still open, by question id.
+  final Map<Long, JSDialogCallback> dialogs = new ConcurrentHashMap<>();
+  // onBeforeClose has been delivered to the listener.
+  private final AtomicBoolean closeTold = new AtomicBoolean();
 
   /** {@code listener} (may be null) is the listener from creation on; see the class comment. */
   StandaloneBrowser(StandaloneHost host, String id, RenderHandlerPeer peer, FrameBufferFile buffer,
@@ -184,6 +191,53 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     }
   }
 
+  StandaloneHost host() {
+    return host;
+  }
+
+  /** The listener now, or null (callback thread). */
+  BrowserListener listener() {
+    return listener;
+  }
+
+  /** A popup's listener: the program subscribed the popup itself, so nothing is sent. */
+  void adoptListener(BrowserListener popupListener) {
+    listener = popupListener;
+  }
+
+  /**
+   * Tells the listener the browser closes, once: from {@link #close()} on the calling thread, or
+   * when the page closed its window, on the callback thread. Open dialogs are withdrawn.
+   */
+  void tellClosed() {
+    if (!closeTold.compareAndSet(false, true)) {
+      return;
+    }
+    for (JSDialogCallback callback : dialogs.values()) {
+      callback.withdraw();
+    }
+    dialogs.clear();
+    BrowserListener current = listener;
+    if (current != null) {
+      try {
+        current.onBeforeClose(this);
+      } catch (RuntimeException e) {
+        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforeClose", e);
+      }
+    }
+  }
+
+  /** The page closed its window (callback thread): the listener hears it, the id is given back. */
+  void closedByPage() {
+    if (!closed.compareAndSet(false, true)) {
+      return;
+    }
+    tellClosed();
+    if (!host.runInBackground(this::release)) {
+      release();
+    }
+  }
+
   /** The host: the initial subscription has been sent, or failed; answers may go out now. */
   void initialSubscriptionDone() {
     initialSubscription.countDown();
@@ -203,6 +257,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     if (!closed.compareAndSet(false, true)) {
       return;
     }
+    tellClosed();
     if (host.isClosing()) {
       release(); // the program's runtime shuts down next and closes what it has created
       return;
@@ -358,7 +413,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onCursorChange_":
         return "";
       default:
-        return null;
+        return DialogRequests.closedAnswer(prefix);
     }
   }
 
