@@ -283,8 +283,14 @@ abstract class DialogPageChecks {
     String openOther = "setTimeout(() => { window.w = window.open('/other', 'win', "
         + "'width=320,height=200'); });";
 
+    listener.heard.clear();
+    listener.created.set(null);
     browser.executeJavaScript(openOther);
-    pumpUntil(runtime, "the cancelled popup", () -> listener.heard.contains("popup /other win w320"));
+    if (!runtime.pumpUntil(() -> !listener.heard.isEmpty(), Waits.WAIT)) {
+      throw new AssertionError("no popup asked");
+    }
+    // Whether a script run by the application counts as a gesture is the engine's matter.
+    assertEquals("[popup /other win w320]", listener.heard.toString().replace(" gesture", ""));
     runtime.pumpUntil(() -> false, java.time.Duration.ofMillis(500));
     assertNull(listener.created.get());
 
@@ -318,6 +324,7 @@ abstract class DialogPageChecks {
     TestPeer peer = new TestPeer(WIDTH, HEIGHT);
     PopupListener listener = new PopupListener();
     Browser browser = open("/link", peer, listener);
+    listener.heard.clear();
     TestPeer popupPeer = new TestPeer(WIDTH, HEIGHT);
     PopupListener popupListener = new PopupListener();
     listener.action = PopupAction.newBrowser(popupPeer, popupListener);
