@@ -283,7 +283,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /** The host closes: closes this browser whatever its state, without waiting for it. */
   void closeForShutdown() {
-    closed.set(true);
+    if (!closed.getAndSet(true)) {
+      tellClosed();
+    }
     release();
   }
 

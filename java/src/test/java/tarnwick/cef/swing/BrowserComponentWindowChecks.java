@@ -32,6 +32,17 @@ import tarnwick.cef.testing.Waits;
 class BrowserComponentWindowChecks {
   @TempDir Path extractionDir;
 
+  // The popup window showing now, or null (event thread).
+  private static JFrame popupFrame() {
+    for (Window window : Window.getWindows()) {
+      if (window instanceof JFrame && window.isShowing()
+          && "tavrel.popup".equals(window.getName())) {
+        return (JFrame) window;
+      }
+    }
+    return null;
+  }
+
   // The OK button of the JavaScript dialog showing now, or null (event thread).
   private static AbstractButton okButton() {
     for (Window window : Window.getWindows()) {
@@ -116,6 +127,18 @@ class BrowserComponentWindowChecks {
         robot.mouseRelease(InputEvent.BUTTON1_DOWN_MASK);
         pumpUntil(runtime, "the page after its alert",
             () -> onEdt(() -> frame.getTitle().equals("answered") && okButton() == null));
+
+        // A window the page opens becomes a window of its own, sized as asked; the page's
+        // window.close() closes it.
+        view.executeJavaScript(
+            "setTimeout(() => { window.open('/second', 'w', 'width=300,height=200'); });");
+        pumpUntil(runtime, "the popup's window", () -> onEdt(() -> popupFrame() != null));
+        BrowserComponent popup =
+            onEdt(() -> (BrowserComponent) popupFrame().getContentPane().getComponent(0));
+        assertEquals(new Dimension(300, 200), onEdt(popup::getSize));
+        pumpUntil(runtime, "the popup painted", () -> popup.frameCount() > 0);
+        popup.executeJavaScript("window.close();");
+        pumpUntil(runtime, "the popup's window closed", () -> onEdt(() -> popupFrame() == null));
       } finally {
         onEdt(() -> {
           frame.dispose();
