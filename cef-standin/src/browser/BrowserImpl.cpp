@@ -14,13 +14,14 @@ BrowserImpl::BrowserImpl(int identifier, CefRefPtr<CefClient> client)
 
 BrowserImpl::~BrowserImpl() = default;
 
-void BrowserImpl::attachView(std::unique_ptr<EngineView> newView, const std::string& initialUrl) {
+void BrowserImpl::attachView(std::unique_ptr<EngineView> newView, const std::string& initialUrl,
+                             bool navigate) {
   view = std::move(newView);
   {
     std::lock_guard<std::mutex> lock(mutex);
     url = initialUrl;
   }
-  if (view && !closed)
+  if (view && !closed && navigate)
     view->navigate(initialUrl);
 }
 

@@ -33,8 +33,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   BrowserImpl(const BrowserImpl&) = delete;
   BrowserImpl& operator=(const BrowserImpl&) = delete;
 
-  // UI thread: gives the browser its page and loads `url` into it.
-  void attachView(std::unique_ptr<EngineView> view, const std::string& url);
+  // UI thread: gives the browser its page and loads `url` into it (with `navigate`; a popup's page
+  // loads it on its own).
+  void attachView(std::unique_ptr<EngineView> view, const std::string& url, bool navigate = true);
   // UI thread: closes the page, tells the client (OnBeforeClose), releases the client and leaves
   // the registry. Does nothing the second time.
   void closeNow();
@@ -97,8 +98,18 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void addressChange(const std::string& newUrl) override;
   void titleChange(const std::string& title) override;
   void cursorChange(cef_cursor_type_t type) override;
+  // Dialogs, popups and closes by the page (BrowserDialogs.cpp): the client's JavaScript dialog
+  // and life-span handlers decide.
+  void jsDialog(cef_jsdialog_type_t type, const std::string& originUrl, const std::string& message,
+                const std::string& defaultPrompt, DialogAnswer answer) override;
+  void beforeUnloadDialog(const std::string& message, bool isReload, DialogAnswer answer) override;
+  void resetDialogState() override;
+  bool popupRequested(const PopupRequest& request, PopupViewFactory adopt) override;
+  void closeRequested() override;
 
  private:
+  CefRefPtr<CefJSDialogHandler> jsDialogHandler();
+  CefRefPtr<CefLifeSpanHandler> lifeSpanHandler();
   // Any thread: runs `action` on the page in a UI task unless the browser is closed by then.
   void postToView(std::function<void(EngineView&)> action);
   CefRefPtr<CefClient> client();
@@ -148,6 +159,11 @@ class FrameImpl : public CefFrame {
 // The open browsers, by identifier. UI thread only.
 void registerBrowser(CefRefPtr<BrowserImpl> browser);
 void unregisterBrowser(int identifier);
+// UI thread: creates the browser of a popup for `client` (Browsers.cpp): registered, told to the
+// client (OnAfterCreated), its page made by `adopt`. False when no page could be made (the browser
+// is then closed again, with OnBeforeClose).
+bool createPopupBrowser(CefRefPtr<CefClient> client, const std::string& url,
+                        const ViewHost::PopupViewFactory& adopt);
 
 }  // namespace cefstandin
 

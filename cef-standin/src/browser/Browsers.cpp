@@ -67,6 +67,26 @@ void unregisterBrowser(int identifier) {
   browsers.erase(it);
 }
 
+bool createPopupBrowser(CefRefPtr<CefClient> client, const std::string& url,
+                        const ViewHost::PopupViewFactory& adopt) {
+  CefRefPtr<BrowserImpl> browser = new BrowserImpl(nextIdentifier.fetch_add(1), client);
+  registerBrowser(browser);
+  if (CefRefPtr<CefLifeSpanHandler> lifeSpan = client->GetLifeSpanHandler())
+    lifeSpan->OnAfterCreated(browser.get());
+  std::unique_ptr<EngineView> view;
+  try {
+    view = adopt(*browser);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "no page for popup browser " << browser->GetIdentifier() << ": " << e.what();
+  }
+  if (!view) {
+    browser->closeNow();
+    return false;
+  }
+  browser->attachView(std::move(view), url, false);
+  return true;
+}
+
 void closeAllBrowsers() {
   // One at a time from the front: a close may run client code, which must not find the registry
   // being iterated.

@@ -39,18 +39,25 @@ void ChromiumPage::start() {
   readGeometry();
   std::shared_ptr<DevToolsConnection> connection = context->connection;
   std::shared_ptr<FrameStream> stream = frames;
-  openPageTarget(
-      connection, context->targetRoutes, viewportWidth, viewportHeight, pulled,
-      [weak, connection, stream, current](const std::string& session) {
-        return eventRouter(weak, connection, stream, session, current);
-      },
-      [weak, current](const std::string& targetId, const std::string& sessionId) {
-        auto page = weak.lock();
-        if (!page || page->closed || page->generation != current)
-          return false;
-        page->attached(targetId, sessionId);
-        return true;
-      });
+  SessionRouter router = [weak, connection, stream, current](const std::string& session) {
+    return eventRouter(weak, connection, stream, session, current);
+  };
+  TargetAttached onAttached = [weak, current](const std::string& targetId,
+                                              const std::string& sessionId) {
+    auto page = weak.lock();
+    if (!page || page->closed || page->generation != current)
+      return false;
+    page->attached(targetId, sessionId);
+    return true;
+  };
+  if (!adoptedTarget.empty()) {
+    // A popup's target exists already; a restart makes a fresh one like any page's.
+    attachPageTarget(connection, context->targetRoutes, adoptedTarget, router, onAttached);
+    adoptedTarget.clear();
+    return;
+  }
+  openPageTarget(connection, context->targetRoutes, viewportWidth, viewportHeight, pulled, router,
+                 onAttached);
 }
 
 void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {

@@ -59,6 +59,10 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
 
   // Creates the target and attaches to it; commands wait in `waiting` until the session is ready.
   void start();
+  // Instead of start(): shows the existing page target `target` (a popup a browser took) and loads
+  // `popupUrl` into it again once attached, so its load events and the page reporter are in place
+  // (the page keeps its opener). PagePopups.cpp.
+  void adopt(const std::string& target, const std::string& popupUrl);
 
   // EngineView operations (UI thread):
   void navigate(const std::string& newUrl);
@@ -128,6 +132,12 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
       const std::string& sessionId,
       uint64_t generation);
   void crashed();
+  // Dialogs (PageDialogs.cpp): a JavaScript dialog or leave-page question opened; one closed.
+  void dialogOpening(const nlohmann::json& params);
+  void dialogClosed();
+  // Popups (PagePopups.cpp): a window the page is about to open, and the target it became.
+  void windowOpening(const nlohmann::json& params);
+  void popupCreated(const nlohmann::json& targetInfo);
   void handleEvent(const std::string& method, const nlohmann::json& params);
   void setLoading(bool value);
   bool isMainFrame(const nlohmann::json& params) const;
@@ -160,6 +170,13 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void cursorReported(const std::string& css);
 
   ViewHost* host;  // null once closed
+  // Counts dialogs: an answer for an older one (closed meanwhile by a navigation) is not sent.
+  uint64_t dialogGeneration = 0;
+  bool dialogOpen = false;
+  // Page.windowOpen events whose target has not come yet (oldest first, a few at most).
+  std::vector<nlohmann::json> windowsOpening;
+  // Set by adopt(): start() attaches to this target instead of creating one.
+  std::string adoptedTarget;
 
   // Only on the UI thread.
   std::shared_ptr<const EngineContext> context;

@@ -121,12 +121,17 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
       failed(stringField(params, "requestId"), errorText, failedUrl);
     }
   } else if (method == "Page.javascriptDialogOpening") {
-    // Nothing here can show a dialog, and an open one would stall the page: alerts, confirms and
-    // prompts are dismissed, a leave-page question lets the navigation go on.
-    bool leaving = stringField(params, "type") == "beforeunload";
-    VLOG(1) << "chromium engine: JavaScript dialog dismissed: "
-            << logText(stringField(params, "message"));
-    sendOnSession("Page.handleJavaScriptDialog", {{"accept", leaving}});
+    dialogOpening(params);
+  } else if (method == "Page.javascriptDialogClosed") {
+    dialogClosed();
+  } else if (method == "Page.windowOpen") {
+    windowOpening(params);
+  } else if (method == "Target.targetCreated") {
+    popupCreated(params.value("targetInfo", json::object()));
+  } else if (method == "Target.targetDestroyed") {
+    // The page closed its own window; the browser asks its client and closes.
+    if (host)
+      host->closeRequested();
   } else if (method == "Inspector.targetCrashed") {
     crashed();
   }

@@ -66,6 +66,28 @@ void TargetInfoRoutes::dispatch(const std::string& method, const json& params) {
   handler(method, params);
 }
 
+bool TargetInfoRoutes::dispatchTo(const std::string& targetId, const std::string& method,
+                                  const json& params) {
+  DevToolsConnection::EventHandler handler;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = routes.find(targetId);
+    if (it == routes.end())
+      return false;
+    handler = it->second;
+  }
+  handler(method, params);
+  return true;
+}
+
+void attachPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
+                      const std::shared_ptr<TargetInfoRoutes>& routes,
+                      const std::string& targetId,
+                      SessionRouter router,
+                      TargetAttached attached) {
+  attach(connection, routes, targetId, std::move(router), std::move(attached));
+}
+
 void watchBrowserTarget(DevToolsConnection& connection, std::shared_ptr<TargetInfoRoutes> routes) {
   // The handler belongs to the connection and runs on its reader thread, so the reference cannot
   // outlive what it points to.
@@ -76,15 +98,20 @@ void watchBrowserTarget(DevToolsConnection& connection, std::shared_ptr<TargetIn
     } else if (method == "Target.targetCrashed") {
       LOG(ERROR) << "chromium engine: page " << stringField(params, "targetId") << " crashed";
     } else if (method == "Target.targetCreated") {
-      // A page opened by one of ours (window.open, target=_blank) has no browser to show it and
-      // nobody who could close it; close it at once instead of letting it run unseen.
+      // A page opened by one of ours (window.open, target=_blank): its opener's browser asks its
+      // client whether a browser takes it. One whose opener is gone is closed at once instead
+      // of running unseen.
       const json info = params.value("targetInfo", json::object());
-      if (stringField(info, "type") == "page" && !stringField(info, "openerId").empty()) {
+      const std::string opener = stringField(info, "openerId");
+      if (stringField(info, "type") == "page" && !opener.empty() &&
+          !routes->dispatchTo(opener, method, params)) {
         LOG(WARNING) << "chromium engine: closing popup page " << stringField(info, "targetId")
-                     << " opened by page " << stringField(info, "openerId")
-                     << " (windowless browsers show no popups)";
+                     << " opened by page " << opener << " (no browser shows its opener)";
         self->send("Target.closeTarget", {{"targetId", stringField(info, "targetId")}});
       }
+    } else if (method == "Target.targetDestroyed") {
+      // A page closed by its own window.close() (our own closes stop routing first).
+      routes->dispatchTo(stringField(params, "targetId"), method, params);
     }
   });
 }

@@ -23,15 +23,19 @@ class TargetInfoRoutes {
   void remove(const std::string& targetId);
   // Hands the event to the route of its targetInfo.targetId, if there is one.
   void dispatch(const std::string& method, const nlohmann::json& params);
+  // Hands the event to the route of `targetId`; false when there is none.
+  bool dispatchTo(const std::string& targetId, const std::string& method,
+                  const nlohmann::json& params);
 
  private:
   std::mutex lock;
   std::map<std::string, DevToolsConnection::EventHandler> routes;
 };
 
-// Routes the browser target's events of `connection`: pages opened by a page (popups) are closed
-// at once, crashes are logged, target info changes go to `routes`. The route lives as long as the
-// connection.
+// Routes the browser target's events of `connection`: a page opened by one of ours (a popup) goes
+// to its opener's route as Target.targetCreated (closed at once when the opener has none), a
+// target's destruction to its own route, crashes are logged, target info changes go to `routes`.
+// The route lives as long as the connection.
 void watchBrowserTarget(DevToolsConnection& connection, std::shared_ptr<TargetInfoRoutes> routes);
 
 // Chromium may open a blank page of its own at start; browsers create their own targets. Waits
@@ -56,6 +60,14 @@ void openPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
                     bool beginFrameControl,
                     SessionRouter router,
                     TargetAttached attached);
+
+// Attaches to the existing page target `targetId` (a popup) as openPageTarget attaches to the one
+// it creates.
+void attachPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
+                      const std::shared_ptr<TargetInfoRoutes>& routes,
+                      const std::string& targetId,
+                      SessionRouter router,
+                      TargetAttached attached);
 
 // Stops routing the session's events and closes the target; empty ids are skipped.
 void closePageTarget(DevToolsConnection& connection,

@@ -3,6 +3,7 @@
 #define TAVREL_STANDIN_ENGINE_ENGINE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "include/internal/cef_types_wrappers.h"
 
 namespace cefstandin {
+
+class EngineView;
 
 // What a page may ask of, and report to, the browser that shows it. Implemented by the browser;
 // every method runs on the UI thread and may call into the client's handlers.
@@ -52,6 +55,41 @@ class ViewHost {
   virtual void titleChange(const std::string& title) = 0;
   // The cursor over the view; engines call this only when the type changes.
   virtual void cursorChange(cef_cursor_type_t type) = 0;
+
+  // What a page asks of the person in front of it, and the windows it opens and closes (the
+  // client's JavaScript dialog and life-span handlers answer).
+
+  // How a dialog ends: OK (true) or Cancel, and a prompt's text. Called at most once, on the UI
+  // thread, now or later; after the view is closed or the dialog reset it may still be called and
+  // must then do nothing.
+  using DialogAnswer = std::function<void(bool success, const std::string& userInput)>;
+  // The page opened an alert, confirm or prompt and waits for `answer`. Without a client that takes
+  // it, the dialog is dismissed as a windowless browser does: an alert acknowledged, a confirm or
+  // prompt cancelled (answer called before this returns).
+  virtual void jsDialog(cef_jsdialog_type_t type, const std::string& originUrl,
+                        const std::string& message, const std::string& defaultPrompt,
+                        DialogAnswer answer) = 0;
+  // The page's beforeunload handler asks whether to leave; success leaves. Without a client that
+  // takes it the page is left (answer(true) before this returns).
+  virtual void beforeUnloadDialog(const std::string& message, bool isReload,
+                                  DialogAnswer answer) = 0;
+  // The dialogs still open are gone (navigation, close): their answers no longer count.
+  virtual void resetDialogState() = 0;
+
+  // A page asks for a new window. `adopt` makes the engine view of the new window for the
+  // browser that is to show it (its host); the view starts its load itself. Returns whether a
+  // browser took the window: when false, the engine drops it.
+  struct PopupRequest {
+    std::string targetUrl;
+    std::string targetFrameName;
+    cef_window_open_disposition_t disposition = CEF_WOD_NEW_FOREGROUND_TAB;
+    bool userGesture = false;
+    CefPopupFeatures features;
+  };
+  using PopupViewFactory = std::function<std::unique_ptr<EngineView>(ViewHost& host)>;
+  virtual bool popupRequested(const PopupRequest& request, PopupViewFactory adopt) = 0;
+  // The page closed its own window (window.close()); the browser asks its client and closes.
+  virtual void closeRequested() = 0;
 };
 
 // The page of one browser inside an engine. Created, called and destroyed on the UI thread. After

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Runtime.h"
 #include "engine/SyntheticView.h"
 
 namespace cefstandin {
@@ -82,12 +83,13 @@ class SyntheticView : public EngineView {
     if (core)
       core->stopLoad();
   }
-  void executeJavaScript(const std::string&, const std::string&, int) override {
+  void executeJavaScript(const std::string& code, const std::string&, int) override {
     if (core)
-      core->executeJavaScript();
+      core->executeJavaScript(code);
   }
 
   std::string url() const override { return core ? core->currentUrl() : std::string(); }
+  std::shared_ptr<ViewCore> viewCore() const { return core; }
   bool isLoading() const override { return core && core->isLoading(); }
 
   void close() override {
@@ -113,6 +115,23 @@ class SyntheticEngine : public Engine {
 };
 
 }  // namespace
+
+std::unique_ptr<EngineView> makePopupView(ViewHost& host, std::weak_ptr<ViewCore> openerView,
+                                          const std::string& url) {
+  auto view = std::make_unique<SyntheticView>(host);
+  std::shared_ptr<ViewCore> core = view->viewCore();
+  core->setOpener(std::move(openerView));
+  // The host attaches the view after this returns; the page loads once it has.
+  std::weak_ptr<ViewCore> weak = core;
+  postUiTask([weak, url] {
+    if (std::shared_ptr<ViewCore> popup = weak.lock()) {
+      if (popup->attached())
+        popup->navigate(url);
+    }
+  });
+  return view;
+}
+
 }  // namespace synthetic
 
 std::unique_ptr<Engine> createSyntheticEngine(const EngineConfig&) {

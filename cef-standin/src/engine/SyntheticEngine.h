@@ -54,7 +54,27 @@
 // y >= h / 2 a text field (CT_IBEAM); the rest plain page (CT_POINTER). OnCursorChange reports a
 // region's type when it differs from the last one reported (a new view starts at CT_POINTER).
 //
-// Scripts. executeJavaScript() runs nothing; it is counted in the data row.
+// Scripts. executeJavaScript() runs nothing but the page scripts below; every script is counted in
+// the data row.
+//
+// Dialogs and windows. A script whose whole text starts with one of these prefixes acts as the page
+// would (texts are UTF-8, "|" separates fields):
+//   "alert:<message>", "confirm:<message>", "prompt:<message>|<default>": opens that dialog (origin:
+//     the view's URL). While it is open kSlotDialogOpen is 1 and a second dialog script is ignored.
+//     Its answer counts in kSlotDialogsAnswered, kSlotLastDialogSuccess and
+//     kSlotLastDialogInputHash; a load while it is open drops it (the dialog state is reset, a
+//     later answer is ignored). Dismissed without a handler: alert OK, confirm and prompt Cancel.
+//   "beforeunload:<message>": arms a leave-page question. The next navigate(), reload(), goBack() or
+//     goForward() asks it first (is_reload for reload()); OK goes on with that load, Cancel stays,
+//     counted in kSlotLeavePagesRefused. Every load disarms it.
+//   "open:<url>|<frameName>|<t: user gesture>|<x,y,width,height>": asks for a new window (the last
+//     three fields optional; with features the disposition is CEF_WOD_NEW_POPUP, else
+//     CEF_WOD_NEW_FOREGROUND_TAB). A browser that takes it gets a synthetic view loading <url>
+//     whose opener is this view; kSlotPopupsTaken counts them.
+//   "post:<text>": a page opened by another posts <text> to its opener (kSlotMessagesReceived,
+//     kSlotLastMessageHash there); nothing without a living opener.
+//   "close:": window.close(). Only a page opened by another may close its window (the browser asks
+//     DoClose, then closes); elsewhere it is ignored, as browsers do.
 //
 // Load failures: an unparsable URL (empty, no scheme, a
 // hierarchical scheme such as http without a host) fails with ERR_INVALID_URL
@@ -121,7 +141,16 @@ enum DataSlot : int {
   kSlotHistoryIndex = 33,   // index of the current history entry (-1 before the first load)
   kSlotHistoryLength = 34,  // entries in the history
   kSlotCursor = 35,         // the cursor type last reported (CT_POINTER at first)
-  kSlotCount = 36,
+  // Page scripts (see "Dialogs and windows" above).
+  kSlotDialogsAnswered = 36,      // dialogs (alert, confirm, prompt) answered
+  kSlotLastDialogSuccess = 37,    // 1 when the last answered dialog got OK, else 0
+  kSlotLastDialogInputHash = 38,  // fnv1a32 of its UTF-8 user input (the empty text's hash too)
+  kSlotLeavePagesRefused = 39,    // leave-page questions answered "stay"
+  kSlotPopupsTaken = 40,          // windows the page opened that a browser took
+  kSlotMessagesReceived = 41,     // messages posted to this page by pages it opened
+  kSlotLastMessageHash = 42,      // fnv1a32 of the last one's UTF-8 text
+  kSlotDialogOpen = 43,           // 1 while a dialog or leave-page question waits, else 0
+  kSlotCount = 44,
 };
 
 inline uint32_t fnv1a32(const std::string& text) {

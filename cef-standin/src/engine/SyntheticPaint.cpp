@@ -121,7 +121,7 @@ int64_t ViewCore::slotValue(int slot) const {
     case kSlotCursor:
       return cursor;
     default:
-      return 0;
+      return pageScriptSlotValue(slot);
   }
 }
 

@@ -65,6 +65,14 @@ void ViewCore::askGeometry() {
 }
 
 void ViewCore::navigate(const std::string& newUrl) {
+  if (leavePageArmed) {
+    std::weak_ptr<ViewCore> weak = weak_from_this();
+    leavePage(false, [weak, newUrl] {
+      if (std::shared_ptr<ViewCore> core = weak.lock())
+        core->navigate(newUrl);
+    });
+    return;
+  }
   history.resize(static_cast<size_t>(historyIndex + 1));
   history.push_back(newUrl);
   historyIndex = static_cast<int64_t>(history.size()) - 1;
@@ -83,6 +91,14 @@ void ViewCore::goForward() {
 }
 
 void ViewCore::goTo(int64_t index) {
+  if (leavePageArmed) {
+    std::weak_ptr<ViewCore> weak = weak_from_this();
+    leavePage(false, [weak, index] {
+      if (std::shared_ptr<ViewCore> core = weak.lock())
+        core->goTo(index);
+    });
+    return;
+  }
   historyIndex = index;
   url = history[static_cast<size_t>(index)];
   load(static_cast<cef_transition_type_t>(TT_EXPLICIT | TT_FORWARD_BACK_FLAG));
@@ -93,12 +109,15 @@ void ViewCore::stopLoad() {
   requestPaint();
 }
 
-void ViewCore::executeJavaScript() {
-  ++scripts;
-  requestPaint();
-}
-
 void ViewCore::reload(bool ignoreCache) {
+  if (leavePageArmed) {
+    std::weak_ptr<ViewCore> weak = weak_from_this();
+    leavePage(true, [weak, ignoreCache] {
+      if (std::shared_ptr<ViewCore> core = weak.lock())
+        core->reload(ignoreCache);
+    });
+    return;
+  }
   ++(ignoreCache ? reloadsIgnoringCache : reloads);
   load(TT_RELOAD);
 }
@@ -110,6 +129,9 @@ void ViewCore::load(cef_transition_type_t transition) {
   // The URL as it is now: a handler may navigate again from inside a callback.
   const std::string loadUrl = url;
   text.clear();
+  // A new document: its dialogs and leave-page handler went with the old one.
+  leavePageArmed = false;
+  dropDialog();
   loading = true;
   if (host)
     host->loadingStateChange(true);

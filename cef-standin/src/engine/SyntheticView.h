@@ -4,6 +4,7 @@
 #define TAVREL_STANDIN_ENGINE_SYNTHETICVIEW_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,6 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   bool canGoBack() const { return historyIndex > 0; }
   bool canGoForward() const { return historyIndex + 1 < static_cast<int64_t>(history.size()); }
   void stopLoad();
-  void executeJavaScript();
   const std::string& currentUrl() const { return url; }
   bool isLoading() const { return loading; }
 
@@ -53,6 +53,14 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void keyEvent(const CefKeyEvent& event);
   void setFocus(bool focus);
 
+  // Page scripts: dialogs, leave-page questions, windows opened and closed, messages to the
+  // opener (SyntheticPageScripts.cpp). Every script counts in kSlotScripts.
+  void executeJavaScript(const std::string& code);
+  // This view's page was opened by `openerView`'s page; it may post to it and close itself.
+  void setOpener(std::weak_ptr<ViewCore> openerView);
+  // A message another page posted to this one.
+  void receiveMessage(const std::string& message);
+
   // Painting (SyntheticPaint.cpp).
   // Posts one paint unless one is already pending; the pending one will show the latest state.
   void requestPaint();
@@ -65,6 +73,12 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   // Reports the cursor of the region under (x, y) when it changed.
   void pointerAt(int x, int y);
   int64_t slotValue(int slot) const;
+  // The slots of page scripts (SyntheticPageScripts.cpp); 0 for other slots.
+  int64_t pageScriptSlotValue(int slot) const;
+  // Runs `leave` unless an armed leave-page question is refused; then only the refusal counts.
+  void leavePage(bool isReload, std::function<void()> leave);
+  // A dialog open on this page is gone (the page moved on or closed).
+  void dropDialog();
   void paint();
 
   ViewHost* host;
@@ -119,7 +133,27 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   cef_cursor_type_t cursor = CT_POINTER;
   int64_t scripts = 0;
   int64_t stopLoads = 0;
+
+  // Page scripts.
+  std::weak_ptr<ViewCore> opener;
+  bool openedByPage = false;
+  bool leavePageArmed = false;  // a beforeunload handler is set; every load disarms it
+  std::string leavePageMessage;
+  uint64_t dialogGeneration = 0;  // bumped when a dialog is answered or dropped
+  bool dialogOpen = false;
+  int64_t dialogsAnswered = 0;
+  int64_t lastDialogSuccess = 0;
+  int64_t lastDialogInputHash = 0;
+  int64_t leavePagesRefused = 0;
+  int64_t popupsTaken = 0;
+  int64_t messagesReceived = 0;
+  int64_t lastMessageHash = 0;
 };
+
+// A view for `host` whose page was opened by `openerView`'s page and loads `url` once the host has
+// attached it (SyntheticEngine.cpp).
+std::unique_ptr<EngineView> makePopupView(ViewHost& host, std::weak_ptr<ViewCore> openerView,
+                                          const std::string& url);
 
 // The frame side for a view side at `scale`: rounded, at least 1, at most kMaxFrameSide.
 int frameSide(int viewSide, float scale);

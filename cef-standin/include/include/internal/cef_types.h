@@ -323,6 +323,43 @@ typedef struct _cef_cursor_info_t {
   cef_size_t size;
 } cef_cursor_info_t;
 
+// JavaScript dialogs and new windows.
+typedef enum {
+  JSDIALOGTYPE_ALERT = 0,
+  JSDIALOGTYPE_CONFIRM,
+  JSDIALOGTYPE_PROMPT,
+} cef_jsdialog_type_t;
+
+// Where a page wants a new document to go (window.open, a target=_blank link).
+typedef enum {
+  CEF_WOD_UNKNOWN = 0,
+  CEF_WOD_CURRENT_TAB,
+  CEF_WOD_SINGLETON_TAB,
+  CEF_WOD_NEW_FOREGROUND_TAB,
+  CEF_WOD_NEW_BACKGROUND_TAB,
+  CEF_WOD_NEW_POPUP,
+  CEF_WOD_NEW_WINDOW,
+  CEF_WOD_SAVE_TO_DISK,
+  CEF_WOD_OFF_THE_RECORD,
+  CEF_WOD_IGNORE_ACTION,
+  CEF_WOD_SWITCH_TO_TAB,
+  CEF_WOD_NEW_PICTURE_IN_PICTURE,
+} cef_window_open_disposition_t;
+
+// The window features a page asked for in window.open; a value counts only when its *Set is 1.
+typedef struct _cef_popup_features_t {
+  size_t size;
+  int x;
+  int xSet;
+  int y;
+  int ySet;
+  int width;
+  int widthSet;
+  int height;
+  int heightSet;
+  int isPopup;
+} cef_popup_features_t;
+
 }  // extern "C"
 
 #endif  // CEF_INCLUDE_INTERNAL_CEF_TYPES_H_

@@ -75,6 +75,11 @@ class CefCursorInfo : public cef_cursor_info_t {
   CefCursorInfo() : cef_cursor_info_t{{0, 0}, 0.0f, nullptr, {0, 0}} {}
 };
 
+class CefPopupFeatures : public cef_popup_features_t {
+ public:
+  CefPopupFeatures() : cef_popup_features_t{sizeof(cef_popup_features_t), 0, 0, 0, 0, 0, 0, 0, 0, 0} {}
+};
+
 class CefMainArgs : public cef_main_args_t {
  public:
 #if defined(_WIN32)

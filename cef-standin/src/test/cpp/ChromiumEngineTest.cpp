@@ -478,8 +478,8 @@ TEST_F(ChromiumEngineTest, ClickOnTheButtonChangesItsColour) {
   host->SendMouseMoveEvent(event, true);
 }
 
-// A page a click opens with window.open has no browser to show it: the engine closes it, and the
-// opener goes on painting.
+// A page a click opens with window.open that no browser takes (this client makes none) is closed,
+// and the opener goes on painting.
 TEST_F(ChromiumEngineTest, PopupsAreClosedAndTheOpenerGoesOn) {
   std::string page = testPage();
   page.replace(page.find("this.style.background='#ffff00'"),
@@ -493,7 +493,7 @@ TEST_F(ChromiumEngineTest, PopupsAreClosedAndTheOpenerGoesOn) {
   host->SendMouseClickEvent(event, MBT_LEFT, false, 1);
   host->SendMouseClickEvent(event, MBT_LEFT, true, 1);
   EXPECT_TRUE(pumpUntil([&] { return client->shows(250, 130, kYellow); }));
-  EXPECT_TRUE(pumpUntil([&] { return logHas("closing popup page"); }));
+  EXPECT_TRUE(pumpUntil([&] { return logHas("popup about:blank#popup dropped"); }));
 }
 
 TEST_F(ChromiumEngineTest, WheelScrollsThePage) {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "JNIHelper.h"
 #include "ScopedLocalRef.h"
@@ -20,6 +21,7 @@ struct Table {
   std::mutex lock;
   std::unordered_map<jlong, CefRefPtr<BrowserClient>> live;  // guarded by lock
   jlong lastHandle = 0;                                      // guarded by lock
+  std::unordered_set<jlong> popupsWaiting;                   // guarded by lock
 };
 
 Table& table() {
@@ -83,6 +85,28 @@ bool withUnregisteredBrowserClient(JNIEnv* env, jobject self, const BrowserClien
     return false;
   work(client);
   return true;
+}
+
+void markPopupClient(jlong handle) {
+  Table& browsers = table();
+  std::lock_guard<std::mutex> lock(browsers.lock);
+  browsers.popupsWaiting.insert(handle);
+}
+
+CefRefPtr<BrowserClient> takePopupClient(jlong handle) {
+  CefRefPtr<BrowserClient> client;
+  {
+    Table& browsers = table();
+    std::lock_guard<std::mutex> lock(browsers.lock);
+    if (browsers.popupsWaiting.erase(handle) != 0) {
+      auto entry = browsers.live.find(handle);
+      if (entry != browsers.live.end())
+        client = entry->second;
+    }
+  }
+  if (!client)
+    LOG(WARNING) << "no popup browser waits under handle " << handle << "; popup cancelled";
+  return client;
 }
 
 }  // namespace jni

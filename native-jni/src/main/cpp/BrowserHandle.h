@@ -39,6 +39,13 @@ bool withBrowserClient(JNIEnv* env, jobject self, const BrowserClientWork& work)
 // the WARNING above) and returns false, so closing twice is harmless.
 bool withUnregisteredBrowserClient(JNIEnv* env, jobject self, const BrowserClientWork& work);
 
+// Popup browsers: a client made for a popup the application lets open waits under its handle until
+// the opener's OnBeforePopup hands it to CEF. `markPopupClient` enters a registered handle as
+// waiting; `takePopupClient` takes it out (null, with a WARNING, for a handle that does not wait:
+// a handle serves one popup once, and never a browser made by createBrowser).
+void markPopupClient(jlong handle);
+CefRefPtr<BrowserClient> takePopupClient(jlong handle);
+
 }  // namespace jni
 }  // namespace tavrel
 

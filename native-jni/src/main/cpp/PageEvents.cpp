@@ -9,8 +9,6 @@
 namespace tavrel {
 namespace jni {
 
-namespace {
-
 // An optional method: null without a trace when the class has no such method.
 jmethodID optionalMethod(JNIEnv* env, jclass cls, const char* name, const char* signature) {
   jmethodID method = env->GetMethodID(cls, name, signature);
@@ -24,8 +22,6 @@ jstring newString(JNIEnv* env, const CefString& text) {
   return env->NewString(reinterpret_cast<const jchar*>(text.c_str()),
                         static_cast<jsize>(text.length()));
 }
-
-}  // namespace
 
 std::shared_ptr<JavaPageEvents> JavaPageEvents::createFor(JNIEnv* env, jobject peer) {
   if (!peer)
@@ -49,7 +45,7 @@ std::shared_ptr<JavaPageEvents> JavaPageEvents::createFor(JNIEnv* env, jobject p
       events->onTitleChangeMethod,        events->onAddressChangeMethod,
       events->onCursorChangeMethod,       events->onQuestionWithdrawnMethod,
   };
-  bool any = false;
+  bool any = events->findDialogMethods(env, cls);
   for (jmethodID method : found)
     any = any || method != nullptr;
   if (!any)

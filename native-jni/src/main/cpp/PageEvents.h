@@ -21,12 +21,25 @@ namespace jni {
 //   void onAddressChange(String url)
 //   void onCursorChange(int cefCursorType)
 //   void onQuestionWithdrawn(long questionId)
+// and, for dialogs, new windows and closes (DialogEvents.cpp):
+//   boolean onJSDialog(long questionId, int type, String originUrl, String message,
+//       String defaultPrompt)
+//   boolean onBeforeUnloadDialog(long questionId, String message, boolean isReload)
+//   long onBeforePopup(String targetUrl, String targetFrameName, boolean userGesture,
+//       int disposition, int x, int y, int width, int height)
+//   void onAfterCreated()
+//   void onBeforeClose()
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
 //
 // Thread safety: the events run on the CEF UI thread (the Java thread that pumps), one at a time.
 // All state is fixed by the constructor; the global reference may be released on any thread.
+// Shared by the event files: an optional method of `cls` (null, without a trace, when absent), and
+// a Java string of `text` as UTF-16.
+jmethodID optionalMethod(JNIEnv* env, jclass cls, const char* name, const char* signature);
+jstring newString(JNIEnv* env, const CefString& text);
+
 class JavaPageEvents : public BrowserEvents {
  public:
   // The sink for `peer`, or null when its class has none of the methods (the browser then gets no
@@ -48,8 +61,24 @@ class JavaPageEvents : public BrowserEvents {
   void onAddressChange(const CefString& url) override;
   void onCursorChange(cef_cursor_type_t type) override;
   void onQuestionWithdrawn(uint64_t id) override;
+  // DialogEvents.cpp. A dialog method that is absent, throws or returns false leaves the dialog
+  // to its default. onBeforePopup's answer: kPopupNotAnswered, kPopupCancel, kPopupLoadHere, or
+  // the handle of a browser made by JNIBrowser's createPopupBrowser native (a feature the page
+  // did not give is passed as Integer.MIN_VALUE).
+  bool onJSDialog(uint64_t questionId, cef_jsdialog_type_t type, const CefString& originUrl,
+                  const CefString& message, const CefString& defaultPrompt) override;
+  bool onBeforeUnloadDialog(uint64_t questionId, const CefString& message, bool isReload) override;
+  PopupDecision onBeforePopup(const PopupRequest& request) override;
+  void onAfterCreated() override;
+  void onBeforeClose() override;
+
+  static constexpr jlong kPopupNotAnswered = -2;
+  static constexpr jlong kPopupLoadHere = -1;
+  static constexpr jlong kPopupCancel = 0;
 
  private:
+  // Looks up the dialog methods of `cls` (DialogEvents.cpp); true when it has any.
+  bool findDialogMethods(JNIEnv* env, jclass cls);
   JavaPageEvents() = default;
   // The calling thread's environment, or null (logged).
   static JNIEnv* callbackEnv();
@@ -65,6 +94,11 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onAddressChangeMethod = nullptr;
   jmethodID onCursorChangeMethod = nullptr;
   jmethodID onQuestionWithdrawnMethod = nullptr;
+  jmethodID onJSDialogMethod = nullptr;
+  jmethodID onBeforeUnloadDialogMethod = nullptr;
+  jmethodID onBeforePopupMethod = nullptr;
+  jmethodID onAfterCreatedMethod = nullptr;
+  jmethodID onBeforeCloseMethod = nullptr;
 };
 
 }  // namespace jni

@@ -39,6 +39,8 @@ void BrowserClient::OnAfterCreated(CefRefPtr<CefBrowser> created) {
   }
   LOG(INFO) << "browser created: " << kept->GetIdentifier();
   kept->GetHost()->WasResized();
+  if (events)
+    events->onAfterCreated();
 }
 
 void BrowserClient::OnBeforeClose(CefRefPtr<CefBrowser>) {
@@ -46,6 +48,8 @@ void BrowserClient::OnBeforeClose(CefRefPtr<CefBrowser>) {
     if (events)
       events->onQuestionWithdrawn(id);
   }
+  if (events)
+    events->onBeforeClose();
 }
 
 uint64_t BrowserClient::ask(QuestionKind kind, PendingQuestions::AnswerFunction answer,

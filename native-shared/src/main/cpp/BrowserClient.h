@@ -10,6 +10,7 @@
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
 #include "include/cef_display_handler.h"
+#include "include/cef_jsdialog_handler.h"
 #include "include/cef_life_span_handler.h"
 #include "include/cef_load_handler.h"
 #include "include/cef_render_handler.h"
@@ -26,6 +27,7 @@ namespace tavrel {
 // behaves exactly as it does for a client that never heard of one.
 class BrowserClient : public CefClient,
                       public CefDisplayHandler,
+                      public CefJSDialogHandler,
                       public CefLifeSpanHandler,
                       public CefLoadHandler {
  public:
@@ -43,6 +45,7 @@ class BrowserClient : public CefClient,
     return events ? this : nullptr;
   }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
   CefRefPtr<CefRenderHandler> GetRenderHandler() override { return renderHandler; }
 
@@ -58,6 +61,29 @@ class BrowserClient : public CefClient,
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
   // Withdraws the questions still open: nobody can answer them for a closed browser.
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+  // New windows (BrowserDialogs.cpp): the events sink decides at once; without one, or when the
+  // application does not decide, the popup is cancelled (INFO). A new browser gets the client
+  // the sink made; load-here navigates this browser's main frame instead.
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                     const CefString& targetUrl, const CefString& targetFrameName,
+                     WindowOpenDisposition targetDisposition, bool userGesture,
+                     const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
+                     CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                     CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
+  // The page closes its window: the close goes on (OnBeforeClose tells the sink).
+  bool DoClose(CefRefPtr<CefBrowser> browser) override;
+
+  // CefJSDialogHandler methods (UI thread; BrowserDialogs.cpp). Each dialog is a question of this
+  // client; the events sink puts it to the application. Without a sink, or when it does not ask
+  // the application, the dialog is dismissed as before (INFO).
+  bool OnJSDialog(CefRefPtr<CefBrowser> browser, const CefString& originUrl,
+                  JSDialogType dialogType, const CefString& messageText,
+                  const CefString& defaultPromptText, CefRefPtr<CefJSDialogCallback> callback,
+                  bool& suppressMessage) override;
+  bool OnBeforeUnloadDialog(CefRefPtr<CefBrowser> browser, const CefString& messageText,
+                            bool isReload, CefRefPtr<CefJSDialogCallback> callback) override;
+  // The open dialogs are gone (navigation, close): their questions are withdrawn.
+  void OnResetDialogState(CefRefPtr<CefBrowser> browser) override;
 
   // CefLoadHandler methods (UI thread):
   void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "include/cef_base.h"
+#include "include/cef_client.h"
 
 namespace tavrel {
 
@@ -32,6 +33,48 @@ class BrowserEvents {
   // Question `id` of the client's PendingQuestions was withdrawn unanswered (browser closed, page
   // moved on): the application's pending answer to it will be ignored.
   virtual void onQuestionWithdrawn(uint64_t /*id*/) {}
+
+  // JavaScript dialogs, new windows and closes (BrowserDialogs.cpp of the client).
+
+  // The page opened a dialog, filed as question `questionId` (kind kJSDialog; answer: accept is
+  // OK, text a prompt's input). True: the host put it to the application, which answers through
+  // the client's questions() now or later. False (the default): nobody was asked, and the dialog
+  // is dismissed as a windowless browser does.
+  virtual bool onJSDialog(uint64_t /*questionId*/, cef_jsdialog_type_t /*type*/,
+                          const CefString& /*originUrl*/, const CefString& /*message*/,
+                          const CefString& /*defaultPrompt*/) {
+    return false;
+  }
+  // The page asks whether to leave (question kind kBeforeUnload; accept leaves). As onJSDialog; the
+  // default leaves the page.
+  virtual bool onBeforeUnloadDialog(uint64_t /*questionId*/, const CefString& /*message*/,
+                                    bool /*isReload*/) {
+    return false;
+  }
+
+  // The page asks for a new window; the host answers at once (CEF waits for it).
+  struct PopupRequest {
+    CefString targetUrl;
+    CefString targetFrameName;
+    cef_window_open_disposition_t disposition = CEF_WOD_UNKNOWN;
+    bool userGesture = false;
+    CefPopupFeatures features;
+  };
+  struct PopupDecision {
+    enum Action { kCancel, kLoadHere, kNewBrowser };
+    Action action = kCancel;
+    // Whether the application decided (false: nobody was asked, the popup is cancelled).
+    bool answered = false;
+    // kNewBrowser: the client of the popup's browser (the host's client with its own render
+    // handler and events), whose OnAfterCreated follows once the browser exists.
+    CefRefPtr<CefClient> client;
+  };
+  virtual PopupDecision onBeforePopup(const PopupRequest& /*request*/) { return PopupDecision(); }
+
+  // The browser exists (CEF's OnAfterCreated): the first moment it can be used.
+  virtual void onAfterCreated() {}
+  // The browser closes: its page closed it (window.close()) or the host did. The last event.
+  virtual void onBeforeClose() {}
 };
 
 }  // namespace tavrel

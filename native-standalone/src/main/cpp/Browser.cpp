@@ -59,12 +59,20 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   const uint32_t bufferSize = parseUInt32(fields[2]);
   const std::string& url = fields[3];
   // A second browser under an open id could never be reached or closed again.
-  if (browsers.count(id) != 0)
-    throw std::invalid_argument("browser id already in use: " + id);
+  {
+    std::lock_guard<std::mutex> lock(browsersLock);
+    if (browsers.count(id) != 0)
+      throw std::invalid_argument("browser id already in use: " + id);
+  }
 
   CefRefPtr<RenderHandler> renderHandler(new RenderHandler(*channel, id, bufferFile, bufferSize));
   auto events = std::make_shared<RemoteBrowserEvents>(*channel, id);
   renderHandler->followDirtySubscription(events->dirtySubscription());
+  events->setPopupClientFactory(
+      [this](const std::string& popupId, const std::string& file, uint32_t size,
+             const std::string& subscription) {
+        return createPopupClient(popupId, file, size, subscription);
+      });
   CefRefPtr<BrowserClient> client(new BrowserClient(renderHandler, events));
 
   CefWindowInfo windowInfo;
@@ -74,10 +82,46 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   // Asynchronous; a refused creation leaves the browser registered and never ready.
   CefBrowserHost::CreateBrowser(windowInfo, client, CefString(url), settings, nullptr, nullptr);
 
-  browsers[id] = client;
+  {
+    std::lock_guard<std::mutex> lock(browsersLock);
+    browsers[id] = client;
+  }
   registerBrowserCommands(id, client);
   registerPageCommands(*channel, id, client, events);
   registerFrameCommands(*channel, id, renderHandler);
+}
+
+CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id,
+                                                           const std::string& bufferFile,
+                                                           uint32_t bufferSize,
+                                                           const std::string& subscription) {
+  if (id.empty() || id.find_first_of("|\r\n") != std::string::npos)
+    throw std::invalid_argument("bad browser id for a popup: " + id);
+  {
+    std::lock_guard<std::mutex> lock(browsersLock);
+    if (browsers.count(id) != 0)
+      throw std::invalid_argument("browser id already in use: " + id);
+  }
+  CefRefPtr<RenderHandler> renderHandler(new RenderHandler(*channel, id, bufferFile, bufferSize));
+  auto events = std::make_shared<RemoteBrowserEvents>(*channel, id);
+  renderHandler->followDirtySubscription(events->dirtySubscription());
+  events->subscribe(subscription);
+  events->setPopupClientFactory(
+      [this](const std::string& popupId, const std::string& file, uint32_t size,
+             const std::string& popupSubscription) {
+        return createPopupClient(popupId, file, size, popupSubscription);
+      });
+  CefRefPtr<BrowserClient> client(new BrowserClient(renderHandler, events));
+  {
+    std::lock_guard<std::mutex> lock(browsersLock);
+    if (!browsers.emplace(id, client).second)
+      throw std::invalid_argument("browser id already in use: " + id);
+  }
+  registerBrowserCommands(id, client);
+  registerPageCommands(*channel, id, client, events);
+  registerFrameCommands(*channel, id, renderHandler);
+  LOG(INFO) << "popup browser " << id << " made for the host";
+  return client;
 }
 
 void BrowserManager::registerBrowserCommands(const std::string& id,
@@ -138,12 +182,16 @@ void BrowserManager::handleBrowserClose(const std::string& payload, std::string&
     channel->unregisterHandler(prefix + id);
   unregisterPageCommands(*channel, id);
   unregisterFrameCommands(*channel, id);
-  auto it = browsers.find(id);
-  if (it == browsers.end())
-    throw std::out_of_range("invalid map<K, T> key");
-  CefRefPtr<BrowserClient> client = it->second;
+  CefRefPtr<BrowserClient> client;
+  {
+    std::lock_guard<std::mutex> lock(browsersLock);
+    auto it = browsers.find(id);
+    if (it == browsers.end())
+      throw std::out_of_range("invalid map<K, T> key");
+    client = it->second;
+    browsers.erase(it);
+  }
   client->closeBrowser();
-  browsers.erase(it);
 }
 
 }  // namespace tavrel

@@ -14,9 +14,10 @@
 
 namespace tavrel {
 
-// Thread safety: the command handlers run on the channel's reader thread, one at a time; `browsers`
-// is touched only by them and by the destructor (after the reader thread has ended), so it has no
-// lock. markRuntimeStarted is the one operation for the main thread.
+// Thread safety: the command handlers run on the channel's reader thread, one at a time. The main
+// (UI) thread adds popup browsers the host asked for (createPopupClient), so `browsers` is guarded
+// by `browsersLock`, never held while CEF is called. markRuntimeStarted is the other operation for
+// the main thread.
 //
 // Commands: "browsercreate" (payload id|bufferFile|bufferSize|url; refused while the id is open)
 // and "browserclose" (payload id, which is then free again).
@@ -46,13 +47,21 @@ class BrowserManager {
   void handleBrowserCreate(const std::string& payload, std::string& result);
   void handleBrowserClose(const std::string& payload, std::string& result);
 
+  // UI thread: the client of a popup's browser, from the host's answer to "browser_onBeforePopup_":
+  // made, registered and given its commands as "browsercreate" would, with `subscription` in
+  // place before the browser exists. CEF creates the browser itself. Throws (nothing made) for an
+  // id in use, a bad subscription or a buffer file that cannot be mapped.
+  CefRefPtr<BrowserClient> createPopupClient(const std::string& id, const std::string& bufferFile,
+                                             uint32_t bufferSize, const std::string& subscription);
+
  private:
   void waitForRuntime();
   void registerBrowserCommands(const std::string& id, CefRefPtr<BrowserClient> client);
 
   MessageChannel* const channel;
-  // Reader thread only.
+  // Guarded by `browsersLock`.
   std::map<std::string, CefRefPtr<BrowserClient>> browsers;
+  std::mutex browsersLock;
 
   // Set once on the main thread, read on the reader thread; guarded by `runtimeLock`.
   bool runtimeStarted = false;

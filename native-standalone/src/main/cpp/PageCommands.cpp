@@ -10,11 +10,10 @@ namespace tavrel {
 
 namespace {
 
-// Subscription groups, one bit each.
-constexpr uint32_t kLoad = 1;
-constexpr uint32_t kTitle = 2;
-constexpr uint32_t kAddress = 4;
-constexpr uint32_t kCursor = 8;
+constexpr uint32_t kLoad = kSubscribeLoad;
+constexpr uint32_t kTitle = kSubscribeTitle;
+constexpr uint32_t kAddress = kSubscribeAddress;
+constexpr uint32_t kCursor = kSubscribeCursor;
 
 const char* const kPageCommandPrefixes[] = {
     "browser_go-back_",    "browser_go-forward_", "browser_stop-load_",
@@ -82,9 +81,13 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kAddress;
     else if (name == "cursor")
       groups |= kCursor;
+    else if (name == "jsdialog")
+      groups |= kSubscribeJSDialog;
+    else if (name == "newwindow")
+      groups |= kSubscribeNewWindow;
     else
       throw std::invalid_argument("unknown event \"" + name +
-                                  "\" (known: load, title, address, cursor)");
+                                  "\" (known: load, title, address, cursor, jsdialog, newwindow)");
   }
   subscribed = groups;
   dirtyWanted->store(dirty);
@@ -140,7 +143,8 @@ void RemoteBrowserEvents::onQuestionWithdrawn(uint64_t id) {
 
 QuestionReply parseQuestionAnswer(const std::string& payload) {
   const std::vector<std::string> fields = splitString(payload, '|');
-  if (fields.size() < 4)
+  // An empty text as the last field leaves no piece after the split: three fields read as that.
+  if (fields.size() < 3)
     throw std::invalid_argument("answer must be questionId|accept|number|text[|path...]");
   QuestionReply reply;
   reply.id = parseUInt32(fields[0]);
@@ -150,7 +154,7 @@ QuestionReply parseQuestionAnswer(const std::string& payload) {
     throw std::invalid_argument("accept must be t, k or f: " + fields[1]);
   reply.keepOpen = fields[1] == "k";
   reply.answer.number = parseInt(fields[2]);
-  reply.answer.text = percentDecode(fields[3]);
+  reply.answer.text = fields.size() > 3 ? percentDecode(fields[3]) : std::string();
   for (size_t i = 4; i < fields.size(); ++i)
     reply.answer.paths.push_back(percentDecode(fields[i]));
   return reply;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,7 +58,39 @@ class RemoteBrowserEvents : public BrowserEvents {
   // will be ignored. Sent only to a host that subscribed to something (only such a host is asked).
   void onQuestionWithdrawn(uint64_t id) override;
 
+  // Dialogs, new windows and closes (DialogEvents.cpp), for a host that subscribed to "jsdialog"
+  // or "newwindow"; without the subscription each keeps the behaviour of a host that knows none.
+  //
+  // "browser_onJSDialog_" + id: questionId|type (0 alert, 1 confirm, 2 prompt)|originUrl|message|
+  // defaultPrompt, and "browser_onBeforeUnloadDialog_" + id: questionId|isReload (t/f)|message;
+  // texts percent-encoded UTF-8. Not waited for: the host answers with "browser_answer_" (accept t
+  // is OK or leave, text a prompt's input).
+  bool onJSDialog(uint64_t questionId, cef_jsdialog_type_t type, const CefString& originUrl,
+                  const CefString& message, const CefString& defaultPrompt) override;
+  bool onBeforeUnloadDialog(uint64_t questionId, const CefString& message, bool isReload) override;
+  // "browser_onBeforePopup_" + id: targetUrl|targetFrameName|userGesture (t/f)|disposition|x|y|
+  // width|height (texts percent-encoded, a feature the page did not give is empty). The UI thread
+  // waits for the answer, as for the view rectangle: "cancel", "here" (the opener loads the URL),
+  // or "new|<id>|<bufferFile>|<bufferSize>|<subscription>": the popup becomes browser <id> with
+  // that buffer file and subscription, exactly as "browsercreate" would make it. A failure or an
+  // answer that does not read cancels the popup (WARNING).
+  PopupDecision onBeforePopup(const PopupRequest& request) override;
+  // "browser_onAfterCreated_" + id and "browser_onBeforeClose_" + id (empty payloads), with
+  // "newwindow": the browser exists; the browser closes (its page closed it, or the host did).
+  void onAfterCreated() override;
+  void onBeforeClose() override;
+
+  // Makes the client of a popup's browser from the host's answer (id, buffer file, buffer size,
+  // subscription); throws when it cannot. Set before the browser exists; called on the UI thread.
+  using PopupClientFactory = std::function<CefRefPtr<BrowserClient>(
+      const std::string& id, const std::string& bufferFile, uint32_t bufferSize,
+      const std::string& subscription)>;
+  void setPopupClientFactory(PopupClientFactory factory) { popupClientFactory = std::move(factory); }
+
  private:
+  bool isSubscribed(uint32_t group) const { return (subscribed.load() & group) != 0; }
+  PopupClientFactory popupClientFactory;
+
   // Sends prefix + browserId with `payload` when `group` is subscribed; failures are logged.
   void send(uint32_t group, const char* prefix, const std::string& payload);
 
@@ -91,6 +124,17 @@ struct QuestionReply {
   bool keepOpen = false;
 };
 QuestionReply parseQuestionAnswer(const std::string& payload);
+
+// %XX for every UTF-8 byte outside A-Z, a-z, 0-9 and "-._~" (the host's own encoding).
+std::string percentEncode(const std::string& text);
+
+// Subscription groups of RemoteBrowserEvents, one bit each.
+constexpr uint32_t kSubscribeLoad = 1;
+constexpr uint32_t kSubscribeTitle = 2;
+constexpr uint32_t kSubscribeAddress = 4;
+constexpr uint32_t kSubscribeCursor = 8;
+constexpr uint32_t kSubscribeJSDialog = 16;
+constexpr uint32_t kSubscribeNewWindow = 32;
 
 // Decodes %XX escapes (either case); every other byte stands for itself, "+" included. A "%" not
 // followed by two hex digits throws std::invalid_argument naming its position.

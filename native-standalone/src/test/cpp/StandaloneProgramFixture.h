@@ -134,7 +134,9 @@ struct EngineState {
                              stopLoads,
                              historyIndex,
                              historyLength,
-                             cursor};
+                             cursor,
+                             // Page scripts: dialogs, leave-page refusals, popups, messages.
+                             0, 0, 0, 0, 0, 0, 0, 0};
     constexpr int kSlots = sizeof(slots) / sizeof(slots[0]);
     for (int i = 0; i < kSlots && i < w; ++i)
       px[i] = 0xFF000000u | (static_cast<uint32_t>(slots[i]) & 0xFFFFFFu);

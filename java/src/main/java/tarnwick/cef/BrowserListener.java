@@ -37,4 +37,56 @@ public interface BrowserListener {
 
   /** The cursor the page wants over the view changed. */
   default void onCursorChange(Browser browser, CursorType cursor) {}
+
+  // ---- Dialogs, new windows and the browser's life ----
+
+  /**
+   * The page opened an {@code alert}, {@code confirm} or {@code prompt} ({@code defaultPrompt} is
+   * the prompt's default text, empty otherwise). Return true to answer it through {@code callback},
+   * now or later, from any thread: the page waits, nothing else does. Return false (the default)
+   * to leave it as a windowless browser does: an alert is acknowledged, a confirm answers false, a
+   * prompt null.
+   */
+  default boolean onJSDialog(Browser browser, JSDialogType type, String originUrl, String message,
+      String defaultPrompt, JSDialogCallback callback) {
+    return false;
+  }
+
+  /**
+   * The page asks whether to leave it (its {@code beforeunload} handler; {@code isReload} for a
+   * reload). Return true to answer through {@code callback} ({@code proceed(true, null)} leaves,
+   * false stays). Return false (the default) and the page is left.
+   */
+  default boolean onBeforeUnloadDialog(Browser browser, String message, boolean isReload,
+      JSDialogCallback callback) {
+    return false;
+  }
+
+  /**
+   * The page asks for a new window ({@code window.open}, a {@code target=_blank} link). Answer at
+   * once: the page's engine waits for it. Null (the default) cancels it, as {@link
+   * PopupAction#cancel()} does.
+   */
+  default PopupAction onBeforePopup(
+      Browser browser, String targetUrl, String targetFrameName, boolean userGesture) {
+    return null;
+  }
+
+  /**
+   * As {@link #onBeforePopup(Browser, String, String, boolean)}, with the position and size the
+   * page asked for; by default it calls that method.
+   */
+  default PopupAction onBeforePopup(Browser browser, String targetUrl, String targetFrameName,
+      boolean userGesture, PopupFeatures features) {
+    return onBeforePopup(browser, targetUrl, targetFrameName, userGesture);
+  }
+
+  /** The browser exists: called once for every browser, popups given by the runtime included. */
+  default void onAfterCreated(Browser browser) {}
+
+  /**
+   * The browser closes: its page closed its window ({@code window.close()}), or the application
+   * closed it (then called from {@link Browser#close()}). The last call for the browser.
+   */
+  default void onBeforeClose(Browser browser) {}
 }

@@ -4,7 +4,9 @@ import java.nio.ByteBuffer;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import java.util.Objects;
+import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.function.Consumer;
 import tarnwick.cef.jni.DirtyRectangleFrames;
@@ -53,6 +55,17 @@ final class InProcessRuntime implements CefRuntime {
         : new EventPeer(Objects.requireNonNull(peer));
     InProcessBrowser browser =
         new InProcessBrowser(new JNIBrowser(url == null ? "" : url, eventPeer));
+    eventPeer.browser = browser;
+    browsers.add(browser);
+    return browser;
+  }
+
+  // Runtime thread, inside the opener's onBeforePopup: the browser of a popup the application let
+  // open, with its own peer and listener.
+  private InProcessBrowser createPopupBrowser(RenderHandlerPeer peer, BrowserListener listener) {
+    EventPeer eventPeer = new EventPeer(peer);
+    InProcessBrowser browser = new InProcessBrowser(JNIBrowser.createPopup(eventPeer));
+    browser.listener = listener;
     eventPeer.browser = browser;
     browsers.add(browser);
     return browser;
@@ -195,6 +208,100 @@ final class InProcessRuntime implements CefRuntime {
       CursorType cursor = CursorType.fromCefValue(cefCursorType);
       deliver("onCursorChange", l -> l.onCursorChange(browser, cursor));
     }
+
+    // ---- Dialogs, popups and the browser's life ----
+
+    @Override
+    public void onQuestionWithdrawn(long questionId) {
+      JSDialogCallback callback = browser == null ? null : browser.dialogs.remove(questionId);
+      if (callback != null) {
+        callback.withdraw();
+      }
+    }
+
+    @Override
+    public boolean onJSDialog(long questionId, int type, String originUrl, String message,
+        String defaultPrompt) {
+      BrowserListener listener = browser == null ? null : browser.listener;
+      if (listener == null) {
+        return false;
+      }
+      JSDialogCallback callback = browser.trackDialog(questionId);
+      try {
+        if (listener.onJSDialog(browser, JSDialogType.fromCefValue(type), originUrl, message,
+            defaultPrompt, callback)) {
+          return true;
+        }
+      } catch (RuntimeException e) {
+        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onJSDialog", e);
+      }
+      browser.dialogs.remove(questionId);
+      return false;
+    }
+
+    @Override
+    public boolean onBeforeUnloadDialog(long questionId, String message, boolean isReload) {
+      BrowserListener listener = browser == null ? null : browser.listener;
+      if (listener == null) {
+        return false;
+      }
+      JSDialogCallback callback = browser.trackDialog(questionId);
+      try {
+        if (listener.onBeforeUnloadDialog(browser, message, isReload, callback)) {
+          return true;
+        }
+      } catch (RuntimeException e) {
+        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforeUnloadDialog", e);
+      }
+      browser.dialogs.remove(questionId);
+      return false;
+    }
+
+    @Override
+    public long onBeforePopup(String targetUrl, String targetFrameName, boolean userGesture,
+        int disposition, int x, int y, int width, int height) {
+      BrowserListener listener = browser == null ? null : browser.listener;
+      if (listener == null) {
+        return POPUP_NOT_ANSWERED;
+      }
+      PopupAction action;
+      try {
+        action = listener.onBeforePopup(browser, targetUrl, targetFrameName, userGesture,
+            new PopupFeatures(given(x), given(y), given(width), given(height)));
+      } catch (RuntimeException e) {
+        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforePopup", e);
+        return POPUP_NOT_ANSWERED;
+      }
+      if (action == null) {
+        return POPUP_NOT_ANSWERED;
+      }
+      switch (action.kind()) {
+        case LOAD_HERE:
+          return POPUP_LOAD_HERE;
+        case NEW_BROWSER:
+          return browser.openPopup(action.peer(), action.listener()).browser.popupHandle();
+        default:
+          return POPUP_CANCEL;
+      }
+    }
+
+    private static Integer given(int value) {
+      return value == Integer.MIN_VALUE ? null : value;
+    }
+
+    @Override
+    public void onAfterCreated() {
+      deliver("onAfterCreated", l -> l.onAfterCreated(browser));
+    }
+
+    @Override
+    public void onBeforeClose() {
+      // Only a close the page made reaches here: the application's own close detaches this peer
+      // first and tells the listener itself.
+      if (browser != null) {
+        browser.closedByPage();
+      }
+    }
   }
 
   /** The common browser API over a {@link JNIBrowser}, confined to the runtime's thread. */
@@ -203,6 +310,10 @@ final class InProcessRuntime implements CefRuntime {
     // Read by the event peer on the runtime thread; volatile so a listener set from the runtime
     // thread before a pump is seen by it whatever the JIT does.
     volatile BrowserListener listener;
+    // The dialogs the listener took and that are still open, by question id.
+    final Map<Long, JSDialogCallback> dialogs = new ConcurrentHashMap<>();
+    // onBeforeClose has been delivered (runtime thread only).
+    private boolean closeTold;
 
     InProcessBrowser(JNIBrowser browser) {
       this.browser = browser;
@@ -299,7 +410,52 @@ final class InProcessRuntime implements CefRuntime {
     @Override
     public void close() {
       checkThread("close");
+      if (browser.isClosed()) {
+        return;
+      }
       browser.close();
+      tellClosed();
+    }
+
+    InProcessBrowser openPopup(RenderHandlerPeer peer, BrowserListener popupListener) {
+      return createPopupBrowser(peer, popupListener);
+    }
+
+    JSDialogCallback trackDialog(long questionId) {
+      // The answer goes through this browser's JNIBrowser, which ignores it once closed.
+      JSDialogCallback callback = new JSDialogCallback(browser, questionId);
+      dialogs.put(questionId, callback);
+      return callback;
+    }
+
+    // Runtime thread: the page closed its window. The listener hears it now; the handle is given
+    // back after the native side has finished its close.
+    void closedByPage() {
+      tellClosed();
+      invokeLater(() -> {
+        browser.close();
+        browsers.remove(this);
+      });
+    }
+
+    private void tellClosed() {
+      if (closeTold) {
+        return;
+      }
+      closeTold = true;
+      for (JSDialogCallback callback : dialogs.values()) {
+        callback.withdraw();
+      }
+      dialogs.clear();
+      BrowserListener current = listener;
+      if (current != null) {
+        try {
+          current.onBeforeClose(this);
+        } catch (RuntimeException e) {
+          System.getLogger("tarnwick.cef")
+              .log(System.Logger.Level.WARNING, "browser listener failed in onBeforeClose", e);
+        }
+      }
     }
   }
 

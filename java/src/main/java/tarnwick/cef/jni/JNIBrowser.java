@@ -63,25 +63,37 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
     JNICef.requireRunning();
     // CEF calls the guard, never `peer` directly: a browser created after close() must not reach
     // the application.
-    GuardPeer guard;
-    if (peer instanceof DirtyRectangleFrames || peer instanceof DirtyRectanglesPeer) {
-      guard = peer instanceof PageEventPeer
-          ? new DirtyEventGuardPeer(this, peer, (PageEventPeer) peer)
-          : new DirtyGuardPeer(this, peer);
-    } else if (peer instanceof PageEventPeer) {
-      guard = peer instanceof ReusedFrameBuffers
-          ? new ReusingEventGuardPeer(this, peer, (PageEventPeer) peer)
-          : new EventGuardPeer(this, peer, (PageEventPeer) peer);
-    } else {
-      guard = peer instanceof ReusedFrameBuffers
-          ? new ReusingGuardPeer(this, peer)
-          : new GuardPeer(this, peer);
-    }
+    GuardPeer guard = guardFor(this, peer);
     nativeBrowserHandle = createBrowser(url, guard);
     if (nativeBrowserHandle == 0) {
       throw new IllegalStateException("the native browser could not be created");
     }
     JNICef.browserOpened(this);
+  }
+
+  // The popup constructor: the client is made now, CEF makes the browser once the opener's
+  // OnBeforePopup hands it over.
+  private JNIBrowser(RenderHandlerPeer peer, boolean popup) {
+    Objects.requireNonNull(peer, "peer");
+    JNICef.requireRunning();
+    GuardPeer guard = guardFor(this, peer);
+    nativeBrowserHandle = createPopupBrowser(guard);
+    JNICef.browserOpened(this);
+  }
+
+  /**
+   * Makes the browser of a popup a page asks for: on the thread that pumps, inside the opener's
+   * {@link PageEventPeer#onBeforePopup}, which then returns its {@link #popupHandle()}. It becomes
+   * ready once CEF has created the popup; a handle that is not returned there leaves a browser
+   * that never becomes ready (close it).
+   */
+  public static JNIBrowser createPopup(RenderHandlerPeer peer) {
+    return new JNIBrowser(peer, true);
+  }
+
+  /** The number {@link PageEventPeer#onBeforePopup} returns to give the popup this browser. */
+  public long popupHandle() {
+    return nativeBrowserHandle;
   }
 
   /** Whether CEF has created the browser; before that, navigation and input have no effect. */
@@ -256,6 +268,22 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
     JNICef.requireRunning();
   }
 
+  private static GuardPeer guardFor(JNIBrowser browser, RenderHandlerPeer peer) {
+    if (peer instanceof DirtyRectangleFrames || peer instanceof DirtyRectanglesPeer) {
+      return peer instanceof PageEventPeer
+          ? new DirtyEventGuardPeer(browser, peer, (PageEventPeer) peer)
+          : new DirtyGuardPeer(browser, peer);
+    }
+    if (peer instanceof PageEventPeer) {
+      return peer instanceof ReusedFrameBuffers
+          ? new ReusingEventGuardPeer(browser, peer, (PageEventPeer) peer)
+          : new EventGuardPeer(browser, peer, (PageEventPeer) peer);
+    }
+    return peer instanceof ReusedFrameBuffers
+        ? new ReusingGuardPeer(browser, peer)
+        : new GuardPeer(browser, peer);
+  }
+
   /**
    * The peer CEF calls: forwards to the application's peer while the browser is open; once it is
    * closed, answers for itself (a 1 x 1 view, no optional answers, frames dropped) and finishes a
@@ -376,6 +404,46 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
         events.onCursorChange(cefCursorType);
       }
     }
+
+    @Override
+    public void onQuestionWithdrawn(long questionId) {
+      if (!detached()) {
+        events.onQuestionWithdrawn(questionId);
+      }
+    }
+
+    @Override
+    public boolean onJSDialog(long questionId, int type, String originUrl, String message,
+        String defaultPrompt) {
+      return !detached() && events.onJSDialog(questionId, type, originUrl, message, defaultPrompt);
+    }
+
+    @Override
+    public boolean onBeforeUnloadDialog(long questionId, String message, boolean isReload) {
+      return !detached() && events.onBeforeUnloadDialog(questionId, message, isReload);
+    }
+
+    @Override
+    public long onBeforePopup(String targetUrl, String targetFrameName, boolean userGesture,
+        int disposition, int x, int y, int width, int height) {
+      return detached() ? POPUP_NOT_ANSWERED
+          : events.onBeforePopup(targetUrl, targetFrameName, userGesture, disposition, x, y,
+              width, height);
+    }
+
+    @Override
+    public void onAfterCreated() {
+      if (!detached()) {
+        events.onAfterCreated();
+      }
+    }
+
+    @Override
+    public void onBeforeClose() {
+      if (!detached()) {
+        events.onBeforeClose();
+      }
+    }
   }
 
   /** An event guard that carries the reused-buffers marker on as well. */
@@ -438,6 +506,8 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
   // The natives of tavrel; all but createBrowser read nativeBrowserHandle. createBrowser returns 0
   // when CEF refuses; the others do nothing (and log a WARNING) for a handle that is not live.
   private static native long createBrowser(String url, Object renderHandlerPeer);
+
+  private static native long createPopupBrowser(Object renderHandlerPeer);
 
   private native void closeBrowser();
 

@@ -27,4 +27,45 @@ public interface PageEventPeer {
 
   /** The cursor the page wants changed; CEF's cursor type number (see tarnwick.cef.CursorType). */
   default void onCursorChange(int cefCursorType) {}
+
+  /** Question {@code questionId} (a dialog) was withdrawn unanswered. */
+  default void onQuestionWithdrawn(long questionId) {}
+
+  /**
+   * A JavaScript dialog, filed as question {@code questionId} (answer with {@link
+   * JNIBrowser#answerQuestion}); {@code type} 0 alert, 1 confirm, 2 prompt. True: the application
+   * answers it; false: it is dismissed as before.
+   */
+  default boolean onJSDialog(long questionId, int type, String originUrl, String message,
+      String defaultPrompt) {
+    return false;
+  }
+
+  /** A leave-page question, filed as question {@code questionId}; as {@link #onJSDialog}. */
+  default boolean onBeforeUnloadDialog(long questionId, String message, boolean isReload) {
+    return false;
+  }
+
+  /** {@link #onBeforePopup}: nobody decided (the popup is cancelled). */
+  long POPUP_NOT_ANSWERED = -2;
+  /** {@link #onBeforePopup}: the opener loads the URL. */
+  long POPUP_LOAD_HERE = -1;
+  /** {@link #onBeforePopup}: cancelled by the application. */
+  long POPUP_CANCEL = 0;
+
+  /**
+   * A new window: answer at once with one of the POPUP_ constants or the {@link
+   * JNIBrowser#popupHandle()} of a browser made by {@link JNIBrowser#createPopup}. Features the
+   * page did not give are {@link Integer#MIN_VALUE}; {@code disposition} is CEF's.
+   */
+  default long onBeforePopup(String targetUrl, String targetFrameName, boolean userGesture,
+      int disposition, int x, int y, int width, int height) {
+    return POPUP_NOT_ANSWERED;
+  }
+
+  /** The browser exists. */
+  default void onAfterCreated() {}
+
+  /** The browser closes (its page closed it, or it was closed). */
+  default void onBeforeClose() {}
 }

@@ -119,6 +119,10 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
     if (PageEvents.isEvent(prefix)) {
       return browser.answerEvent(prefix, payload);
     }
+    String dialogAnswer = DialogRequests.answer(browser, prefix, payload);
+    if (dialogAnswer != null) {
+      return dialogAnswer;
+    }
     switch (prefix) {
       case "browser_getViewRect_":
         return browser.answerViewRect();

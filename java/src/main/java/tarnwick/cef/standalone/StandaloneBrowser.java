@@ -5,7 +5,9 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
+import java.util.Map;
 import java.util.Objects;
+import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
@@ -13,6 +15,7 @@ import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.DirtyRectanglesPeer;
+import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
 import tarnwick.cef.QuestionAnswerer;
@@ -39,7 +42,7 @@ import tarnwick.cef.ScreenInfo;
 public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
-  static final String ALL_EVENTS = "load,title,address,cursor";
+  static final String ALL_EVENTS = "load,title,address,cursor,jsdialog,newwindow";
 
   private final StandaloneHost host;
   private final String id;
@@ -66,6 +69,10 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final Object listenerLock = new Object();
   // Open once the initial subscription has been sent (or there was none to send).
   private final CountDownLatch initialSubscription;
+  // The dialogs the listener took and that are still open, by question id.
+  final Map<Long, JSDialogCallback> dialogs = new ConcurrentHashMap<>();
+  // onBeforeClose has been delivered to the listener.
+  private final AtomicBoolean closeTold = new AtomicBoolean();
 
   /** {@code listener} (may be null) is the listener from creation on; see the class comment. */
   StandaloneBrowser(StandaloneHost host, String id, RenderHandlerPeer peer, FrameBufferFile buffer,
@@ -242,6 +249,53 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     }
   }
 
+  StandaloneHost host() {
+    return host;
+  }
+
+  /** The listener now, or null (callback thread). */
+  BrowserListener listener() {
+    return listener;
+  }
+
+  /** A popup's listener: the program subscribed the popup itself, so nothing is sent. */
+  void adoptListener(BrowserListener popupListener) {
+    listener = popupListener;
+  }
+
+  /**
+   * Tells the listener the browser closes, once: from {@link #close()} on the calling thread, or
+   * when the page closed its window, on the callback thread. Open dialogs are withdrawn.
+   */
+  void tellClosed() {
+    if (!closeTold.compareAndSet(false, true)) {
+      return;
+    }
+    for (JSDialogCallback callback : dialogs.values()) {
+      callback.withdraw();
+    }
+    dialogs.clear();
+    BrowserListener current = listener;
+    if (current != null) {
+      try {
+        current.onBeforeClose(this);
+      } catch (RuntimeException e) {
+        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforeClose", e);
+      }
+    }
+  }
+
+  /** The page closed its window (callback thread): the listener hears it, the id is given back. */
+  void closedByPage() {
+    if (!closed.compareAndSet(false, true)) {
+      return;
+    }
+    tellClosed();
+    if (!host.runInBackground(this::release)) {
+      release();
+    }
+  }
+
   /** The host: the initial subscription has been sent, or failed; answers may go out now. */
   void initialSubscriptionDone() {
     initialSubscription.countDown();
@@ -261,6 +315,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     if (!closed.compareAndSet(false, true)) {
       return;
     }
+    tellClosed();
     if (host.isClosing()) {
       release(); // the program's runtime shuts down next and closes what it has created
       return;
@@ -286,7 +341,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /** The host closes: closes this browser whatever its state, without waiting for it. */
   void closeForShutdown() {
-    closed.set(true);
+    if (!closed.getAndSet(true)) {
+      tellClosed();
+    }
     release();
   }
 
@@ -423,7 +480,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onCursorChange_":
         return "";
       default:
-        return null;
+        return DialogRequests.closedAnswer(prefix);
     }
   }
 

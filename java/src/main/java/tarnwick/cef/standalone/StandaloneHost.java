@@ -331,6 +331,23 @@ public final class StandaloneHost implements CefRuntime {
   }
 
   /**
+   * Callback thread, answering "browser_onBeforePopup_": the browser a popup becomes, registered
+   * under a new id with its own buffer file before the program hears of it, and the answer that
+   * tells the program to make it ("new|id|file|size|subscription").
+   */
+  String preparePopupBrowser(RenderHandlerPeer peer, BrowserListener listener) {
+    checkUsable();
+    String id = Long.toString(nextBrowserId.incrementAndGet());
+    FrameBufferFile buffer =
+        FrameBufferFile.createUnique(bufferDir, "browser-" + id + "-", options.frameBufferBytes);
+    StandaloneBrowser browser = new StandaloneBrowser(this, id, peer, buffer, null);
+    browser.adoptListener(listener);
+    browsers.put(id, browser);
+    return "new|" + id + "|" + buffer.path() + "|" + options.frameBufferBytes + "|"
+        + (listener != null ? StandaloneBrowser.ALL_EVENTS : "newwindow");
+  }
+
+  /**
    * Runs the tasks of {@link #invokeLater}; in {@link LoopMode#PUMP} first sends "cefdomsgloopwork".
    * Waits up to a millisecond for a task when there is none. Throws when the program has died.
    */

@@ -11,12 +11,19 @@ import java.awt.event.HierarchyBoundsListener;
 import java.awt.event.HierarchyEvent;
 import java.util.Objects;
 import java.util.function.Consumer;
+import java.lang.reflect.InvocationTargetException;
+import java.util.concurrent.atomic.AtomicReference;
 import javax.swing.JComponent;
+import javax.swing.JFrame;
 import javax.swing.SwingUtilities;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CursorType;
+import tarnwick.cef.JSDialogCallback;
+import tarnwick.cef.JSDialogType;
+import tarnwick.cef.PopupAction;
+import tarnwick.cef.PopupFeatures;
 import tarnwick.cef.Rectangle;
 
 /**
@@ -41,6 +48,12 @@ import tarnwick.cef.Rectangle;
  *
  * <p>The component owns its browser: {@link #close()} closes it (closing the runtime closes it as
  * well). Removing the component from its window leaves the browser open.
+ *
+ * <p>Dialogs and windows. Unless the application's listener answers them, a page's {@code alert},
+ * {@code confirm}, {@code prompt} and leave-page questions show a Swing dialog modal to the
+ * component's window only, answered when the person answers, and a window the page opens becomes
+ * a new {@link JFrame} holding a component for it (sized as the page asked, where it did), which
+ * the page's {@code window.close()} closes.
  */
 public class BrowserComponent extends JComponent {
   private static final long serialVersionUID = 1L;
@@ -112,7 +125,29 @@ public class BrowserComponent extends JComponent {
     });
     String initialUrl = url == null ? "" : url;
     BrowserListener events = new Events();
-    runtime.invokeLater(() -> browser = runtime.createBrowser(initialUrl, peer, events));
+    if (url != null || !popupMode) {
+      runtime.invokeLater(() -> browser = runtime.createBrowser(initialUrl, peer, events));
+    } else {
+      popupEvents = events;
+    }
+  }
+
+  // True only while the popup constructor runs: the browser comes from the runtime, not from
+  // createBrowser. Event thread.
+  private static boolean popupMode;
+  // The popup component's listener, handed to the runtime with its peer.
+  private transient BrowserListener popupEvents;
+  // The window a popup component sits in (null for others); closed by the page's window.close().
+  private transient JFrame popupFrame;
+
+  // Event thread: a component for a popup browser the runtime makes (see Events.onBeforePopup).
+  private static BrowserComponent forPopup(CefRuntime runtime) {
+    popupMode = true;
+    try {
+      return new BrowserComponent(runtime, null, null);
+    } finally {
+      popupMode = false;
+    }
   }
 
   // ---- The page's state (event thread) ----
@@ -294,6 +329,113 @@ public class BrowserComponent extends JComponent {
    * failure then cannot keep the component from following the page).
    */
   private final class Events implements BrowserListener {
+    // ---- Dialogs, popups and the browser's life: the application first, then Swing ----
+
+    @Override
+    public boolean onJSDialog(Browser b, JSDialogType type, String originUrl, String message,
+        String defaultPrompt, JSDialogCallback callback) {
+      if (applicationListener != null
+          && applicationListener.onJSDialog(b, type, originUrl, message, defaultPrompt, callback)) {
+        return true;
+      }
+      SwingDialogs.show(BrowserComponent.this, type, originUrl, message, defaultPrompt, callback);
+      return true;
+    }
+
+    @Override
+    public boolean onBeforeUnloadDialog(Browser b, String message, boolean isReload,
+        JSDialogCallback callback) {
+      if (applicationListener != null
+          && applicationListener.onBeforeUnloadDialog(b, message, isReload, callback)) {
+        return true;
+      }
+      SwingDialogs.show(BrowserComponent.this, JSDialogType.CONFIRM, "Leave this page?",
+          message == null || message.isEmpty() ? "Changes you made may not be saved." : message,
+          "", callback);
+      return true;
+    }
+
+    @Override
+    public PopupAction onBeforePopup(Browser b, String targetUrl, String targetFrameName,
+        boolean userGesture, PopupFeatures features) {
+      if (applicationListener != null) {
+        PopupAction action = applicationListener.onBeforePopup(
+            b, targetUrl, targetFrameName, userGesture, features);
+        if (action != null) {
+          return action;
+        }
+      }
+      // The runtime waits for the answer; the window is made on the event thread meanwhile.
+      AtomicReference<BrowserComponent> made = new AtomicReference<>();
+      Runnable make = () -> {
+        BrowserComponent popup = forPopup(runtime);
+        Dimension size = new Dimension(
+            features.width() != null ? Math.max(features.width(), 50) : DEFAULT_SIZE.width,
+            features.height() != null ? Math.max(features.height(), 50) : DEFAULT_SIZE.height);
+        popup.setPreferredSize(size);
+        JFrame frame = new JFrame(targetUrl);
+        frame.setName("tavrel.popup");
+        frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
+        frame.addWindowListener(new java.awt.event.WindowAdapter() {
+          @Override
+          public void windowClosed(java.awt.event.WindowEvent e) {
+            popup.close();
+          }
+        });
+        frame.add(popup);
+        frame.pack();
+        if (features.x() != null && features.y() != null) {
+          frame.setLocation(features.x(), features.y());
+        } else {
+          frame.setLocationRelativeTo(BrowserComponent.this);
+        }
+        popup.popupFrame = frame;
+        frame.setVisible(true);
+        made.set(popup);
+      };
+      try {
+        if (SwingUtilities.isEventDispatchThread()) {
+          make.run();
+        } else {
+          SwingUtilities.invokeAndWait(make);
+        }
+      } catch (InterruptedException e) {
+        Thread.currentThread().interrupt();
+        return PopupAction.cancel();
+      } catch (InvocationTargetException e) {
+        return PopupAction.cancel();
+      }
+      BrowserComponent popup = made.get();
+      return PopupAction.newBrowser(popup.peer, popup.popupEvents);
+    }
+
+    @Override
+    public void onAfterCreated(Browser b) {
+      if (popupEvents != null) {
+        // A popup's browser comes from the runtime: the component takes it on the driving thread.
+        runtime.invokeLater(() -> {
+          if (browser == null) {
+            browser = b;
+            b.wasResized();
+          }
+        });
+      }
+      if (applicationListener != null) {
+        applicationListener.onAfterCreated(b);
+      }
+    }
+
+    @Override
+    public void onBeforeClose(Browser b) {
+      JFrame frame = popupFrame;
+      if (frame != null) {
+        SwingUtilities.invokeLater(frame::dispose);
+      }
+      if (applicationListener != null) {
+        applicationListener.onBeforeClose(b);
+      }
+    }
+
     @Override
     public void onLoadStart(Browser b) {
       if (applicationListener != null) {

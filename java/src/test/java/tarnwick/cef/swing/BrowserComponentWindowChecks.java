@@ -11,6 +11,9 @@ import java.awt.Robot;
 import java.awt.event.InputEvent;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.awt.Window;
+import javax.swing.AbstractButton;
+import javax.swing.JDialog;
 import javax.swing.JFrame;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -28,6 +31,43 @@ import tarnwick.cef.testing.Waits;
  */
 class BrowserComponentWindowChecks {
   @TempDir Path extractionDir;
+
+  // The popup window showing now, or null (event thread).
+  private static JFrame popupFrame() {
+    for (Window window : Window.getWindows()) {
+      if (window instanceof JFrame && window.isShowing()
+          && "tavrel.popup".equals(window.getName())) {
+        return (JFrame) window;
+      }
+    }
+    return null;
+  }
+
+  // The OK button of the JavaScript dialog showing now, or null (event thread).
+  private static AbstractButton okButton() {
+    for (Window window : Window.getWindows()) {
+      if (window instanceof JDialog && window.isShowing()
+          && "tavrel.jsdialog".equals(window.getName())) {
+        return find((JDialog) window, "tavrel.jsdialog.ok");
+      }
+    }
+    return null;
+  }
+
+  private static AbstractButton find(java.awt.Container container, String name) {
+    for (java.awt.Component c : container.getComponents()) {
+      if (c instanceof AbstractButton && name.equals(c.getName())) {
+        return (AbstractButton) c;
+      }
+      if (c instanceof java.awt.Container) {
+        AbstractButton found = find((java.awt.Container) c, name);
+        if (found != null) {
+          return found;
+        }
+      }
+    }
+    return null;
+  }
 
   @ParameterizedTest
   @EnumSource(CefRuntime.Mode.class)
@@ -71,6 +111,34 @@ class BrowserComponentWindowChecks {
         pumpUntil(runtime, "the link followed",
             () -> onEdt(() -> view.getAddress().equals(server.url("/second")) && view.canGoBack()));
         assertEquals(server.url("/second"), onEdt(view::getAddress));
+
+        // A page's alert shows a Swing dialog modal to this window; OK with the mouse answers it
+        // and the page goes on.
+        view.executeJavaScript(
+            "setTimeout(() => { alert('hello'); document.title = 'answered'; });");
+        pumpUntil(runtime, "the alert's dialog", () -> onEdt(() -> okButton() != null));
+        Point ok = onEdt(() -> {
+          AbstractButton button = okButton();
+          Point at = button.getLocationOnScreen();
+          return new Point(at.x + button.getWidth() / 2, at.y + button.getHeight() / 2);
+        });
+        robot.mouseMove(ok.x, ok.y);
+        robot.mousePress(InputEvent.BUTTON1_DOWN_MASK);
+        robot.mouseRelease(InputEvent.BUTTON1_DOWN_MASK);
+        pumpUntil(runtime, "the page after its alert",
+            () -> onEdt(() -> frame.getTitle().equals("answered") && okButton() == null));
+
+        // A window the page opens becomes a window of its own, sized as asked; the page's
+        // window.close() closes it.
+        view.executeJavaScript(
+            "setTimeout(() => { window.open('/second', 'w', 'width=300,height=200'); });");
+        pumpUntil(runtime, "the popup's window", () -> onEdt(() -> popupFrame() != null));
+        BrowserComponent popup =
+            onEdt(() -> (BrowserComponent) popupFrame().getContentPane().getComponent(0));
+        assertEquals(new Dimension(300, 200), onEdt(popup::getSize));
+        pumpUntil(runtime, "the popup painted", () -> popup.frameCount() > 0);
+        popup.executeJavaScript("window.close();");
+        pumpUntil(runtime, "the popup's window closed", () -> onEdt(() -> popupFrame() == null));
       } finally {
         onEdt(() -> {
           frame.dispose();

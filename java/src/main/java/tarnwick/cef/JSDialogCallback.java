@@ -1,0 +1,84 @@
+package tarnwick.cef;
+
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Objects;
+
+/**
+ * Answers one JavaScript dialog or leave-page question of a page. The page waits until it is
+ * answered; nothing else waits (other browsers paint on, the application's threads go on), so it
+ * may be answered at once, later, and from any thread.
+ *
+ * <p>Only the first answer counts: a second one, or one given after the question was withdrawn
+ * (the page navigated away or the browser closed), is ignored and logged by the native side. The
+ * runtime tells a callback that its question was withdrawn ({@link #whenWithdrawn}), so a dialog
+ * still showing can be taken down.
+ */
+public final class JSDialogCallback {
+  private final QuestionAnswerer answerer;
+  private final long questionId;
+  // Guarded by this.
+  private boolean done;
+  private boolean withdrawn;
+  private final List<Runnable> withdrawActions = new ArrayList<>();
+
+  /** For the runtimes: the callback of question {@code questionId} of {@code answerer}'s page. */
+  public JSDialogCallback(QuestionAnswerer answerer, long questionId) {
+    this.answerer = Objects.requireNonNull(answerer, "answerer");
+    this.questionId = questionId;
+  }
+
+  /**
+   * Answers the dialog: {@code success} is OK (true) or Cancel; {@code userInput} is the text of
+   * a prompt (ignored otherwise; null counts as empty). For a leave-page question, true leaves.
+   */
+  public void proceed(boolean success, String userInput) {
+    synchronized (this) {
+      done = true;
+    }
+    answerer.answerQuestion(questionId, success, 0, userInput == null ? "" : userInput, null,
+        false);
+  }
+
+  /** The question's id in its browser (for logs). */
+  public long questionId() {
+    return questionId;
+  }
+
+  /** Whether the question was withdrawn unanswered (the page moved on or the browser closed). */
+  public synchronized boolean isWithdrawn() {
+    return withdrawn;
+  }
+
+  /**
+   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's callback
+   * thread), or at once when it is already.
+   */
+  public void whenWithdrawn(Runnable action) {
+    Objects.requireNonNull(action, "action");
+    synchronized (this) {
+      if (!withdrawn) {
+        withdrawActions.add(action);
+        return;
+      }
+    }
+    action.run();
+  }
+
+  /** For the runtimes: the native side withdrew the question. */
+  public void withdraw() {
+    List<Runnable> actions;
+    synchronized (this) {
+      if (withdrawn || done) {
+        withdrawn = true;
+        return;
+      }
+      withdrawn = true;
+      actions = new ArrayList<>(withdrawActions);
+      withdrawActions.clear();
+    }
+    for (Runnable action : actions) {
+      action.run();
+    }
+  }
+}
