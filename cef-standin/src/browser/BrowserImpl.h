@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,6 +94,12 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void addressChange(const std::string& newUrl) override;
   void titleChange(const std::string& title) override;
   void cursorChange(cef_cursor_type_t type) override;
+  // File choosers and downloads go to the client's dialog and download handlers
+  // (BrowserFiles.cpp); without a handler a chooser is cancelled and a download refused.
+  void fileChooser(const FileChooserRequest& request, FileChooserAnswer answer) override;
+  void downloadBegins(const DownloadState& state,
+                      std::shared_ptr<DownloadControl> control) override;
+  void downloadUpdated(const DownloadState& state) override;
 
  private:
   // Any thread: runs `action` on the page in a UI task unless the browser is closed by then.
@@ -111,6 +118,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   std::atomic<bool> canGoBack{false};
   std::atomic<bool> canGoForward{false};
   std::unique_ptr<EngineView> view;  // UI thread only
+  // The downloads that have begun and not ended, by id; UI thread only.
+  std::map<uint32_t, std::shared_ptr<DownloadControl>> downloads;
 
   IMPLEMENT_REFCOUNTING(BrowserImpl);
 };

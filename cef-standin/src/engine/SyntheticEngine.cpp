@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/SyntheticFiles.h"
 #include "engine/SyntheticView.h"
 
 namespace cefstandin {
@@ -15,7 +16,8 @@ namespace {
 // Created, called and destroyed on the UI thread.
 class SyntheticView : public EngineView {
  public:
-  explicit SyntheticView(ViewHost& host) : core(std::make_shared<ViewCore>(host)) {
+  explicit SyntheticView(ViewHost& host)
+      : core(std::make_shared<ViewCore>(host)), files(std::make_shared<SyntheticFiles>(host)) {
     core->askGeometry();
   }
   ~SyntheticView() override { close(); }
@@ -82,9 +84,11 @@ class SyntheticView : public EngineView {
     if (core)
       core->stopLoad();
   }
-  void executeJavaScript(const std::string&, const std::string&, int) override {
+  void executeJavaScript(const std::string& code, const std::string&, int) override {
     if (core)
       core->executeJavaScript();
+    if (core && files)
+      files->run(code);
   }
 
   std::string url() const override { return core ? core->currentUrl() : std::string(); }
@@ -95,11 +99,15 @@ class SyntheticView : public EngineView {
       return;
     core->detach();
     core.reset();
+    files->detach();
+    files.reset();
   }
 
  private:
   // Null once closed. A pending paint holds it weakly and finds it gone or detached.
   std::shared_ptr<ViewCore> core;
+  // The page's file choosers and downloads (SyntheticFiles.h); null once closed.
+  std::shared_ptr<SyntheticFiles> files;
 };
 
 // Stateless apart from its views, which the browsers own.

@@ -54,7 +54,8 @@
 // y >= h / 2 a text field (CT_IBEAM); the rest plain page (CT_POINTER). OnCursorChange reports a
 // region's type when it differs from the last one reported (a new view starts at CT_POINTER).
 //
-// Scripts. executeJavaScript() runs nothing; it is counted in the data row.
+// Scripts. executeJavaScript() runs nothing; it is counted in the data row. Scripts that trigger
+// file choosers and downloads are listed in SyntheticFiles.h.
 //
 // Load failures: an unparsable URL (empty, no scheme, a
 // hierarchical scheme such as http without a host) fails with ERR_INVALID_URL

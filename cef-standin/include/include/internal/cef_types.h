@@ -323,6 +323,14 @@ typedef struct _cef_cursor_info_t {
   cef_size_t size;
 } cef_cursor_info_t;
 
+// What a page's file chooser asks for.
+typedef enum {
+  FILE_DIALOG_OPEN = 0,           // one existing file
+  FILE_DIALOG_OPEN_MULTIPLE = 1,  // one or more existing files
+  FILE_DIALOG_OPEN_FOLDER = 2,    // one existing folder
+  FILE_DIALOG_SAVE = 3,           // a file to write (it may exist)
+} cef_file_dialog_mode_t;
+
 }  // extern "C"
 
 #endif  // CEF_INCLUDE_INTERNAL_CEF_TYPES_H_
