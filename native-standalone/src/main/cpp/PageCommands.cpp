@@ -79,9 +79,13 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kAddress;
     else if (name == "cursor")
       groups |= kCursor;
+    else if (name == "filedialog")
+      groups |= RemoteBrowserEvents::kFileDialogGroup;
+    else if (name == "download")
+      groups |= RemoteBrowserEvents::kDownloadGroup;
     else
       throw std::invalid_argument("unknown event \"" + name +
-                                  "\" (known: load, title, address, cursor)");
+                                  "\" (known: load, title, address, cursor, filedialog, download)");
   }
   subscribed = groups;
 }
@@ -135,7 +139,10 @@ void RemoteBrowserEvents::onQuestionWithdrawn(uint64_t id) {
 }
 
 QuestionReply parseQuestionAnswer(const std::string& payload) {
-  const std::vector<std::string> fields = splitString(payload, '|');
+  std::vector<std::string> fields = splitString(payload, '|');
+  // splitString drops a last empty field: "id|f|0|" is an answer with an empty text.
+  if (fields.size() == 3 && payload.back() == '|')
+    fields.emplace_back();
   if (fields.size() < 4)
     throw std::invalid_argument("answer must be questionId|accept|number|text[|path...]");
   QuestionReply reply;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BrowserClient.h"
 #include "BrowserEvents.h"
@@ -34,6 +35,10 @@ class RemoteBrowserEvents : public BrowserEvents {
   // channel goes).
   RemoteBrowserEvents(MessageChannel& channel, const std::string& browserId);
 
+  // Subscription bits of "filedialog" and "download".
+  static constexpr uint32_t kFileDialogGroup = 1u << 8;
+  static constexpr uint32_t kDownloadGroup = 1u << 9;
+
   RemoteBrowserEvents(const RemoteBrowserEvents&) = delete;
   RemoteBrowserEvents& operator=(const RemoteBrowserEvents&) = delete;
 
@@ -53,6 +58,14 @@ class RemoteBrowserEvents : public BrowserEvents {
   // "browser_onQuestionWithdrawn_" + id with the question's id: the host's pending answer to it
   // will be ignored. Sent only to a host that subscribed to something (only such a host is asked).
   void onQuestionWithdrawn(uint64_t id) override;
+  // File choosers and downloads (FileQuestionEvents.cpp), each only while its name is subscribed
+  // ("filedialog", "download"); unsubscribed, the core cancels them as it always did.
+  bool onFileDialog(uint64_t questionId, cef_file_dialog_mode_t mode, const CefString& title,
+                    const CefString& defaultPath,
+                    const std::vector<CefString>& acceptFilters) override;
+  bool onBeforeDownload(uint64_t questionId, const DownloadSnapshot& item,
+                        const CefString& suggestedName) override;
+  void onDownloadUpdated(uint64_t questionId, const DownloadSnapshot& item) override;
 
  private:
   // Sends prefix + browserId with `payload` when `group` is subscribed; failures are logged.
@@ -87,6 +100,9 @@ struct QuestionReply {
   bool keepOpen = false;
 };
 QuestionReply parseQuestionAnswer(const std::string& payload);
+
+// %XX for every UTF-8 byte outside A-Z, a-z, 0-9 and "-._~" (what the host's encoder does).
+std::string percentEncode(const std::string& text);
 
 // Decodes %XX escapes (either case); every other byte stands for itself, "+" included. A "%" not
 // followed by two hex digits throws std::invalid_argument naming its position.
