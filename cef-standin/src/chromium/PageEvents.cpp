@@ -127,6 +127,10 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
     sendOnSession("Page.handleJavaScriptDialog", {{"accept", leaving}});
   } else if (method == "Inspector.targetCrashed") {
     crashed();
+  } else if (method == "Page.fileChooserOpened") {
+    fileChooserOpened(params);
+  } else if (startsWith(method, "Browser.download")) {
+    downloadEvent(method, params);
   }
 }
 

@@ -23,6 +23,9 @@ class TargetInfoRoutes {
   void remove(const std::string& targetId);
   // Hands the event to the route of its targetInfo.targetId, if there is one.
   void dispatch(const std::string& method, const nlohmann::json& params);
+  // Hands the event to the route of `targetId`; false when there is none.
+  bool dispatchTo(const std::string& targetId, const std::string& method,
+                  const nlohmann::json& params);
 
  private:
   std::mutex lock;
@@ -30,7 +33,8 @@ class TargetInfoRoutes {
 };
 
 // Routes the browser target's events of `connection`: pages opened by a page (popups) are closed
-// at once, crashes are logged, target info changes go to `routes`. The route lives as long as the
+// at once, crashes are logged, target info changes go to `routes`, and so do downloads (to the
+// page whose main frame began them; see PageFiles.cpp). The route lives as long as the
 // connection.
 void watchBrowserTarget(DevToolsConnection& connection, std::shared_ptr<TargetInfoRoutes> routes);
 
