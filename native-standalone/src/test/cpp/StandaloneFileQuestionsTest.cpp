@@ -170,8 +170,10 @@ TEST_F(StandaloneFileQuestionsTest, AHostThatDoesNotSubscribeIsNotAskedAndNothin
 }
 
 TEST_F(StandaloneFileQuestionsTest, DownloadArrivesWholeWithProgressAndACancelledOneLeavesNothing) {
-  ASSERT_TRUE(ok("browser_subscribe_7", "download"));
+  ASSERT_TRUE(ok("browser_subscribe_7", "title,download"));
   ASSERT_TRUE(ok("cefstartmsgloop"));
+  // Scripts reach only a page that exists.
+  ASSERT_FALSE(take("browser_onTitleChange_7|https://example.test/files").empty());
 
   // The suggested name is the page's: offered to the host as it is, never used as a path.
   ASSERT_TRUE(run("tavrel-synthetic:download?name=..%2Fevil%2Fx.bin&size=40000&mime=text%2Fplain"));
