@@ -24,8 +24,10 @@ class CefDialogHandler : public virtual CefBaseRefCounted {
   // types such as "image/*" or extensions such as ".txt"). Return true and execute `callback`, now
   // or later, to answer; false for the default behaviour, which in a windowless browser of this
   // runtime cancels the chooser.
-  virtual bool OnFileDialog(CefRefPtr<CefBrowser> browser, FileDialogMode mode,
-                            const CefString& title, const CefString& default_file_path,
+  virtual bool OnFileDialog(CefRefPtr<CefBrowser> browser,
+                            FileDialogMode mode,
+                            const CefString& title,
+                            const CefString& default_file_path,
                             const std::vector<CefString>& accept_filters,
                             CefRefPtr<CefFileDialogCallback> callback) {
     return false;

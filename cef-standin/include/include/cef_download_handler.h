@@ -28,7 +28,8 @@ class CefDownloadHandler : public virtual CefBaseRefCounted {
  public:
   // UI thread: whether a download of `url` may begin at all; true lets it go on to
   // OnBeforeDownload.
-  virtual bool CanDownload(CefRefPtr<CefBrowser> browser, const CefString& url,
+  virtual bool CanDownload(CefRefPtr<CefBrowser> browser,
+                           const CefString& url,
                            const CefString& request_method) {
     return true;
   }

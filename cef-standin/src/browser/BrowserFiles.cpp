@@ -178,8 +178,8 @@ void BrowserImpl::downloadBegins(const DownloadState& state,
   }
   downloads[state.id] = control;
   CefRefPtr<BeforeDownloadCallbackImpl> callback = new BeforeDownloadCallbackImpl(control);
-  if (!handler->OnBeforeDownload(this, new DownloadItemImpl(state),
-                                 CefString(state.suggestedName), callback)) {
+  if (!handler->OnBeforeDownload(this, new DownloadItemImpl(state), CefString(state.suggestedName),
+                                 callback)) {
     callback->refuse();
   }
 }

@@ -23,8 +23,9 @@ namespace {
 
 int64_t bytesField(const json& params, const char* key) {
   auto it = params.find(key);
-  return it != params.end() && it->is_number() ? static_cast<int64_t>(std::llround(it->get<double>()))
-                                               : 0;
+  return it != params.end() && it->is_number()
+             ? static_cast<int64_t>(std::llround(it->get<double>()))
+             : 0;
 }
 
 }  // namespace
@@ -56,8 +57,10 @@ bool isDownloadGuid(const std::string& guid) {
   return true;
 }
 
-void DownloadEventRoutes::route(DevToolsConnection& connection, TargetInfoRoutes& routes,
-                                const std::string& method, const json& params) {
+void DownloadEventRoutes::route(DevToolsConnection& connection,
+                                TargetInfoRoutes& routes,
+                                const std::string& method,
+                                const json& params) {
   const std::string guid = stringField(params, "guid");
   if (method == "Browser.downloadWillBegin") {
     const std::string frame = stringField(params, "frameId");
@@ -208,17 +211,17 @@ void ChromiumPage::askForFiles(int node, bool multiple, const json& attributes) 
   }
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
-  host->fileChooser(request, [weak, current, node](bool chosen,
-                                                   const std::vector<std::string>& paths) {
-    auto page = weak.lock();
-    if (!page || page->generation != current || page->closed || !chosen)
-      return;  // a cancel leaves the input as it was
-    page->sendOnSession("DOM.setFileInputFiles", {{"files", paths}, {"backendNodeId", node}},
-                        [](const json&, const std::string& error) {
-                          if (!error.empty())
-                            LOG(WARNING) << "chromium engine: chosen files not set: " << error;
-                        });
-  });
+  host->fileChooser(
+      request, [weak, current, node](bool chosen, const std::vector<std::string>& paths) {
+        auto page = weak.lock();
+        if (!page || page->generation != current || page->closed || !chosen)
+          return;  // a cancel leaves the input as it was
+        page->sendOnSession("DOM.setFileInputFiles", {{"files", paths}, {"backendNodeId", node}},
+                            [](const json&, const std::string& error) {
+                              if (!error.empty())
+                                LOG(WARNING) << "chromium engine: chosen files not set: " << error;
+                            });
+      });
 }
 
 void ChromiumPage::downloadEvent(const std::string& method, const json& params) {
@@ -232,9 +235,8 @@ void ChromiumPage::downloadEvent(const std::string& method, const json& params) 
     state.id = nextDownloadId();
     state.url = stringField(params, "url");
     state.suggestedName = stringField(params, "suggestedFilename");
-    auto download = std::make_shared<ChromiumDownload>(shared_from_this(), context->connection,
-                                                       guid, context->downloadDir + "/" + guid,
-                                                       state);
+    auto download = std::make_shared<ChromiumDownload>(
+        shared_from_this(), context->connection, guid, context->downloadDir + "/" + guid, state);
     downloads[guid] = download;
     host->downloadBegins(state, download);
     return;

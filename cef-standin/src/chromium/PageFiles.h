@@ -33,7 +33,9 @@ class TargetInfoRoutes;
 // Which page each download belongs to, by GUID. Reader thread only (the browser target's handler).
 class DownloadEventRoutes {
  public:
-  void route(DevToolsConnection& connection, TargetInfoRoutes& routes, const std::string& method,
+  void route(DevToolsConnection& connection,
+             TargetInfoRoutes& routes,
+             const std::string& method,
              const nlohmann::json& params);
 
  private:
@@ -54,8 +56,11 @@ class ChromiumPage;
 // ended (or was abandoned) every call does nothing.
 class ChromiumDownload : public DownloadControl {
  public:
-  ChromiumDownload(std::weak_ptr<ChromiumPage> page, std::shared_ptr<DevToolsConnection> connection,
-                   std::string guid, std::string file, DownloadState state)
+  ChromiumDownload(std::weak_ptr<ChromiumPage> page,
+                   std::shared_ptr<DevToolsConnection> connection,
+                   std::string guid,
+                   std::string file,
+                   DownloadState state)
       : page(std::move(page)),
         connection(std::move(connection)),
         guid(std::move(guid)),

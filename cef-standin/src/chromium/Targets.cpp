@@ -86,7 +86,8 @@ void watchBrowserTarget(DevToolsConnection& connection, std::shared_ptr<TargetIn
   // The handler belongs to the connection and runs on its reader thread, so the reference cannot
   // outlive what it points to.
   DevToolsConnection* self = &connection;
-  connection.setEventHandler("", [self, routes, downloads](const std::string& method, const json& params) {
+  connection.setEventHandler("", [self, routes, downloads](const std::string& method,
+                                                           const json& params) {
     if (method == "Target.targetInfoChanged") {
       routes->dispatch(method, params);
     } else if (startsWith(method, "Browser.download")) {

@@ -41,7 +41,8 @@ std::map<std::string, std::string> queryParams(const std::string& query) {
   return params;
 }
 
-int64_t numberOr(const std::map<std::string, std::string>& params, const char* key,
+int64_t numberOr(const std::map<std::string, std::string>& params,
+                 const char* key,
                  int64_t fallback) {
   auto it = params.find(key);
   if (it == params.end() || it->second.empty())
@@ -187,8 +188,8 @@ void SyntheticFiles::openFileChooser(const std::string& query) {
   const std::map<std::string, std::string> params = queryParams(query);
   FileChooserRequest request;
   const int64_t mode = numberOr(params, "mode", 0);
-  request.mode = mode >= 0 && mode <= 3 ? static_cast<cef_file_dialog_mode_t>(mode)
-                                        : FILE_DIALOG_OPEN;
+  request.mode =
+      mode >= 0 && mode <= 3 ? static_cast<cef_file_dialog_mode_t>(mode) : FILE_DIALOG_OPEN;
   auto text = [&params](const char* key) {
     auto it = params.find(key);
     return it == params.end() ? std::string() : it->second;
@@ -227,13 +228,12 @@ void SyntheticFiles::beginDownload(const std::string& query) {
   auto mime = params.find("mime");
   state.mimeType = mime == params.end() ? "application/octet-stream" : mime->second;
   state.totalBytes = std::max<int64_t>(0, std::min(numberOr(params, "size", 100000), kMaxDownload));
-  auto download = std::make_shared<SyntheticDownload>(shared_from_this(), state,
-                                                      numberOr(params, "stall", 0));
-  downloads.erase(std::remove_if(downloads.begin(), downloads.end(),
-                                 [](const std::weak_ptr<SyntheticDownload>& d) {
-                                   return d.expired();
-                                 }),
-                  downloads.end());
+  auto download =
+      std::make_shared<SyntheticDownload>(shared_from_this(), state, numberOr(params, "stall", 0));
+  downloads.erase(
+      std::remove_if(downloads.begin(), downloads.end(),
+                     [](const std::weak_ptr<SyntheticDownload>& d) { return d.expired(); }),
+      downloads.end());
   downloads.push_back(download);
   host->downloadBegins(state, download);
 }

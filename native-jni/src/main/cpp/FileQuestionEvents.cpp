@@ -15,7 +15,9 @@ namespace {
 constexpr char kItemSignature[] =
     "ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;JJIZZZ";
 
-jmethodID optionalQuestionMethod(JNIEnv* env, jclass cls, const char* name,
+jmethodID optionalQuestionMethod(JNIEnv* env,
+                                 jclass cls,
+                                 const char* name,
                                  const std::string& signature) {
   jmethodID method = env->GetMethodID(cls, name, signature.c_str());
   if (!method)
@@ -44,8 +46,10 @@ bool JavaPageEvents::findFileQuestionMethods(JNIEnv* env, jclass cls) {
   return onFileDialogMethod || onBeforeDownloadMethod || onDownloadUpdatedMethod;
 }
 
-bool JavaPageEvents::onFileDialog(uint64_t questionId, cef_file_dialog_mode_t mode,
-                                  const CefString& title, const CefString& defaultPath,
+bool JavaPageEvents::onFileDialog(uint64_t questionId,
+                                  cef_file_dialog_mode_t mode,
+                                  const CefString& title,
+                                  const CefString& defaultPath,
                                   const std::vector<CefString>& acceptFilters) {
   if (!onFileDialogMethod)
     return false;
@@ -71,16 +75,16 @@ bool JavaPageEvents::onFileDialog(uint64_t questionId, cef_file_dialog_mode_t mo
     }
     env->SetObjectArrayElement(filters.get(), static_cast<jsize>(i), filter.get());
   }
-  const jboolean taken =
-      env->CallBooleanMethod(javaPeer, onFileDialogMethod, static_cast<jlong>(questionId),
-                             static_cast<jint>(mode), titleText.get(), pathText.get(),
-                             filters.get());
+  const jboolean taken = env->CallBooleanMethod(
+      javaPeer, onFileDialogMethod, static_cast<jlong>(questionId), static_cast<jint>(mode),
+      titleText.get(), pathText.get(), filters.get());
   if (JNIHelper::clearPendingException(env, "onFileDialog"))
     return false;
   return taken == JNI_TRUE;
 }
 
-bool JavaPageEvents::onBeforeDownload(uint64_t questionId, const DownloadSnapshot& item,
+bool JavaPageEvents::onBeforeDownload(uint64_t questionId,
+                                      const DownloadSnapshot& item,
                                       const CefString&) {
   return callWithDownload(onBeforeDownloadMethod, true, questionId, item, "onBeforeDownload");
 }
@@ -89,8 +93,11 @@ void JavaPageEvents::onDownloadUpdated(uint64_t questionId, const DownloadSnapsh
   callWithDownload(onDownloadUpdatedMethod, false, questionId, item, "onDownloadUpdated");
 }
 
-bool JavaPageEvents::callWithDownload(jmethodID method, bool returnsBoolean, uint64_t questionId,
-                                      const DownloadSnapshot& item, const char* name) {
+bool JavaPageEvents::callWithDownload(jmethodID method,
+                                      bool returnsBoolean,
+                                      uint64_t questionId,
+                                      const DownloadSnapshot& item,
+                                      const char* name) {
   if (!method)
     return false;
   JNIEnv* env = callbackEnv();

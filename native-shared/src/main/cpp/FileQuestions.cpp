@@ -26,8 +26,10 @@ DownloadSnapshot FileQuestions::snapshotOf(CefDownloadItem& item) {
   return s;
 }
 
-bool FileQuestions::OnFileDialog(CefRefPtr<CefBrowser>, FileDialogMode mode,
-                                 const CefString& title, const CefString& defaultFilePath,
+bool FileQuestions::OnFileDialog(CefRefPtr<CefBrowser>,
+                                 FileDialogMode mode,
+                                 const CefString& title,
+                                 const CefString& defaultFilePath,
                                  const std::vector<CefString>& acceptFilters,
                                  CefRefPtr<CefFileDialogCallback> callback) {
   const bool multiple = mode == FILE_DIALOG_OPEN_MULTIPLE;
@@ -57,7 +59,8 @@ bool FileQuestions::OnFileDialog(CefRefPtr<CefBrowser>, FileDialogMode mode,
   return true;
 }
 
-bool FileQuestions::OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem> item,
+bool FileQuestions::OnBeforeDownload(CefRefPtr<CefBrowser>,
+                                     CefRefPtr<CefDownloadItem> item,
                                      const CefString& suggestedName,
                                      CefRefPtr<CefBeforeDownloadCallback> callback) {
   const DownloadSnapshot snapshot = snapshotOf(*item);
@@ -81,7 +84,8 @@ bool FileQuestions::OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloa
   return true;
 }
 
-void FileQuestions::OnDownloadUpdated(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem> item,
+void FileQuestions::OnDownloadUpdated(CefRefPtr<CefBrowser>,
+                                      CefRefPtr<CefDownloadItem> item,
                                       CefRefPtr<CefDownloadItemCallback> callback) {
   const DownloadSnapshot snapshot = snapshotOf(*item);
   uint64_t questionId = 0;

@@ -36,15 +36,20 @@ class FileQuestions : public CefDialogHandler, public CefDownloadHandler {
   FileQuestions& operator=(const FileQuestions&) = delete;
 
   // CefDialogHandler methods (UI thread):
-  bool OnFileDialog(CefRefPtr<CefBrowser> browser, FileDialogMode mode, const CefString& title,
-                    const CefString& defaultFilePath, const std::vector<CefString>& acceptFilters,
+  bool OnFileDialog(CefRefPtr<CefBrowser> browser,
+                    FileDialogMode mode,
+                    const CefString& title,
+                    const CefString& defaultFilePath,
+                    const std::vector<CefString>& acceptFilters,
                     CefRefPtr<CefFileDialogCallback> callback) override;
 
   // CefDownloadHandler methods (UI thread):
-  bool OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> item,
+  bool OnBeforeDownload(CefRefPtr<CefBrowser> browser,
+                        CefRefPtr<CefDownloadItem> item,
                         const CefString& suggestedName,
                         CefRefPtr<CefBeforeDownloadCallback> callback) override;
-  void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> item,
+  void OnDownloadUpdated(CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefDownloadItem> item,
                          CefRefPtr<CefDownloadItemCallback> callback) override;
 
   // The snapshot of `item` a host receives.

@@ -21,7 +21,10 @@ class RecordingSink : public BrowserEvents {
   void onTitleChange(const CefString&) override {}
   void onAddressChange(const CefString&) override {}
   void onCursorChange(cef_cursor_type_t) override {}
-  bool onFileDialog(uint64_t id, cef_file_dialog_mode_t, const CefString&, const CefString&,
+  bool onFileDialog(uint64_t id,
+                    cef_file_dialog_mode_t,
+                    const CefString&,
+                    const CefString&,
                     const std::vector<CefString>&) override {
     asked.push_back(id);
     return take;

@@ -50,8 +50,10 @@ std::string percentEncode(const std::string& text) {
   return out;
 }
 
-bool RemoteBrowserEvents::onFileDialog(uint64_t questionId, cef_file_dialog_mode_t mode,
-                                       const CefString& title, const CefString& defaultPath,
+bool RemoteBrowserEvents::onFileDialog(uint64_t questionId,
+                                       cef_file_dialog_mode_t mode,
+                                       const CefString& title,
+                                       const CefString& defaultPath,
                                        const std::vector<CefString>& acceptFilters) {
   if ((subscribed.load() & kFileDialogGroup) == 0)
     return false;
@@ -63,7 +65,8 @@ bool RemoteBrowserEvents::onFileDialog(uint64_t questionId, cef_file_dialog_mode
   return true;
 }
 
-bool RemoteBrowserEvents::onBeforeDownload(uint64_t questionId, const DownloadSnapshot& item,
+bool RemoteBrowserEvents::onBeforeDownload(uint64_t questionId,
+                                           const DownloadSnapshot& item,
                                            const CefString& suggestedName) {
   if ((subscribed.load() & kDownloadGroup) == 0)
     return false;

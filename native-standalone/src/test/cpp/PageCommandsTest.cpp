@@ -97,7 +97,8 @@ TEST(PageCommandsTest, EventsGoOutOnlyAsSubscribedInOneLineEach) {
     events.subscribe("load,,title");
     ADD_FAILURE() << "an empty name was taken";
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "unknown event \"\" (known: load, title, address, cursor, filedialog, download)");
+    EXPECT_STREQ(e.what(),
+                 "unknown event \"\" (known: load, title, address, cursor, filedialog, download)");
   }
 }
 

@@ -118,7 +118,8 @@ class StandaloneFileQuestionsTest : public ::testing::Test {
   // The file names in the downloads directory.
   std::vector<std::string> downloadedFiles() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(downloads)))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::u8path(downloads)))
       names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
@@ -137,8 +138,9 @@ TEST_F(StandaloneFileQuestionsTest, FileChooserIsAskedAndTheAnswerReachesThePage
   ASSERT_TRUE(ok("cefstartmsgloop"));
   ASSERT_FALSE(take("browser_onTitleChange_7|https://example.test/files").empty());
 
-  ASSERT_TRUE(run("tavrel-synthetic:file-chooser?mode=1&title=Pick%20some&path=%2Fhome%2Fa%7Cb"
-                  "&accept=.txt,image%2F*"));
+  ASSERT_TRUE(
+      run("tavrel-synthetic:file-chooser?mode=1&title=Pick%20some&path=%2Fhome%2Fa%7Cb"
+          "&accept=.txt,image%2F*"));
   const std::string asked = take("browser_onFileDialog_7|");
   ASSERT_EQ(asked, "browser_onFileDialog_7|1|1|Pick%20some|%2fhome%2fa%7cb|.txt|image%2f%2a");
 
@@ -182,8 +184,8 @@ TEST_F(StandaloneFileQuestionsTest, DownloadArrivesWholeWithProgressAndACancelle
   EXPECT_EQ(before[3], "https%3a%2f%2fsynthetic.invalid%2fdownload%2f..%2fevil%2fx.bin");
   EXPECT_EQ(before[4], "..%2fevil%2fx.bin");
   EXPECT_EQ(before[5], "text%2fplain");
-  EXPECT_EQ(before[6], "");                   // no target yet
-  EXPECT_EQ(before[8], "40000");              // total
+  EXPECT_EQ(before[6], "");                    // no target yet
+  EXPECT_EQ(before[8], "40000");               // total
   EXPECT_EQ(before[13], "..%2fevil%2fx.bin");  // suggested name
   const std::string target = downloads + "/report.bin";
   ASSERT_TRUE(ok("browser_answer_7", before[1] + "|t|0||" + encode(target)));
