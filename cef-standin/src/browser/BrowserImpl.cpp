@@ -34,6 +34,8 @@ void BrowserImpl::closeNow() {
     view.reset();
   }
   loading = false;
+  // The view cancelled its downloads as it closed; their controls do nothing any more.
+  downloads.clear();
   CefRefPtr<CefClient> c = client();
   if (c) {
     if (CefRefPtr<CefLifeSpanHandler> lifeSpan = c->GetLifeSpanHandler())

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -106,6 +107,12 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void resetDialogState() override;
   bool popupRequested(const PopupRequest& request, PopupViewFactory adopt) override;
   void closeRequested() override;
+  // File choosers and downloads go to the client's dialog and download handlers
+  // (BrowserFiles.cpp); without a handler a chooser is cancelled and a download refused.
+  void fileChooser(const FileChooserRequest& request, FileChooserAnswer answer) override;
+  void downloadBegins(const DownloadState& state,
+                      std::shared_ptr<DownloadControl> control) override;
+  void downloadUpdated(const DownloadState& state) override;
 
  private:
   CefRefPtr<CefJSDialogHandler> jsDialogHandler();
@@ -126,6 +133,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   std::atomic<bool> canGoBack{false};
   std::atomic<bool> canGoForward{false};
   std::unique_ptr<EngineView> view;  // UI thread only
+  // The downloads that have begun and not ended, by id; UI thread only.
+  std::map<uint32_t, std::shared_ptr<DownloadControl>> downloads;
 
   IMPLEMENT_REFCOUNTING(BrowserImpl);
 };

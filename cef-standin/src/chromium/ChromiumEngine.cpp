@@ -165,6 +165,7 @@ class ChromiumEngine : public Engine {
           fresh->connection->call("Browser.getVersion", json::object(), "", kStartupTimeout);
       fresh->targetRoutes = std::make_shared<TargetInfoRoutes>();
       watchBrowserTarget(*fresh->connection, fresh->targetRoutes);
+      fresh->downloadDir = enableDownloads(*fresh->connection, profileDir);
       fresh->connection->call("Target.setDiscoverTargets", {{"discover", true}}, "",
                               kStartupTimeout);
       closeInitialPages(*fresh->connection, kStartupTimeout);

@@ -64,6 +64,7 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   if (closed)
     return;
   ++generation;
+  abandonDownloads();
   if (frames)
     frames->close();
   if (beginFrames)
@@ -101,6 +102,7 @@ void ChromiumPage::engineFailed(bool report) {
     return;
   ++generation;
   engineDead = true;
+  abandonDownloads();
   if (frames)
     frames->close();
   if (beginFrames)
@@ -156,6 +158,12 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
        {{"name", std::string(kTitleBinding)}, {"executionContextName", world}});
   send("Page.addScriptToEvaluateOnNewDocument",
        {{"source", pageReporterScript()}, {"worldName", world}});
+  // File choosers come to the host as questions (PageFiles.cpp), never as Chromium's own dialog.
+  context->connection->send("Page.setInterceptFileChooserDialog", {{"enabled", true}}, sessionId,
+                            [](const json&, const std::string& error) {
+                              if (!error.empty())
+                                LOG(WARNING) << "chromium engine: file choosers: " << error;
+                            });
 }
 
 void ChromiumPage::ready() {
@@ -261,6 +269,7 @@ void ChromiumPage::close() {
     return;
   closed = true;
   host = nullptr;
+  abandonDownloads();
   waiting.clear();
   if (frames)
     frames->close();

@@ -5,6 +5,7 @@
 //   PageFrames.cpp    geometry and device metrics, the screencast, painting frames
 //   PageEvents.cpp    the session's DevTools events: loads, errors, dialogs, crashes
 //   PageHistory.cpp   history, stopping, scripts, and what the page shows: address, title, cursor
+//   PageFiles.cpp     file choosers and downloads
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -23,6 +24,7 @@
 #include "chromium/FrameDecoding.h"
 #include "chromium/FramePipeline.h"
 #include "chromium/KeyMapping.h"
+#include "chromium/PageFiles.h"
 #include "chromium/Targets.h"
 #include "engine/Engine.h"
 
@@ -45,6 +47,7 @@ struct EngineContext {
   std::string format;                 // of screencast frames: "png" or "jpeg"
   int decodeParallel = 1;             // frames of one page decoded at once
   std::shared_ptr<TargetInfoRoutes> targetRoutes;
+  std::string downloadDir;  // where Chromium saves downloads (inside the private profile)
 };
 
 // Created, used and closed on the UI thread; the reader and decoder threads reach it only through
@@ -100,7 +103,16 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // later navigation.
   void engineFailed(bool report);
 
+  // File choosers and downloads (PageFiles.cpp). Reports a download's state to the host.
+  void downloadUpdated(const DownloadState& state);
+
  private:
+  void fileChooserOpened(const nlohmann::json& params);
+  void askForFiles(int backendNodeId, bool multiple, const nlohmann::json& attributes);
+  void downloadEvent(const std::string& method, const nlohmann::json& params);
+  // Cancels every running download without a report (the page closes or its Chromium is gone).
+  void abandonDownloads();
+
   // Session (ChromiumPage.cpp).
   void attached(const std::string& target, const std::string& session);
   void ready();
@@ -225,6 +237,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::string reportedAddress;
   std::string reportedTitle;
   cef_cursor_type_t reportedCursor = CT_POINTER;
+
+  // Running downloads by GUID.
+  std::map<std::string, std::shared_ptr<ChromiumDownload>> downloads;
 };
 
 }  // namespace cefstandin

@@ -134,6 +134,10 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
       host->closeRequested();
   } else if (method == "Inspector.targetCrashed") {
     crashed();
+  } else if (method == "Page.fileChooserOpened") {
+    fileChooserOpened(params);
+  } else if (startsWith(method, "Browser.download")) {
+    downloadEvent(method, params);
   }
 }
 

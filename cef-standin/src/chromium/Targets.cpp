@@ -2,6 +2,7 @@
 
 #include "Runtime.h"
 #include "chromium/JsonFields.h"
+#include "chromium/PageFiles.h"
 #include "include/base/cef_logging.h"
 
 namespace cefstandin {
@@ -89,12 +90,16 @@ void attachPageTarget(const std::shared_ptr<DevToolsConnection>& connection,
 }
 
 void watchBrowserTarget(DevToolsConnection& connection, std::shared_ptr<TargetInfoRoutes> routes) {
+  auto downloads = std::make_shared<DownloadEventRoutes>();
   // The handler belongs to the connection and runs on its reader thread, so the reference cannot
   // outlive what it points to.
   DevToolsConnection* self = &connection;
-  connection.setEventHandler("", [self, routes](const std::string& method, const json& params) {
+  connection.setEventHandler("", [self, routes, downloads](const std::string& method,
+                                                           const json& params) {
     if (method == "Target.targetInfoChanged") {
       routes->dispatch(method, params);
+    } else if (startsWith(method, "Browser.download")) {
+      downloads->route(*self, *routes, method, params);
     } else if (method == "Target.targetCrashed") {
       LOG(ERROR) << "chromium engine: page " << stringField(params, "targetId") << " crashed";
     } else if (method == "Target.targetCreated") {

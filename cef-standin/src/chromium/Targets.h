@@ -34,7 +34,8 @@ class TargetInfoRoutes {
 
 // Routes the browser target's events of `connection`: a page opened by one of ours (a popup) goes
 // to its opener's route as Target.targetCreated (closed at once when the opener has none), a
-// target's destruction to its own route, crashes are logged, target info changes go to `routes`.
+// target's destruction to its own route, crashes are logged, target info changes go to `routes`,
+// and so do downloads (to the page whose main frame began them; see PageFiles.cpp).
 // The route lives as long as the connection.
 void watchBrowserTarget(DevToolsConnection& connection, std::shared_ptr<TargetInfoRoutes> routes);
 

@@ -13,11 +13,71 @@
 
 namespace cefstandin {
 
+// File choosers and downloads: what a page asks the browser's client about its files.
+
+// A file chooser the page opened (UTF-8 texts).
+struct FileChooserRequest {
+  cef_file_dialog_mode_t mode = FILE_DIALOG_OPEN;
+  std::string title;
+  std::string defaultPath;
+  std::vector<std::string> acceptFilters;
+};
+// The client's answer to a file chooser: the chosen paths (UTF-8), or `chosen` false for a cancel.
+// Run exactly once, on the UI thread, after the page's view may have closed.
+using FileChooserAnswer = std::function<void(bool chosen, const std::vector<std::string>& paths)>;
+
+// One download as the client sees it.
+struct DownloadState {
+  uint32_t id = 0;  // from nextDownloadId()
+  std::string url;
+  std::string suggestedName;  // from the page or server: never used as a path by itself
+  std::string mimeType;
+  std::string contentDisposition;
+  std::string fullPath;       // the target the client chose; empty until then
+  int64_t receivedBytes = 0;
+  int64_t totalBytes = 0;     // 0 unknown
+  int64_t currentSpeed = 0;   // bytes per second
+  bool inProgress = true;
+  bool complete = false;      // the file is at fullPath
+  bool canceled = false;
+  bool interrupted = false;   // failed; nothing of it was kept
+};
+
+// A runtime-wide download id, never 0 (any thread).
+uint32_t nextDownloadId();
+
+// The engine's side of one download; called by the host on the UI thread. After the download ended
+// (or its view closed) both calls do nothing.
+class DownloadControl {
+ public:
+  virtual ~DownloadControl() = default;
+  // The target is chosen: the file ends up at `path` (absolute, UTF-8) once it is complete.
+  virtual void setTarget(const std::string& path) = 0;
+  // Cancels the download; nothing of it is kept.
+  virtual void cancel() = 0;
+};
+
+// What a view reports about file choosers and downloads (UI thread). Kept apart from ViewHost's
+// first methods and given defaults: a file chooser is cancelled, a download refused.
+class FileQuestionsHost {
+ public:
+  virtual ~FileQuestionsHost() = default;
+  virtual void fileChooser(const FileChooserRequest& request, FileChooserAnswer answer) {
+    answer(false, {});
+  }
+  // A download began: the host chooses its target or cancels it through `control`, now or later.
+  virtual void downloadBegins(const DownloadState& state,
+                              std::shared_ptr<DownloadControl> control) {
+    control->cancel();
+  }
+  // Bytes arrived, or it ended (complete, canceled or interrupted: the last update).
+  virtual void downloadUpdated(const DownloadState& state) {}
+};
 class EngineView;
 
 // What a page may ask of, and report to, the browser that shows it. Implemented by the browser;
 // every method runs on the UI thread and may call into the client's handlers.
-class ViewHost {
+class ViewHost : public FileQuestionsHost {
  public:
   virtual ~ViewHost() = default;
 

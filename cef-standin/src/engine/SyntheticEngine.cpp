@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime.h"
+#include "engine/SyntheticFiles.h"
 #include "engine/SyntheticView.h"
 
 namespace cefstandin {
@@ -16,7 +17,8 @@ namespace {
 // Created, called and destroyed on the UI thread.
 class SyntheticView : public EngineView {
  public:
-  explicit SyntheticView(ViewHost& host) : core(std::make_shared<ViewCore>(host)) {
+  explicit SyntheticView(ViewHost& host)
+      : core(std::make_shared<ViewCore>(host)), files(std::make_shared<SyntheticFiles>(host)) {
     core->askGeometry();
   }
   ~SyntheticView() override { close(); }
@@ -86,6 +88,8 @@ class SyntheticView : public EngineView {
   void executeJavaScript(const std::string& code, const std::string&, int) override {
     if (core)
       core->executeJavaScript(code);
+    if (core && files)
+      files->run(code);
   }
 
   std::string url() const override { return core ? core->currentUrl() : std::string(); }
@@ -97,11 +101,15 @@ class SyntheticView : public EngineView {
       return;
     core->detach();
     core.reset();
+    files->detach();
+    files.reset();
   }
 
  private:
   // Null once closed. A pending paint holds it weakly and finds it gone or detached.
   std::shared_ptr<ViewCore> core;
+  // The page's file choosers and downloads (SyntheticFiles.h); null once closed.
+  std::shared_ptr<SyntheticFiles> files;
 };
 
 // Stateless apart from its views, which the browsers own.

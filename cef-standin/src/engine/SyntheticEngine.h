@@ -76,6 +76,8 @@
 //   "close:": window.close(). Only a page opened by another may close its window (the browser asks
 //     DoClose, then closes); elsewhere it is ignored, as browsers do.
 //
+// Scripts that trigger file choosers and downloads are listed in SyntheticFiles.h.
+//
 // Load failures: an unparsable URL (empty, no scheme, a
 // hierarchical scheme such as http without a host) fails with ERR_INVALID_URL
 // "net::ERR_INVALID_URL"; a file: URL whose file does not exist with ERR_FILE_NOT_FOUND

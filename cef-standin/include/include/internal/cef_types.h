@@ -359,6 +359,13 @@ typedef struct _cef_popup_features_t {
   int heightSet;
   int isPopup;
 } cef_popup_features_t;
+// What a page's file chooser asks for.
+typedef enum {
+  FILE_DIALOG_OPEN = 0,           // one existing file
+  FILE_DIALOG_OPEN_MULTIPLE = 1,  // one or more existing files
+  FILE_DIALOG_OPEN_FOLDER = 2,    // one existing folder
+  FILE_DIALOG_SAVE = 3,           // a file to write (it may exist)
+} cef_file_dialog_mode_t;
 
 }  // extern "C"
 

@@ -46,6 +46,7 @@ std::shared_ptr<JavaPageEvents> JavaPageEvents::createFor(JNIEnv* env, jobject p
       events->onCursorChangeMethod,       events->onQuestionWithdrawnMethod,
   };
   bool any = events->findDialogMethods(env, cls);
+  any = events->findFileQuestionMethods(env, cls) || any;
   for (jmethodID method : found)
     any = any || method != nullptr;
   if (!any)

@@ -29,6 +29,14 @@ namespace jni {
 //       int disposition, int x, int y, int width, int height)
 //   void onAfterCreated()
 //   void onBeforeClose()
+//   boolean onFileDialog(long questionId, int mode, String title, String defaultPath,
+//       String[] acceptFilters)
+//   boolean onBeforeDownload(long questionId, <item>)    (suggested name: the item's)
+//   void onDownloadUpdated(long questionId, <item>)
+// with <item> = int downloadId, String url, String suggestedName, String mimeType, String
+// fullPath, long receivedBytes, long totalBytes, int percentComplete, boolean inProgress, boolean
+// complete, boolean canceled (FileQuestionEvents.cpp). A question method that is missing, throws
+// or returns false leaves the question to the core, which cancels it.
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -61,6 +69,13 @@ class JavaPageEvents : public BrowserEvents {
   void onAddressChange(const CefString& url) override;
   void onCursorChange(cef_cursor_type_t type) override;
   void onQuestionWithdrawn(uint64_t id) override;
+  bool onFileDialog(uint64_t questionId, cef_file_dialog_mode_t mode, const CefString& title,
+                    const CefString& defaultPath,
+                    const std::vector<CefString>& acceptFilters) override;
+  bool onBeforeDownload(uint64_t questionId, const DownloadSnapshot& item,
+                        const CefString& suggestedName) override;
+  void onDownloadUpdated(uint64_t questionId, const DownloadSnapshot& item) override;
+
   // DialogEvents.cpp. A dialog method that is absent, throws or returns false leaves the dialog
   // to its default. onBeforePopup's answer: kPopupNotAnswered, kPopupCancel, kPopupLoadHere, or
   // the handle of a browser made by JNIBrowser's createPopupBrowser native (a feature the page
@@ -79,6 +94,11 @@ class JavaPageEvents : public BrowserEvents {
  private:
   // Looks up the dialog methods of `cls` (DialogEvents.cpp); true when it has any.
   bool findDialogMethods(JNIEnv* env, jclass cls);
+  // Looks the file question methods up (FileQuestionEvents.cpp); whether any was found.
+  bool findFileQuestionMethods(JNIEnv* env, jclass cls);
+  // Calls a download method (boolean or void) with `item`; false when it did not return true.
+  bool callWithDownload(jmethodID method, bool returnsBoolean, uint64_t questionId,
+                        const DownloadSnapshot& item, const char* name);
   JavaPageEvents() = default;
   // The calling thread's environment, or null (logged).
   static JNIEnv* callbackEnv();
@@ -99,6 +119,9 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onBeforePopupMethod = nullptr;
   jmethodID onAfterCreatedMethod = nullptr;
   jmethodID onBeforeCloseMethod = nullptr;
+  jmethodID onFileDialogMethod = nullptr;
+  jmethodID onBeforeDownloadMethod = nullptr;
+  jmethodID onDownloadUpdatedMethod = nullptr;
 };
 
 }  // namespace jni

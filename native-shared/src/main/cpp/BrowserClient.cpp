@@ -18,7 +18,10 @@ bool isMainFrame(const CefRefPtr<CefFrame>& frame) {
 
 BrowserClient::BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
                              std::shared_ptr<BrowserEvents> events)
-    : renderHandler(renderHandler), events(std::move(events)) {}
+    : renderHandler(renderHandler), events(std::move(events)) {
+  if (this->events)
+    fileQuestions = new FileQuestions(pendingQuestions, this->events);
+}
 
 BrowserClient::~BrowserClient() {
   VLOG(1) << "destroying BrowserClient";

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "BrowserEvents.h"
+#include "FileQuestions.h"
 #include "PendingQuestions.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
@@ -48,6 +49,10 @@ class BrowserClient : public CefClient,
   CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
   CefRefPtr<CefRenderHandler> GetRenderHandler() override { return renderHandler; }
+  // File choosers and downloads are questions to the host; without a sink CEF's defaults apply
+  // (a windowless chooser is cancelled, a download refused).
+  CefRefPtr<CefDialogHandler> GetDialogHandler() override { return fileQuestions; }
+  CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return fileQuestions; }
 
   // CefDisplayHandler methods (UI thread):
   void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -138,6 +143,8 @@ class BrowserClient : public CefClient,
   std::mutex browserLock;
   // Declared after `events`, so questions withdrawn at destruction still find the sink alive.
   PendingQuestions pendingQuestions;
+  // Null without an events sink; files its questions in `pendingQuestions`.
+  CefRefPtr<FileQuestions> fileQuestions;
 
   IMPLEMENT_REFCOUNTING(BrowserClient);
 };

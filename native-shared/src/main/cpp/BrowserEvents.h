@@ -3,7 +3,9 @@
 #define TAVREL_NATIVE_SHARED_BROWSEREVENTS_H_
 
 #include <cstdint>
+#include <vector>
 
+#include "DownloadSnapshot.h"
 #include "include/cef_base.h"
 #include "include/cef_client.h"
 
@@ -75,6 +77,27 @@ class BrowserEvents {
   virtual void onAfterCreated() {}
   // The browser closes: its page closed it (window.close()) or the host did. The last event.
   virtual void onBeforeClose() {}
+
+  // File choosers and downloads (FileQuestions). Each question is filed in the client's
+  // PendingQuestions before the sink hears of it; a sink that returns false does not take it and
+  // the core cancels it, as a browser without a sink does.
+
+  // The page opened a file chooser (question `questionId`, QuestionKind::kFileDialog): answered
+  // with accept and the chosen paths, or a cancel.
+  virtual bool onFileDialog(uint64_t /*questionId*/, cef_file_dialog_mode_t /*mode*/,
+                            const CefString& /*title*/, const CefString& /*defaultPath*/,
+                            const std::vector<CefString>& /*acceptFilters*/) {
+    return false;
+  }
+  // A download wants a target (QuestionKind::kBeforeDownload): answered with accept and one
+  // absolute path, or a cancel.
+  virtual bool onBeforeDownload(uint64_t /*questionId*/, const DownloadSnapshot& /*item*/,
+                                const CefString& /*suggestedName*/) {
+    return false;
+  }
+  // A download's bytes arrived, or it ended (then the last call). `questionId` (0 once it ended)
+  // is its QuestionKind::kDownload question, which a cancel (accept false) answers.
+  virtual void onDownloadUpdated(uint64_t /*questionId*/, const DownloadSnapshot& /*item*/) {}
 };
 
 }  // namespace tavrel

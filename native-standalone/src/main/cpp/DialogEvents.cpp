@@ -23,23 +23,6 @@ std::string feature(int set, int value) {
 
 }  // namespace
 
-std::string percentEncode(const std::string& text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + 16);
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
-
 bool RemoteBrowserEvents::onJSDialog(uint64_t questionId, cef_jsdialog_type_t type,
                                      const CefString& originUrl, const CefString& message,
                                      const CefString& defaultPrompt) {

@@ -8,6 +8,10 @@
 
 namespace tavrel {
 
+// The subscription names "browser_subscribe_" takes, as its error answer lists them.
+constexpr char kKnownEvents[] =
+    "load, title, address, cursor, jsdialog, newwindow, filedialog, download";
+
 namespace {
 
 constexpr uint32_t kLoad = kSubscribeLoad;
@@ -64,6 +68,23 @@ std::string percentDecode(const std::string& text) {
   return out;
 }
 
+std::string percentEncode(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
 RemoteBrowserEvents::RemoteBrowserEvents(MessageChannel& channel, const std::string& browserId)
     : channel(&channel), browserId(browserId) {}
 
@@ -85,9 +106,13 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kSubscribeJSDialog;
     else if (name == "newwindow")
       groups |= kSubscribeNewWindow;
+    else if (name == "filedialog")
+      groups |= RemoteBrowserEvents::kFileDialogGroup;
+    else if (name == "download")
+      groups |= RemoteBrowserEvents::kDownloadGroup;
     else
-      throw std::invalid_argument("unknown event \"" + name +
-                                  "\" (known: load, title, address, cursor, jsdialog, newwindow)");
+      throw std::invalid_argument("unknown event \"" + name + "\" (known: " +
+                                  std::string(kKnownEvents) + ")");
   }
   subscribed = groups;
   dirtyWanted->store(dirty);
@@ -142,9 +167,11 @@ void RemoteBrowserEvents::onQuestionWithdrawn(uint64_t id) {
 }
 
 QuestionReply parseQuestionAnswer(const std::string& payload) {
-  const std::vector<std::string> fields = splitString(payload, '|');
-  // An empty text as the last field leaves no piece after the split: three fields read as that.
-  if (fields.size() < 3)
+  std::vector<std::string> fields = splitString(payload, '|');
+  // splitString drops a last empty field: "id|f|0|" is an answer with an empty text.
+  if (fields.size() == 3 && payload.back() == '|')
+    fields.emplace_back();
+  if (fields.size() < 4)
     throw std::invalid_argument("answer must be questionId|accept|number|text[|path...]");
   QuestionReply reply;
   reply.id = parseUInt32(fields[0]);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BrowserClient.h"
 #include "BrowserEvents.h"
@@ -35,6 +36,10 @@ class RemoteBrowserEvents : public BrowserEvents {
   // channel goes).
   RemoteBrowserEvents(MessageChannel& channel, const std::string& browserId);
 
+  // Subscription bits of "filedialog" and "download".
+  static constexpr uint32_t kFileDialogGroup = 1u << 8;
+  static constexpr uint32_t kDownloadGroup = 1u << 9;
+
   RemoteBrowserEvents(const RemoteBrowserEvents&) = delete;
   RemoteBrowserEvents& operator=(const RemoteBrowserEvents&) = delete;
 
@@ -57,6 +62,14 @@ class RemoteBrowserEvents : public BrowserEvents {
   // "browser_onQuestionWithdrawn_" + id with the question's id: the host's pending answer to it
   // will be ignored. Sent only to a host that subscribed to something (only such a host is asked).
   void onQuestionWithdrawn(uint64_t id) override;
+  // File choosers and downloads (FileQuestionEvents.cpp), each only while its name is subscribed
+  // ("filedialog", "download"); unsubscribed, the core cancels them as it always did.
+  bool onFileDialog(uint64_t questionId, cef_file_dialog_mode_t mode, const CefString& title,
+                    const CefString& defaultPath,
+                    const std::vector<CefString>& acceptFilters) override;
+  bool onBeforeDownload(uint64_t questionId, const DownloadSnapshot& item,
+                        const CefString& suggestedName) override;
+  void onDownloadUpdated(uint64_t questionId, const DownloadSnapshot& item) override;
 
   // Dialogs, new windows and closes (DialogEvents.cpp), for a host that subscribed to "jsdialog"
   // or "newwindow"; without the subscription each keeps the behaviour of a host that knows none.

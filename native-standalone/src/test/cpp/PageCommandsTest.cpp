@@ -97,8 +97,26 @@ TEST(PageCommandsTest, EventsGoOutOnlyAsSubscribedInOneLineEach) {
     events.subscribe("load,,title");
     ADD_FAILURE() << "an empty name was taken";
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "unknown event \"\" (known: load, title, address, cursor, jsdialog, newwindow)");
+    EXPECT_STREQ(e.what(),
+                 "unknown event \"\" (known: load, title, address, cursor, jsdialog, newwindow, filedialog, download)");
   }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(QuestionAnswerPayloadTest, EmptyTextAndPathsReadAsTheHostWroteThem) {
+  const QuestionReply cancel = parseQuestionAnswer("3|f|0|");
+  EXPECT_EQ(cancel.id, 3u);
+  EXPECT_FALSE(cancel.answer.accept);
+  EXPECT_EQ(cancel.answer.text, "");
+  const QuestionReply chosen = parseQuestionAnswer("4|t|0||%2Fa%7Cb|%2Fc");
+  EXPECT_TRUE(chosen.answer.accept);
+  EXPECT_EQ(chosen.answer.paths, (std::vector<std::string>{"/a|b", "/c"}));
+  EXPECT_THROW(parseQuestionAnswer("4|t|0"), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 package tarnwick.cef;
 
+import java.util.List;
+
 /**
  * What a browser's page tells the application: its loads, whether it can go back or forward, its
  * title, its address and the cursor it wants over the view. Every method does nothing by default,
@@ -89,4 +91,34 @@ public interface BrowserListener {
    * closed it (then called from {@link Browser#close()}). The last call for the browser.
    */
   default void onBeforeClose(Browser browser) {}
+
+  // ---- File choosers and downloads ----
+  // Each is a question: return true and answer its callback (now or later, from any thread), or
+  // false to leave it, which cancels it as a browser without a listener does.
+
+  /**
+   * The page opened a file chooser ({@code <input type=file>}). {@code acceptFilters} are the
+   * input's accept values (MIME types such as "image/*" or extensions such as ".txt"), {@code
+   * title} and {@code defaultFilePath} may be empty. False (the default): cancelled.
+   */
+  default boolean onFileDialog(Browser browser, FileDialogMode mode, String title,
+      String defaultFilePath, List<String> acceptFilters, FileDialogCallback callback) {
+    return false;
+  }
+
+  /**
+   * A download begins ({@code <a download>}, a server's attachment): choose its target with
+   * {@code callback}. {@code suggestedName} comes from the page or server (see {@link
+   * DownloadNames}). False (the default): the download is cancelled and nothing is kept.
+   */
+  default boolean onBeforeDownload(Browser browser, DownloadItem item, String suggestedName,
+      BeforeDownloadCallback callback) {
+    return false;
+  }
+
+  /**
+   * A download whose target was chosen received bytes, or ended: called as bytes arrive and once
+   * at the end (complete, or canceled when it was cancelled or failed).
+   */
+  default void onDownloadUpdated(Browser browser, DownloadItem item, DownloadItemCallback callback) {}
 }

@@ -10,6 +10,7 @@ import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.function.Consumer;
 import tarnwick.cef.jni.DirtyRectangleFrames;
+import java.util.function.Predicate;
 import tarnwick.cef.jni.JNIBrowser;
 import tarnwick.cef.jni.JNICef;
 import tarnwick.cef.jni.PageEventPeer;
@@ -301,6 +302,62 @@ final class InProcessRuntime implements CefRuntime {
       if (browser != null) {
         browser.closedByPage();
       }
+    }
+
+    // File choosers and downloads: the listener's answer goes through the JNIBrowser's question
+    // table. A listener that throws leaves the question to the native side, which cancels it.
+    private boolean ask(String event, Predicate<BrowserListener> call) {
+      BrowserListener listener = browser == null ? null : browser.listener;
+      if (listener == null) {
+        return false;
+      }
+      try {
+        return call.test(listener);
+      } catch (RuntimeException e) {
+        LOG.log(System.Logger.Level.WARNING, "browser listener failed in " + event, e);
+        return false;
+      }
+    }
+
+    @Override
+    public boolean onFileDialog(long questionId, int mode, String title, String defaultPath,
+        String[] acceptFilters) {
+      if (browser == null) {
+        return false;
+      }
+      FileDialogCallback callback = new FileDialogCallback(browser.browser, questionId);
+      List<String> filters = List.of(acceptFilters);
+      return ask("onFileDialog", l -> l.onFileDialog(browser, FileDialogMode.fromCefValue(mode),
+          title, defaultPath, filters, callback));
+    }
+
+    @Override
+    public boolean onBeforeDownload(long questionId, int downloadId, String url,
+        String suggestedName, String mimeType, String fullPath, long receivedBytes,
+        long totalBytes, int percentComplete, boolean inProgress, boolean complete,
+        boolean canceled) {
+      if (browser == null) {
+        return false;
+      }
+      DownloadItem item = new DownloadItem(downloadId, url, suggestedName, mimeType, fullPath,
+          receivedBytes, totalBytes, percentComplete, inProgress, complete, canceled);
+      BeforeDownloadCallback callback = new BeforeDownloadCallback(browser.browser, questionId);
+      return ask("onBeforeDownload", l -> l.onBeforeDownload(browser, item, suggestedName,
+          callback));
+    }
+
+    @Override
+    public void onDownloadUpdated(long questionId, int downloadId, String url,
+        String suggestedName, String mimeType, String fullPath, long receivedBytes,
+        long totalBytes, int percentComplete, boolean inProgress, boolean complete,
+        boolean canceled) {
+      if (browser == null) {
+        return;
+      }
+      DownloadItem item = new DownloadItem(downloadId, url, suggestedName, mimeType, fullPath,
+          receivedBytes, totalBytes, percentComplete, inProgress, complete, canceled);
+      DownloadItemCallback callback = new DownloadItemCallback(browser.browser, questionId);
+      deliver("onDownloadUpdated", l -> l.onDownloadUpdated(browser, item, callback));
     }
   }
 

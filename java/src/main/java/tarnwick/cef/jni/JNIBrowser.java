@@ -444,6 +444,34 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
         events.onBeforeClose();
       }
     }
+
+    @Override
+    public boolean onFileDialog(long questionId, int mode, String title, String defaultPath,
+        String[] acceptFilters) {
+      return !detached() && events.onFileDialog(questionId, mode, title, defaultPath,
+          acceptFilters);
+    }
+
+    @Override
+    public boolean onBeforeDownload(long questionId, int downloadId, String url,
+        String suggestedName, String mimeType, String fullPath, long receivedBytes,
+        long totalBytes, int percentComplete, boolean inProgress, boolean complete,
+        boolean canceled) {
+      return !detached() && events.onBeforeDownload(questionId, downloadId, url, suggestedName,
+          mimeType, fullPath, receivedBytes, totalBytes, percentComplete, inProgress, complete,
+          canceled);
+    }
+
+    @Override
+    public void onDownloadUpdated(long questionId, int downloadId, String url,
+        String suggestedName, String mimeType, String fullPath, long receivedBytes,
+        long totalBytes, int percentComplete, boolean inProgress, boolean complete,
+        boolean canceled) {
+      if (!detached()) {
+        events.onDownloadUpdated(questionId, downloadId, url, suggestedName, mimeType, fullPath,
+            receivedBytes, totalBytes, percentComplete, inProgress, complete, canceled);
+      }
+    }
   }
 
   /** An event guard that carries the reused-buffers marker on as well. */

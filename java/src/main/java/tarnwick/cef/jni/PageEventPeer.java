@@ -68,4 +68,25 @@ public interface PageEventPeer {
 
   /** The browser closes (its page closed it, or it was closed). */
   default void onBeforeClose() {}
+
+  // File choosers and downloads: questions answered with JNIBrowser.answerQuestion(questionId, ...),
+  // now or later from any thread. False (or a throw) leaves the question, which is then cancelled.
+
+  /** A file chooser; {@code mode} is CEF's file dialog mode (see tarnwick.cef.FileDialogMode). */
+  default boolean onFileDialog(long questionId, int mode, String title, String defaultPath,
+      String[] acceptFilters) {
+    return false;
+  }
+
+  /** A download wants a target; answered with accept and one absolute path, or a cancel. */
+  default boolean onBeforeDownload(long questionId, int downloadId, String url,
+      String suggestedName, String mimeType, String fullPath, long receivedBytes, long totalBytes,
+      int percentComplete, boolean inProgress, boolean complete, boolean canceled) {
+    return false;
+  }
+
+  /** A download's progress or end; {@code questionId} (0 once ended) takes a cancel. */
+  default void onDownloadUpdated(long questionId, int downloadId, String url,
+      String suggestedName, String mimeType, String fullPath, long receivedBytes, long totalBytes,
+      int percentComplete, boolean inProgress, boolean complete, boolean canceled) {}
 }

@@ -25,7 +25,7 @@ final class PageEvents {
       case "browser_onCursorChange_":
         return true;
       default:
-        return false;
+        return FileQuestionEvents.isEvent(prefix);
     }
   }
 
@@ -70,6 +70,10 @@ final class PageEvents {
         listener.onCursorChange(browser, CursorType.fromCefValue(Integer.parseInt(payload.trim())));
         break;
       default:
+        if (FileQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
+          FileQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
+          break;
+        }
         throw new IllegalArgumentException("not a page event: " + prefix);
     }
   }

@@ -42,7 +42,8 @@ import tarnwick.cef.ScreenInfo;
 public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
-  static final String ALL_EVENTS = "load,title,address,cursor,jsdialog,newwindow";
+  static final String ALL_EVENTS =
+      "load,title,address,cursor,jsdialog,newwindow,filedialog,download";
 
   private final StandaloneHost host;
   private final String id;
@@ -478,6 +479,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onTitleChange_":
       case "browser_onAddressChange_":
       case "browser_onCursorChange_":
+      case "browser_onFileDialog_":
+      case "browser_onBeforeDownload_":
+      case "browser_onDownloadUpdated_":
         return "";
       default:
         return DialogRequests.closedAnswer(prefix);
@@ -505,6 +509,10 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     BrowserListener current = listener;
     if (closed.get() || current == null) {
       checkPendingClose();
+      if (!closed.get() && FileQuestionEvents.isEvent(prefix)) {
+        // Asked while the listener went away: a listener that takes nothing cancels it.
+        FileQuestionEvents.deliver(this, new BrowserListener() {}, prefix, payload);
+      }
       return "";
     }
     PageEvents.deliver(this, current, prefix, payload);

@@ -10,6 +10,7 @@ import java.awt.Window;
 import java.awt.event.HierarchyBoundsListener;
 import java.awt.event.HierarchyEvent;
 import java.util.Objects;
+import java.util.List;
 import java.util.function.Consumer;
 import java.lang.reflect.InvocationTargetException;
 import java.util.concurrent.atomic.AtomicReference;
@@ -17,7 +18,12 @@ import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.SwingUtilities;
 import tarnwick.cef.Browser;
+import tarnwick.cef.BeforeDownloadCallback;
 import tarnwick.cef.BrowserListener;
+import tarnwick.cef.DownloadItem;
+import tarnwick.cef.DownloadItemCallback;
+import tarnwick.cef.FileDialogCallback;
+import tarnwick.cef.FileDialogMode;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CursorType;
 import tarnwick.cef.JSDialogCallback;
@@ -507,6 +513,39 @@ public class BrowserComponent extends JComponent {
       });
       if (applicationListener != null) {
         applicationListener.onCursorChange(b, cursor);
+      }
+    }
+  
+    // File choosers and downloads: the application's listener first; what it does not take gets
+    // the Swing default (FileChoosers), so the component never leaves the page without an answer.
+
+    @Override
+    public boolean onFileDialog(Browser b, FileDialogMode mode, String dialogTitle,
+        String defaultFilePath, List<String> acceptFilters, FileDialogCallback callback) {
+      if (applicationListener != null && applicationListener.onFileDialog(b, mode, dialogTitle,
+          defaultFilePath, acceptFilters, callback)) {
+        return true;
+      }
+      FileChoosers.chooseFiles(BrowserComponent.this, mode, dialogTitle, defaultFilePath,
+          acceptFilters, callback);
+      return true;
+    }
+
+    @Override
+    public boolean onBeforeDownload(Browser b, DownloadItem item, String suggestedName,
+        BeforeDownloadCallback callback) {
+      if (applicationListener != null
+          && applicationListener.onBeforeDownload(b, item, suggestedName, callback)) {
+        return true;
+      }
+      FileChoosers.chooseDownloadTarget(BrowserComponent.this, item, suggestedName, callback);
+      return true;
+    }
+
+    @Override
+    public void onDownloadUpdated(Browser b, DownloadItem item, DownloadItemCallback callback) {
+      if (applicationListener != null) {
+        applicationListener.onDownloadUpdated(b, item, callback);
       }
     }
   }
