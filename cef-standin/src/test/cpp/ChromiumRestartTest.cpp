@@ -231,18 +231,22 @@ TEST_F(ChromiumRestartTest, ShutdownDuringAHangingRestartReturnsAtOnce) {
   std::ofstream(helper) << "#!/bin/sh\nexec sleep 600\n";
   fs::permissions(helper, fs::perms::owner_all);
   killAndWait(engineProcesses().browser);
-  ASSERT_TRUE(pumpUntil([&] { return logHas("chromium engine: restarting Chromium (attempt"); }));
-
+  // The loop goes on while the attempt hangs: no pump waits for it (ending the dead Chromium on
+  // this thread takes a moment; an attempt takes 30 s).
   std::chrono::steady_clock::duration longest{};
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < until) {
+  auto timedPump = [&] {
     const auto start = std::chrono::steady_clock::now();
     CefDoMessageLoopWork();
     longest = std::max(longest, std::chrono::steady_clock::now() - start);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_LT(longest, std::chrono::seconds(1)) << "the UI thread waited for the restart";
+  };
+  ASSERT_TRUE(tavrel::test::waitUntil(
+      [&] { return logHas("chromium engine: restarting Chromium (attempt"); }, timedPump, kWait));
+  tavrel::test::waitUntil([] { return false; }, timedPump, std::chrono::seconds(2));
+  EXPECT_LT(longest, std::chrono::seconds(5))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()
+      << " ms in one pump: the loop waited for the restart";
   EXPECT_FALSE(logHas("Chromium restarted"));
+  EXPECT_FALSE(logHas("Chromium could not be restarted"));
 
   const auto start = std::chrono::steady_clock::now();
   CefShutdown();
