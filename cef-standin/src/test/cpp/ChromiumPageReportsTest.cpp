@@ -71,13 +71,14 @@ TEST_F(ChromiumPageReportsTest, ATitleWithHalfASurrogatePairArrives) {
 }
 
 // A page that dispatches pointer events itself moves no pointer: the cursor stays as it was, and
-// real moves report each change once.
+// real moves report each change once. The elements keep clear of the view's origin, where Chromium
+// may place its pointer by itself (over the page's default cursor, which is no change).
 TEST_F(ChromiumPageReportsTest, TheCursorFollowsRealInputOnly) {
   CefRefPtr<ReportingClient> client = openReporting(writePage(
       "cursor.html",
       "<html><head><style>body{margin:0}"
-      "#hand{position:absolute;left:0;top:0;width:100px;height:100px;cursor:pointer}"
-      "#cross{position:absolute;left:150px;top:0;width:100px;height:100px;cursor:crosshair}"
+      "#hand{position:absolute;left:0;top:120px;width:100px;height:100px;cursor:pointer}"
+      "#cross{position:absolute;left:150px;top:120px;width:100px;height:100px;cursor:crosshair}"
       "</style></head><body><div id=hand></div><div id=cross></div><script>"
       "let n = 0;"
       "setInterval(() => {"
@@ -92,10 +93,10 @@ TEST_F(ChromiumPageReportsTest, TheCursorFollowsRealInputOnly) {
   EXPECT_TRUE(client->cursors.empty()) << client->cursors.size() << " cursor changes, no input";
 
   client->cursors.clear();
-  moveTo(*client, 200, 50);
+  moveTo(*client, 200, 170);
   ASSERT_TRUE(pumpUntil([&] { return !client->cursors.empty(); }));
-  moveTo(*client, 210, 60);  // the same cursor: nothing to report
-  moveTo(*client, 50, 50);
+  moveTo(*client, 210, 180);  // the same cursor: nothing to report
+  moveTo(*client, 50, 170);
   ASSERT_TRUE(pumpUntil([&] { return client->cursors.size() >= 2; }));
   pumpFor(std::chrono::milliseconds(1000));
   EXPECT_EQ((std::vector<cef_cursor_type_t>{CT_CROSS, CT_HAND}), client->cursors);
