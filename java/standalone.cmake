@@ -12,11 +12,15 @@ if(TARGET tavrel_java_tests)
   endforeach()
 endif()
 
-# The Swing component in a real window: under Xvfb at a UI scale of 2, on real pages.
+# The Swing component in a real window: under Xvfb at a UI scale of 2, on real pages, in both modes.
+# The JVM gets the environment of the in-process Java tests (the sanitizer set-up of the asan and
+# tsan presets) through env, so that xvfb-run, a shell script, and Xvfb run without it.
 find_program(XVFB_RUN xvfb-run)
-if(TARGET tavrel_java_tests AND XVFB_RUN AND NOT WIN32)
+find_program(ENV_PROGRAM env)
+if(TARGET tavrel_java_tests AND XVFB_RUN AND ENV_PROGRAM AND NOT WIN32)
   add_test(NAME java.tarnwick.cef.swing.BrowserComponentWindowChecks
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24"
+      ${ENV_PROGRAM} ${javaTestEnvironment} ${inProcessJavaTestEnvironment}
       ${Java_JAVA_EXECUTABLE} -Dsun.java2d.uiScale=2 -Dtavrel.dist=${TAVREL_DIST_DIR}
       -Dtavrel.tests=${TAVREL_TEST_BIN_DIR}
       -jar ${JUNIT_CONSOLE_JAR} --disable-banner --disable-ansi-colors --details=tree

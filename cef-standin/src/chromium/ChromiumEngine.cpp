@@ -16,14 +16,11 @@
 
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
+#include "chromium/ChromiumRestarter.h"
+#include "chromium/ChromiumStart.h"
 #include "chromium/ChromiumView.h"
-#include "chromium/DevToolsConnection.h"
-#include "chromium/EngineOutputLog.h"
-#include "chromium/EngineProcess.h"
 #include "chromium/FrameClock.h"
 #include "chromium/FramePipeline.h"
-#include "chromium/JsonFields.h"
-#include "chromium/Targets.h"
 #include "engine/Engine.h"
 #include "include/base/cef_logging.h"
 
@@ -35,7 +32,6 @@ using nlohmann::json;
 
 constexpr auto kStartupTimeout = std::chrono::seconds(30);
 constexpr auto kCloseTimeout = std::chrono::seconds(5);
-constexpr auto kDisconnectTimeout = std::chrono::seconds(2);
 constexpr int kRestartAttempts = 3;
 // Decoder threads; consecutive frames of one page may decode in parallel, newest first.
 constexpr int kDecoderThreads = 2;
@@ -65,11 +61,13 @@ EngineContext::FrameSource frameSourceSetting() {
 
 // Not thread-safe: created, used and shut down on the UI thread.
 //
-// A Chromium that dies (its browser process or the engine process killed) is restarted on the UI
-// thread, up to kRestartAttempts times in a row, and every open page gets a fresh target at its
-// last URL. A Chromium that dies again within kStableRun of a restart counts as a failed attempt,
-// so a page that kills Chromium cannot keep the engine restarting forever. When no attempt
-// succeeds the engine stays down: every browser gets a load error, now and on each navigation.
+// A Chromium that dies (its browser process or the engine process killed) is restarted on the
+// restart thread (ChromiumRestarter), up to kRestartAttempts times in a row; the UI thread goes on
+// meanwhile and hears only the outcome, and then every open page gets a fresh target at its last
+// URL. A Chromium that dies again within kStableRun of a restart counts as a failed attempt, so a
+// page that kills Chromium cannot keep the engine restarting forever. When no attempt succeeds the
+// engine stays down: every browser gets a load error, now and on each navigation. Shutdown
+// abandons a restart under way at once.
 class ChromiumEngine : public Engine {
  public:
   ChromiumEngine() = default;
@@ -79,23 +77,25 @@ class ChromiumEngine : public Engine {
 
   // Starts the engine process and waits (bounded) until Chromium answers on its pipe.
   void start(const EngineConfig& config) {
-    launchSettings.binary = resolveChromiumBinary(config.extractionDir);
-    helper = config.subprocessPath.empty() ? config.extractionDir + "/tavrel-helper"
-                                           : config.subprocessPath;
-    launchSettings.deviceScale = processScaleSetting();
+    settings.launch.binary = resolveChromiumBinary(config.extractionDir);
+    settings.helper = config.subprocessPath.empty() ? config.extractionDir + "/tavrel-helper"
+                                                    : config.subprocessPath;
+    settings.launch.deviceScale = processScaleSetting();
     const char* format = std::getenv("TAVREL_SCREENCAST_FORMAT");
-    this->format = format && std::string(format) == "jpeg" ? "jpeg" : "png";
-    source = frameSourceSetting();
-    launchSettings.beginFrameControl = source == EngineContext::FrameSource::kBeginFrame;
-    decoder = std::make_shared<FrameDecoder>(kDecoderThreads);
-    clock = std::make_shared<FrameClock>();
+    settings.format = format && std::string(format) == "jpeg" ? "jpeg" : "png";
+    settings.source = frameSourceSetting();
+    settings.launch.beginFrameControl = settings.source == EngineContext::FrameSource::kBeginFrame;
+    settings.decoder = std::make_shared<FrameDecoder>(kDecoderThreads);
+    settings.clock = std::make_shared<FrameClock>();
+    settings.decodeParallel = kDecoderThreads;
     try {
-      launch();
+      running = startChromium(settings, ++starts, kStartupTimeout, goneHandler(), nullptr);
     } catch (...) {
-      clock->stop();
-      decoder->stop();
+      settings.clock->stop();
+      settings.decoder->stop();
       throw;
     }
+    context = running->context;
   }
 
   std::unique_ptr<EngineView> createView(ViewHost& host) override {
@@ -106,196 +106,144 @@ class ChromiumEngine : public Engine {
     pages.push_back(page);
     if (failed)
       page->engineFailed(false);
-    else
+    else if (!restarting)
       page->start();
+    // While Chromium restarts the page waits: the restart gives it its target, or its failure.
     return std::make_unique<ChromiumView>(page);
   }
 
   void shutdown() override {
     if (!context)
       return;
-    *stopping = true;
+    // A restart under way ends now, not at its timeout.
+    if (restarter)
+      restarter->stop();
     for (auto& weak : pages) {
       if (auto page = weak.lock())
         page->close();
     }
     pages.clear();
-    stopChromium();
-    clock->stop();
-    decoder->stop();
+    if (running)
+      running->stop(kCloseTimeout);
+    running.reset();
+    // Last: the restart thread must outlive the Chromium it started.
+    restarter.reset();
+    settings.clock->stop();
+    settings.decoder->stop();
     context.reset();
     VLOG(1) << "chromium engine: shut down";
   }
 
  private:
-  // Starts the engine process with a fresh profile and sets up the pipe; on success `context`
-  // holds the new connection. Throws std::runtime_error with the reason, everything undone.
-  void launch() {
-    if (::access(helper.c_str(), X_OK) != 0)
-      throw std::runtime_error("chromium engine: the sub-process executable " + helper +
-                               " cannot be run");
-    auto fresh = std::make_shared<EngineContext>();
-    fresh->format = format;
-    fresh->decoder = decoder;
-    fresh->source = source;
-    fresh->clock = clock;
-    fresh->decodeParallel = kDecoderThreads;
-    profileDir = makePrivateDirectory(kProfilePrefix);
-    ChromiumLaunch settings = launchSettings;
-    settings.userDataDir = profileDir;
-    *stopping = false;
-    try {
-      process = std::make_unique<EngineProcess>(helper, engineProcessArguments(helper, settings));
-      outputLog = std::make_unique<EngineOutputLog>(process->takeOutput());
-      auto stopping = this->stopping;
-      const uint64_t launchNumber = ++launches;
-      std::weak_ptr<bool> engine = alive;
-      fresh->connection = std::make_shared<DevToolsConnection>(
-          process->takeConnection(), [this, stopping, launchNumber, engine] {
-            // Reader thread: the engine itself is reached on the UI thread only.
-            if (*stopping)
-              return;
-            postUiTask([this, launchNumber, engine] {
-              if (engine.lock())
-                chromiumGone(launchNumber);
-            });
-          });
-      fresh->connection->start();
-      json version =
-          fresh->connection->call("Browser.getVersion", json::object(), "", kStartupTimeout);
-      fresh->targetRoutes = std::make_shared<TargetInfoRoutes>();
-      watchBrowserTarget(*fresh->connection, fresh->targetRoutes);
-      fresh->downloadDir = enableDownloads(*fresh->connection, profileDir);
-      fresh->connection->call("Target.setDiscoverTargets", {{"discover", true}}, "",
-                              kStartupTimeout);
-      closeInitialPages(*fresh->connection, kStartupTimeout);
-      context = fresh;
-      launchedAt = std::chrono::steady_clock::now();
-      LOG(INFO) << "chromium engine: " << stringField(version, "product") << " in engine process "
-                << process->pid() << ", profile " << profileDir;
-    } catch (const std::exception& e) {
-      std::string reason = e.what();
-      *stopping = true;
-      if (fresh->connection)
-        fresh->connection->close();
-      int exitCode = 0;
-      if (process && process->waitForExit(std::chrono::milliseconds(500), exitCode))
-        reason += " (engine process exited with code " + std::to_string(exitCode) + ")";
-      process.reset();
-      outputLog.reset();
-      removeProfile();
-      throw std::runtime_error("chromium engine: " + reason);
-    }
+  // What the pipe of a Chromium does when it closes unexpectedly (on its reader thread): tell the
+  // UI thread, if the engine is still there.
+  ChromiumGone goneHandler() {
+    std::weak_ptr<bool> engine = alive;
+    return [this, engine](uint64_t number) {
+      postUiTask([this, engine, number] {
+        if (engine.lock())
+          chromiumGone(number);
+      });
+    };
   }
 
-  // Ends the running Chromium (asks, then kills) and frees its profile. The connection stays in
-  // `context`, closed.
-  void stopChromium() {
-    *stopping = true;
-    DevToolsConnection& connection = *context->connection;
-    if (process) {
-      int exitCode = 0;
-      if (connection.isConnected())
-        connection.send("Browser.close", json::object());
-      if (!process->waitForExit(kCloseTimeout, exitCode)) {
-        LOG(WARNING) << "chromium engine: Chromium did not close within " << kCloseTimeout.count()
-                     << " s; killed";
-        process->kill();
-      }
-      // Chromium's pipe closes when its browser process is gone; then its profile is free.
-      connection.waitForDisconnect(kDisconnectTimeout);
-    }
-    connection.close();
-    process.reset();
-    outputLog.reset();
-    removeProfile();
-  }
-
-  // UI thread: the pipe of launch `launchNumber` closed while the engine was running.
-  void chromiumGone(uint64_t launchNumber) {
-    if (*stopping || failed || launchNumber != launches || !context)
+  // UI thread: the pipe of Chromium `number` closed while the engine was running.
+  void chromiumGone(uint64_t number) {
+    if (failed || restarting || !running || number != running->number)
       return;
     std::string how;
     int exitCode = 0;
-    if (process && process->waitForExit(std::chrono::milliseconds(500), exitCode))
+    if (running->process &&
+        running->process->waitForExit(std::chrono::milliseconds(500), exitCode))
       how = " (engine process exited with code " + std::to_string(exitCode) + ")";
     LOG(ERROR) << "chromium engine: Chromium has gone" << how;
-    bool quickDeath = std::chrono::steady_clock::now() - launchedAt < kStableRun;
+    bool quickDeath = std::chrono::steady_clock::now() - running->startedAt < kStableRun;
     quickDeaths = quickDeath ? quickDeaths + 1 : 0;
     // Kill what is left of it (a hung helper, a Chromium whose pipe alone closed) before starting
     // another.
-    if (process)
-      process->kill();
-    stopChromium();
+    if (running->process)
+      running->process->kill();
+    running->stop(kCloseTimeout);
+    running.reset();
 
-    std::string reason =
-        "Chromium died again within " + std::to_string(kStableRun.count()) + " s of each restart";
-    bool restarted = false;
-    for (int attempt = quickDeaths + 1; attempt <= kRestartAttempts; ++attempt) {
-      LOG(ERROR) << "chromium engine: restarting Chromium (attempt " << attempt << " of "
-                 << kRestartAttempts << ")";
-      try {
-        launch();
-        restarted = true;
-        break;
-      } catch (const std::exception& e) {
-        reason = e.what();
-        LOG(ERROR) << reason;
-      }
-    }
-    pages.erase(std::remove_if(pages.begin(), pages.end(),
-                               [](const std::weak_ptr<ChromiumPage>& p) { return p.expired(); }),
-                pages.end());
-    // A page's host may close browsers while it hears of this; the list is walked on a copy.
-    std::vector<std::weak_ptr<ChromiumPage>> open = pages;
-    if (restarted) {
-      LOG(WARNING) << "chromium engine: Chromium restarted; reopening " << open.size()
-                   << " page(s) at their last address";
-      for (auto& weak : open) {
-        if (auto page = weak.lock())
-          page->restart(context);
-      }
+    if (quickDeaths >= kRestartAttempts) {
+      restartFailed("Chromium died again within " + std::to_string(kStableRun.count()) +
+                    " s of each restart");
       return;
     }
+    if (!restarter)
+      restarter =
+          std::make_unique<ChromiumRestarter>(settings, kStartupTimeout, goneHandler(), starts);
+    restarting = true;
+    std::weak_ptr<bool> engine = alive;
+    restarter->restart(quickDeaths + 1, kRestartAttempts, [this, engine] {
+      // Restart thread: the outcome is taken on the UI thread.
+      postUiTask([this, engine] {
+        if (engine.lock())
+          restartFinished();
+      });
+    });
+  }
+
+  // UI thread: the restart thread is done.
+  void restartFinished() {
+    if (!restarting || !restarter)
+      return;
+    restarting = false;
+    std::string reason;
+    running = restarter->take(reason);
+    if (!running) {
+      restartFailed(reason);
+      return;
+    }
+    context = running->context;
+    if (!context->connection->isConnected()) {
+      // It died before this thread heard of it; its death was ignored while restarting.
+      chromiumGone(running->number);
+      return;
+    }
+    std::vector<std::weak_ptr<ChromiumPage>> open = openPages();
+    LOG(WARNING) << "chromium engine: Chromium restarted; reopening " << open.size()
+                 << " page(s) at their last address";
+    for (auto& weak : open) {
+      if (auto page = weak.lock())
+        page->restart(context);
+    }
+  }
+
+  void restartFailed(const std::string& reason) {
     failed = true;
     LOG(ERROR) << "chromium engine: Chromium could not be restarted (" << reason
                << "); every browser reports a load error";
-    for (auto& weak : open) {
+    for (auto& weak : openPages()) {
       if (auto page = weak.lock())
         page->engineFailed(true);
     }
   }
 
-  void removeProfile() {
-    if (profileDir.empty())
-      return;
-    std::string error;
-    if (!removeProfileDirectory(profileDir, error))
-      LOG(WARNING) << "chromium engine: " << error;
-    profileDir.clear();
+  // A page's host may close browsers while it hears of a restart; the list is walked on a copy.
+  std::vector<std::weak_ptr<ChromiumPage>> openPages() {
+    pages.erase(std::remove_if(pages.begin(), pages.end(),
+                               [](const std::weak_ptr<ChromiumPage>& p) { return p.expired(); }),
+                pages.end());
+    return pages;
   }
 
   // Fixed at start.
-  ChromiumLaunch launchSettings;  // without the profile: every launch makes its own
-  std::string helper;
-  std::string format;
-  EngineContext::FrameSource source = EngineContext::FrameSource::kScreencast;
-  std::shared_ptr<FrameDecoder> decoder;
-  std::shared_ptr<FrameClock> clock;
+  ChromiumStartSettings settings;
 
-  // The running Chromium.
-  std::shared_ptr<EngineContext> context;  // null before start and after shutdown
-  std::unique_ptr<EngineProcess> process;  // null while none runs
-  std::unique_ptr<EngineOutputLog> outputLog;
-  std::string profileDir;
-  uint64_t launches = 0;
-  std::chrono::steady_clock::time_point launchedAt;
-  int quickDeaths = 0;  // deaths in a row, each within kStableRun of its launch
-  bool failed = false;  // could not be restarted; the engine stays down
+  // The running Chromium; null while it restarts, after it failed and after shutdown.
+  std::unique_ptr<RunningChromium> running;
+  // What the pages of the running (or last) Chromium share; null before start and after shutdown.
+  std::shared_ptr<EngineContext> context;
+  std::atomic<uint64_t> starts{0};  // also counted on the restart thread
+  int quickDeaths = 0;              // deaths in a row, each within kStableRun of its start
+  bool restarting = false;          // a restart is under way on the restart thread
+  bool failed = false;              // could not be restarted; the engine stays down
+  // Made at the first restart; lives until shutdown (see ChromiumRestarter).
+  std::unique_ptr<ChromiumRestarter> restarter;
 
   std::vector<std::weak_ptr<ChromiumPage>> pages;
-  // Read on the reader thread when the pipe closes: an expected close is not an error.
-  std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
   // Tasks posted for the engine run only while it exists.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "chromium/JsonFields.h"
 #include "include/base/cef_logging.h"
 
 namespace cefstandin {
@@ -105,11 +106,18 @@ json DevToolsConnection::call(const std::string& method,
 }
 
 void DevToolsConnection::setEventHandler(const std::string& sessionId, EventHandler handler) {
+  EventHandler replaced;
   std::lock_guard<std::mutex> guard(lock);
+  if (!isOpen) {
+    return;  // closed: nothing will be routed again, and nothing may be kept
+  }
+  auto it = handlers.find(sessionId);
+  if (it != handlers.end()) {
+    replaced = std::move(it->second);
+    handlers.erase(it);
+  }
   if (handler) {
-    handlers[sessionId] = std::move(handler);
-  } else {
-    handlers.erase(sessionId);
+    handlers.emplace(sessionId, std::move(handler));
   }
 }
 
@@ -126,6 +134,14 @@ void DevToolsConnection::close() {
     reader.join();
   }
   failPending();
+  // Handlers may hold references to this connection (a page's route sends its frame
+  // acknowledgements through it): kept here they would keep it, its socket and everything they
+  // hold alive for good. Dropped outside the lock, as their destructors may take locks of their own.
+  std::map<std::string, EventHandler> dropped;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    dropped.swap(handlers);
+  }
 }
 
 bool DevToolsConnection::waitForDisconnect(std::chrono::milliseconds timeout) {
@@ -272,6 +288,14 @@ void DevToolsConnection::handleMessage(const char* data, size_t size) {
   }
   if (message.is_discarded() || message.is_null()) {
     message = json::parse(data, data + size, nullptr, false);
+  }
+  if (message.is_discarded()) {
+    // Half a surrogate pair in a page's text (its title, a script's string) costs that character,
+    // not the whole event.
+    std::string repaired(data, size);
+    if (replaceLoneSurrogateEscapes(repaired)) {
+      message = json::parse(repaired, nullptr, false);
+    }
   }
   if (message.is_discarded() || !message.is_object()) {
     LOG(WARNING) << "DevTools pipe: malformed message skipped: "

@@ -62,11 +62,12 @@ class DevToolsConnection {
 
   // Routes the events of `sessionId` (empty: events of the browser target) to `handler`; an empty
   // handler removes the route. A handler being removed may still receive the event the reader
-  // thread is handing out at that moment.
+  // thread is handing out at that moment. Once closed, the connection keeps no handler.
   void setEventHandler(const std::string& sessionId, EventHandler handler);
 
-  // Shuts the socket down, joins the reader thread (unless called on it) and fails the commands
-  // still waiting. Idempotent.
+  // Shuts the socket down, joins the reader thread (unless called on it), fails the commands
+  // still waiting and drops the event handlers (which may hold references to this connection).
+  // Idempotent.
   void close();
 
   // Waits until the reader thread has seen the peer close (or the connection failed) and has run

@@ -23,6 +23,48 @@ inline int intField(const nlohmann::json& object, const char* key, int otherwise
                                                : otherwise;
 }
 
+// Replaces in `text` (JSON) every \u escape of a lone UTF-16 surrogate (a high one not followed
+// by an escaped low one, or a low one without its high one) by \ufffd, which JSON parsers accept;
+// false (and `text` untouched) when there is none. Chromium writes such escapes for strings a page
+// made (a title holding half a surrogate pair), and a strict parser refuses the whole message.
+inline bool replaceLoneSurrogateEscapes(std::string& text) {
+  // The code unit of the escape at `at` ("\uXXXX"), or -1 when there is none there.
+  auto unitAt = [&text](size_t at) -> long {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+      return -1;
+    long unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+      const char c = text[i];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0)
+        return -1;
+      unit = unit * 16 + digit;
+    }
+    return unit;
+  };
+  auto isHigh = [](long unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  auto isLow = [](long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  bool replaced = false;
+  // A backslash only occurs inside strings and always starts an escape, so the escapes can be
+  // walked without tracking the strings themselves.
+  for (size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at)) {
+    const long unit = unitAt(at);
+    if (isHigh(unit) && isLow(unitAt(at + 6))) {
+      at += 12;
+    } else if (isHigh(unit) || isLow(unit)) {
+      text.replace(at + 2, 4, "fffd");
+      replaced = true;
+      at += 6;
+    } else {
+      at += 2;  // any other escape, "\\" included
+    }
+  }
+  return replaced;
+}
+
 inline bool startsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }

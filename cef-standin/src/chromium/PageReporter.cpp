@@ -50,6 +50,9 @@ const std::string& pageReporterScript() {
   };
   let last = '';
   const update = (event) => {
+    // Only the pointer moves: events a page dispatches itself do not move it, and a page firing
+    // them in a loop must not flood the host with cursor changes.
+    if (!event.isTrusted) return;
     let el = event.target;
     if (el && el.nodeType !== 1) el = el.parentElement;
     let cursor = 'default';

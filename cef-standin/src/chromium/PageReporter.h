@@ -18,7 +18,8 @@ extern const char kCursorBinding[];
 extern const char kTitleBinding[];
 
 // The script added to every new document (Page.addScriptToEvaluateOnNewDocument in
-// kReporterWorld). On pointer moves it reads the computed cursor of the element under the pointer;
+// kReporterWorld). On pointer moves (real input only: events the page dispatches itself, which
+// are not trusted, are ignored) it reads the computed cursor of the element under the pointer;
 // "auto" is resolved as browsers do for the common cases: a link is "pointer", an editable field
 // "text", anything else "default". From DOMContentLoaded on it watches the title. It reports only
 // changes.

@@ -48,8 +48,12 @@ class PageEventsTest {
 
       browser.loadURL(SECOND);
       listener.await(runtime, "loading f,t,f");
+      listener.take();
       browser.loadURL("no scheme");
+      // The failed load ends with its loading state, after the error: what goBack brings must
+      // not be mixed with it.
       listener.await(runtime, "loadError -300 net::ERR_INVALID_URL no scheme");
+      listener.await(runtime, "loading f,t,f");
       listener.take();
 
       browser.goBack();
