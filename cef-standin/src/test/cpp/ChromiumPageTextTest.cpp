@@ -108,7 +108,7 @@ TEST_F(ChromiumPageTextTest, HugeAlertsLeaveAFewHundredBytesEachInTheLog) {
 
   int dismissed = 0;
   for (const std::string& line : tavrel::test::readLines(extraction / "debug.log")) {
-    if (line.find("JavaScript dialog dismissed: ") == std::string::npos)
+    if (line.find("JavaScript alert dismissed: ") == std::string::npos)
       continue;
     ++dismissed;
     EXPECT_LT(line.size(), 1024u) << line.substr(0, 200);
