@@ -93,6 +93,20 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void addressChange(const std::string& newUrl) override;
   void titleChange(const std::string& title) override;
   void cursorChange(cef_cursor_type_t type) override;
+  // Mouse extras (ContextMenu.cpp): the display handler's OnTooltip and OnStatusMessage, and the
+  // context-menu handler's questions.
+  void tooltipChange(const std::string& text) override;
+  void statusMessage(const std::string& text) override;
+  void contextMenu(const ContextMenuSpot& spot) override;
+
+  // Any thread: posts an edit command, or text for the clipboard, to the page.
+  void editCommand(EditCommand command);
+  void copyText(const std::string& text);
+  // UI thread: the default action of context-menu command `commandId` at `spot`; false for a
+  // command this browser has no action for.
+  bool runMenuCommand(int commandId, const ContextMenuSpot& spot);
+  // Any thread: whether the browser has been closed.
+  bool isClosed() const { return closed.load(); }
 
  private:
   // Any thread: runs `action` on the page in a UI task unless the browser is closed by then.
@@ -101,6 +115,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   CefRefPtr<CefRenderHandler> renderHandler();
   CefRefPtr<CefLoadHandler> loadHandler();
   CefRefPtr<CefDisplayHandler> displayHandler();
+  CefRefPtr<CefContextMenuHandler> contextMenuHandler();
 
   const int identifier;
   std::mutex mutex;
@@ -134,6 +149,13 @@ class FrameImpl : public CefFrame {
   }
   CefString GetIdentifier() override;
   CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
+  void Undo() override { browser->editCommand(EditCommand::kUndo); }
+  void Redo() override { browser->editCommand(EditCommand::kRedo); }
+  void Cut() override { browser->editCommand(EditCommand::kCut); }
+  void Copy() override { browser->editCommand(EditCommand::kCopy); }
+  void Paste() override { browser->editCommand(EditCommand::kPaste); }
+  void Delete() override { browser->editCommand(EditCommand::kDelete); }
+  void SelectAll() override { browser->editCommand(EditCommand::kSelectAll); }
 
  private:
   const CefRefPtr<BrowserImpl> browser;

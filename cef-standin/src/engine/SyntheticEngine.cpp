@@ -15,7 +15,9 @@ namespace {
 // Created, called and destroyed on the UI thread.
 class SyntheticView : public EngineView {
  public:
-  explicit SyntheticView(ViewHost& host) : core(std::make_shared<ViewCore>(host)) {
+  SyntheticView(ViewHost& host, std::shared_ptr<std::u16string> clipboard)
+      : core(std::make_shared<ViewCore>(host)) {
+    core->setClipboard(std::move(clipboard));
     core->askGeometry();
   }
   ~SyntheticView() override { close(); }
@@ -87,6 +89,15 @@ class SyntheticView : public EngineView {
       core->executeJavaScript();
   }
 
+  void editCommand(EditCommand command) override {
+    if (core)
+      core->editCommand(command);
+  }
+  void copyText(const std::string& text) override {
+    if (core)
+      core->copyText(text);
+  }
+
   std::string url() const override { return core ? core->currentUrl() : std::string(); }
   bool isLoading() const override { return core && core->isLoading(); }
 
@@ -102,14 +113,17 @@ class SyntheticView : public EngineView {
   std::shared_ptr<ViewCore> core;
 };
 
-// Stateless apart from its views, which the browsers own.
+// Holds the clipboard its views share; the views themselves belong to the browsers.
 class SyntheticEngine : public Engine {
  public:
   const char* name() const override { return "synthetic"; }
   std::unique_ptr<EngineView> createView(ViewHost& host) override {
-    return std::make_unique<SyntheticView>(host);
+    return std::make_unique<SyntheticView>(host, clipboard);
   }
   void shutdown() override {}
+
+ private:
+  std::shared_ptr<std::u16string> clipboard = std::make_shared<std::u16string>();
 };
 
 }  // namespace

@@ -49,7 +49,7 @@ std::shared_ptr<JavaPageEvents> JavaPageEvents::createFor(JNIEnv* env, jobject p
       events->onTitleChangeMethod,        events->onAddressChangeMethod,
       events->onCursorChangeMethod,       events->onQuestionWithdrawnMethod,
   };
-  bool any = false;
+  bool any = events->findMouseMethods(env, cls);
   for (jmethodID method : found)
     any = any || method != nullptr;
   if (!any)

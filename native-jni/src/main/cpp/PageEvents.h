@@ -21,6 +21,14 @@ namespace jni {
 //   void onAddressChange(String url)
 //   void onCursorChange(int cefCursorType)
 //   void onQuestionWithdrawn(long questionId)
+//   void onTooltip(String text)
+//   void onStatusMessage(String text)
+//   boolean onContextMenu(long questionId, int x, int y, int typeFlags, int mediaType,
+//       int editFlags, boolean editable, String linkUrl, String sourceUrl, String pageUrl,
+//       String frameUrl, String titleText, String selectionText, int[] commandIds,
+//       String[] labels, boolean[] enabled)
+//     (true: the application answers question questionId later; false or a thrown exception
+//     cancels the menu)
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -48,8 +56,14 @@ class JavaPageEvents : public BrowserEvents {
   void onAddressChange(const CefString& url) override;
   void onCursorChange(cef_cursor_type_t type) override;
   void onQuestionWithdrawn(uint64_t id) override;
+  // The mouse's events (MouseEvents.cpp).
+  void onTooltip(const CefString& text) override;
+  void onStatusMessage(const CefString& value) override;
+  bool onContextMenu(uint64_t questionId, const ContextMenu& menu) override;
 
  private:
+  // Looks up the mouse's methods (MouseEvents.cpp); true when the class has any.
+  bool findMouseMethods(JNIEnv* env, jclass cls);
   JavaPageEvents() = default;
   // The calling thread's environment, or null (logged).
   static JNIEnv* callbackEnv();
@@ -65,6 +79,9 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onAddressChangeMethod = nullptr;
   jmethodID onCursorChangeMethod = nullptr;
   jmethodID onQuestionWithdrawnMethod = nullptr;
+  jmethodID onTooltipMethod = nullptr;
+  jmethodID onStatusMessageMethod = nullptr;
+  jmethodID onContextMenuMethod = nullptr;
 };
 
 }  // namespace jni

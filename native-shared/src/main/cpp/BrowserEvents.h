@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ContextMenu.h"
 #include "include/cef_base.h"
 
 namespace tavrel {
@@ -32,6 +33,17 @@ class BrowserEvents {
   // Question `id` of the client's PendingQuestions was withdrawn unanswered (browser closed, page
   // moved on): the application's pending answer to it will be ignored.
   virtual void onQuestionWithdrawn(uint64_t /*id*/) {}
+
+  // Mouse extras. The tooltip of the element under the mouse (empty: hide it) and the status text
+  // (the URL of the link under the mouse, empty for none).
+  virtual void onTooltip(const CefString& /*text*/) {}
+  virtual void onStatusMessage(const CefString& /*value*/) {}
+  // The page asks for a context menu: question `questionId` (kind kContextMenu) of the client's
+  // PendingQuestions. Return true when the application is asked (it answers later: accept with a
+  // command id of an enabled item runs it, anything else cancels); false cancels the menu now.
+  virtual bool onContextMenu(uint64_t /*questionId*/, const ContextMenu& /*menu*/) {
+    return false;
+  }
 };
 
 }  // namespace tavrel

@@ -15,6 +15,10 @@ constexpr uint32_t kLoad = 1;
 constexpr uint32_t kTitle = 2;
 constexpr uint32_t kAddress = 4;
 constexpr uint32_t kCursor = 8;
+// The mouse's events (MouseCommands.cpp).
+constexpr uint32_t kTooltip = 16;
+constexpr uint32_t kStatus = 32;
+constexpr uint32_t kContextMenu = 64;
 
 const char* const kPageCommandPrefixes[] = {
     "browser_go-back_",    "browser_go-forward_", "browser_stop-load_",
@@ -79,6 +83,12 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kAddress;
     else if (name == "cursor")
       groups |= kCursor;
+    else if (name == "tooltip")
+      groups |= kTooltip;
+    else if (name == "status")
+      groups |= kStatus;
+    else if (name == "contextmenu")
+      groups |= kContextMenu;
     else
       throw std::invalid_argument("unknown event \"" + name +
                                   "\" (known: load, title, address, cursor)");
@@ -86,14 +96,16 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
   subscribed = groups;
 }
 
-void RemoteBrowserEvents::send(uint32_t group, const char* prefix, const std::string& payload) {
+bool RemoteBrowserEvents::send(uint32_t group, const char* prefix, const std::string& payload) {
   if ((subscribed.load() & group) == 0)
-    return;
+    return false;
   try {
     // Not waited for: the answer only completes a future nobody holds.
     channel->sendRequest(prefix + browserId, payload);
+    return true;
   } catch (const std::exception& e) {
     LOG(WARNING) << "could not send " << prefix << browserId << ": " << e.what();
+    return false;
   }
 }
 
@@ -132,6 +144,20 @@ void RemoteBrowserEvents::onCursorChange(cef_cursor_type_t type) {
 void RemoteBrowserEvents::onQuestionWithdrawn(uint64_t id) {
   // Questions exist only for a host that subscribed to them, so any subscription lets it through.
   send(~0u, "browser_onQuestionWithdrawn_", std::to_string(id));
+}
+
+// The mouse's events.
+
+void RemoteBrowserEvents::onTooltip(const CefString& text) {
+  send(kTooltip, "browser_onTooltip_", lineText(text));
+}
+
+void RemoteBrowserEvents::onStatusMessage(const CefString& value) {
+  send(kStatus, "browser_onStatusMessage_", lineText(value));
+}
+
+bool RemoteBrowserEvents::onContextMenu(uint64_t questionId, const ContextMenu& menu) {
+  return send(kContextMenu, "browser_onContextMenu_", contextMenuPayload(questionId, menu));
 }
 
 QuestionReply parseQuestionAnswer(const std::string& payload) {

@@ -37,8 +37,8 @@ class RemoteBrowserEvents : public BrowserEvents {
   RemoteBrowserEvents(const RemoteBrowserEvents&) = delete;
   RemoteBrowserEvents& operator=(const RemoteBrowserEvents&) = delete;
 
-  // Reader thread: the payload of "browser_subscribe_": event names out of load, title, address and
-  // cursor joined by ","; it replaces the earlier subscription (an empty payload ends every one). An
+  // Reader thread: the payload of "browser_subscribe_": event names out of load, title, address,
+  // cursor, tooltip, status and contextmenu joined by ","; it replaces the earlier subscription (an empty payload ends every one). An
   // unknown name throws std::invalid_argument and leaves the subscription as it was.
   void subscribe(const std::string& payload);
 
@@ -53,10 +53,18 @@ class RemoteBrowserEvents : public BrowserEvents {
   // "browser_onQuestionWithdrawn_" + id with the question's id: the host's pending answer to it
   // will be ignored. Sent only to a host that subscribed to something (only such a host is asked).
   void onQuestionWithdrawn(uint64_t id) override;
+  // The mouse's events (MouseCommands.cpp; subscription names tooltip, status, contextmenu):
+  // "browser_onTooltip_" + id and "browser_onStatusMessage_" + id with the text (CR and LF as
+  // spaces); "browser_onContextMenu_" + id with the menu (see contextMenuPayload), true when it
+  // was sent, so the host answers it with "browser_answer_".
+  void onTooltip(const CefString& text) override;
+  void onStatusMessage(const CefString& value) override;
+  bool onContextMenu(uint64_t questionId, const ContextMenu& menu) override;
 
  private:
   // Sends prefix + browserId with `payload` when `group` is subscribed; failures are logged.
-  void send(uint32_t group, const char* prefix, const std::string& payload);
+  // Returns whether it was sent.
+  bool send(uint32_t group, const char* prefix, const std::string& payload);
 
   MessageChannel* const channel;
   const std::string browserId;
@@ -87,6 +95,22 @@ struct QuestionReply {
   bool keepOpen = false;
 };
 QuestionReply parseQuestionAnswer(const std::string& payload);
+
+// Registers "browser_edit_" + id (payload: undo, redo, cut, copy, paste, delete or selectall; the
+// main frame's edit command) beside the other per-browser commands (MouseCommands.cpp), and
+// removes it again. Reader thread.
+void registerMouseCommands(MessageChannel& channel, const std::string& id,
+                           CefRefPtr<BrowserClient> client);
+void unregisterMouseCommands(MessageChannel& channel, const std::string& id);
+
+// The payload of "browser_onContextMenu_": `questionId|x,y,typeFlags,mediaType,editFlags,
+// editable|linkUrl|sourceUrl|pageUrl|frameUrl|titleText|selectionText|item|item...`, editable a
+// t/f flag, texts percent-encoded UTF-8, each item `commandId,enabled,label` (enabled t/f, label
+// percent-encoded; a separator is -1,f, with an empty label).
+std::string contextMenuPayload(uint64_t questionId, const ContextMenu& menu);
+
+// %XX for every UTF-8 byte outside A-Z, a-z, 0-9 and "-._~".
+std::string percentEncode(const std::string& text);
 
 // Decodes %XX escapes (either case); every other byte stands for itself, "+" included. A "%" not
 // followed by two hex digits throws std::invalid_argument naming its position.
