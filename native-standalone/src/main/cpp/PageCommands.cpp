@@ -161,7 +161,10 @@ bool RemoteBrowserEvents::onContextMenu(uint64_t questionId, const ContextMenu& 
 }
 
 QuestionReply parseQuestionAnswer(const std::string& payload) {
-  const std::vector<std::string> fields = splitString(payload, '|');
+  std::vector<std::string> fields = splitString(payload, '|');
+  // The split drops a last empty field: "7|t|113|" is an answer with an empty text.
+  if (fields.size() == 3 && payload.back() == '|')
+    fields.emplace_back();
   if (fields.size() < 4)
     throw std::invalid_argument("answer must be questionId|accept|number|text[|path...]");
   QuestionReply reply;

@@ -14,6 +14,7 @@
 
 #include "StandaloneHost.h"
 #include "TempDir.h"
+#include "TestSupport.h"
 
 namespace tavrel {
 namespace {
@@ -71,6 +72,14 @@ class StandaloneMouseTest : public ::testing::Test {
     const auto response = program->request(command, payload);
     return response && response->error ? response->body : "(no error)";
   }
+  // Starts the loop and waits until the browser exists: input before that reaches nothing.
+  void start() {
+    ASSERT_TRUE(ok("cefstartmsgloop"));
+    ASSERT_TRUE(test::waitUntil([&] {
+      const auto response = program->request("browser_ready_7", "");
+      return response && response->body == "true";
+    }));
+  }
   bool waitForSlot(int slot, int value) {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, 10s, [&] {
@@ -96,7 +105,7 @@ class StandaloneMouseTest : public ::testing::Test {
 };
 
 TEST_F(StandaloneMouseTest, ButtonsAndModifiersRideOnTheOptionalFields) {
-  ASSERT_TRUE(ok("cefstartmsgloop"));
+  start();
   ASSERT_TRUE(ok("browser_evt-mouseclick_7", "5,6,f,2,2,2"));  // right, Shift
   ASSERT_TRUE(waitForSlot(kSlotLastModifiers, 2 | 64));
   EXPECT_TRUE(waitForSlot(kSlotButtons, 4));
@@ -125,7 +134,7 @@ TEST_F(StandaloneMouseTest, ButtonsAndModifiersRideOnTheOptionalFields) {
 
 TEST_F(StandaloneMouseTest, TooltipStatusAndAContextMenuAnsweredByTheHost) {
   ASSERT_TRUE(ok("browser_subscribe_7", "tooltip,status,contextmenu"));
-  ASSERT_TRUE(ok("cefstartmsgloop"));
+  start();
   ASSERT_TRUE(ok("browser_evt-mousemove_7", "60,2,f"));
   EXPECT_EQ(take(2), (std::vector<std::string>{"browser_onTooltip_7|Synthetic link",
                                                "browser_onStatusMessage_7|https://synthetic.test/link"}));
@@ -146,10 +155,14 @@ TEST_F(StandaloneMouseTest, TooltipStatusAndAContextMenuAnsweredByTheHost) {
   ASSERT_TRUE(waitForSlot(kSlotTextLength, 0));
 
   // A menu left open is withdrawn when the browser closes.
+  // (Leaving the link clears the tooltip and the status text first.)
   ASSERT_TRUE(ok("browser_evt-mouseclick_7", "5,40,f,1,2"));
-  const std::vector<std::string> field = take(1);
-  ASSERT_EQ(field.size(), 1u);
-  EXPECT_EQ(field[0].rfind("browser_onContextMenu_7|2|5,40,33,0,", 0), 0u) << field[0];
+  const std::vector<std::string> field = take(3);
+  ASSERT_EQ(field.size(), 3u);
+  EXPECT_EQ(field[0], "browser_onTooltip_7|");
+  EXPECT_EQ(field[1], "browser_onStatusMessage_7|");
+  // The field: editable, can redo the undone paste and paste again.
+  EXPECT_EQ(field[2].rfind("browser_onContextMenu_7|2|5,40,33,0,18,t|||", 0), 0u) << field[2];
   ASSERT_TRUE(ok("browserclose", "7"));
   EXPECT_EQ(take(1), std::vector<std::string>{"browser_onQuestionWithdrawn_7|2"});
   EXPECT_EQ(failure("browser_edit_7", "copy"), "no handler registered for command");
