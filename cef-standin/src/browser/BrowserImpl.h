@@ -116,6 +116,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   CefRefPtr<CefLoadHandler> loadHandler();
   CefRefPtr<CefDisplayHandler> displayHandler();
   CefRefPtr<CefContextMenuHandler> contextMenuHandler();
+  // UI thread: runs `action` on the page now (nothing once closed); true.
+  bool runOnView(const std::function<void(EngineView&)>& action);
 
   const int identifier;
   std::mutex mutex;

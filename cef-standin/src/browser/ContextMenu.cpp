@@ -268,32 +268,34 @@ bool BrowserImpl::runMenuCommand(int commandId, const ContextMenuSpot& spot) {
       StopLoad();
       return true;
     case MENU_ID_UNDO:
-      editCommand(EditCommand::kUndo);
-      return true;
+      return runOnView([](EngineView& page) { page.editCommand(EditCommand::kUndo); });
     case MENU_ID_REDO:
-      editCommand(EditCommand::kRedo);
-      return true;
+      return runOnView([](EngineView& page) { page.editCommand(EditCommand::kRedo); });
     case MENU_ID_CUT:
-      editCommand(EditCommand::kCut);
-      return true;
+      return runOnView([](EngineView& page) { page.editCommand(EditCommand::kCut); });
     case MENU_ID_COPY:
-      editCommand(EditCommand::kCopy);
-      return true;
+      return runOnView([](EngineView& page) { page.editCommand(EditCommand::kCopy); });
     case MENU_ID_PASTE:
-      editCommand(EditCommand::kPaste);
-      return true;
+      return runOnView([](EngineView& page) { page.editCommand(EditCommand::kPaste); });
     case MENU_ID_DELETE:
-      editCommand(EditCommand::kDelete);
-      return true;
+      return runOnView([](EngineView& page) { page.editCommand(EditCommand::kDelete); });
     case MENU_ID_SELECT_ALL:
-      editCommand(EditCommand::kSelectAll);
-      return true;
-    case kCopyLinkAddressCommand:
-      copyText(spot.linkUrl);
-      return true;
+      return runOnView([](EngineView& page) { page.editCommand(EditCommand::kSelectAll); });
+    case kCopyLinkAddressCommand: {
+      const std::string link = spot.linkUrl;
+      return runOnView([link](EngineView& page) { page.copyText(link); });
+    }
     default:
       return false;
   }
+}
+
+bool BrowserImpl::runOnView(const std::function<void(EngineView&)>& action) {
+  // At once, on the UI thread: the command acts on the page as the menu left it, before any input
+  // queued after the answer.
+  if (!closed && view)
+    action(*view);
+  return true;
 }
 
 CefRefPtr<CefContextMenuHandler> BrowserImpl::contextMenuHandler() {
