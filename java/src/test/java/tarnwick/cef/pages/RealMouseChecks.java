@@ -74,7 +74,7 @@ abstract class RealMouseChecks {
 
   @BeforeEach
   void openMousePage() {
-    listener = new RecordingListener();
+    listener = RecordingListener.withMouse();
     browser = runtime.createBrowser(server.url("/mouse"), new TestPeer(640, 480), listener);
     pumpUntilTrue("browser ready", browser::isReady);
     listener.await(runtime, "title Mouse");

@@ -21,6 +21,7 @@ public final class RecordingListener implements BrowserListener {
   private final List<String> events = new ArrayList<>(); // guarded by this
   private volatile Browser lastBrowser;
   private volatile Menu lastMenu;
+  private volatile boolean mouse;
 
   @Override
   public void onLoadStart(Browser browser) {
@@ -58,20 +59,37 @@ public final class RecordingListener implements BrowserListener {
     add(browser, "cursor " + cursor);
   }
 
+  /**
+   * A listener that also records tooltips ("tooltip TEXT"), status texts ("status URL") and
+   * context menus ("contextmenu LINK", kept for {@link #lastMenu} and taken); the plain one hears
+   * none of them.
+   */
+  public static RecordingListener withMouse() {
+    RecordingListener listener = new RecordingListener();
+    listener.mouse = true;
+    return listener;
+  }
+
   @Override
   public void onTooltip(Browser browser, String text) {
-    add(browser, "tooltip " + text);
+    if (mouse) {
+      add(browser, "tooltip " + text);
+    }
   }
 
   @Override
   public void onStatusMessage(Browser browser, String text) {
-    add(browser, "status " + text);
+    if (mouse) {
+      add(browser, "status " + text);
+    }
   }
 
-  /** Recorded as "contextmenu" and the link URL; kept for {@link #lastMenu}, and taken. */
   @Override
   public boolean onContextMenu(Browser browser, ContextMenuParams params, List<MenuItem> items,
       ContextMenuCallback callback) {
+    if (!mouse) {
+      return false;
+    }
     lastMenu = new Menu(params, items, callback);
     add(browser, "contextmenu " + params.linkUrl());
     return true;
