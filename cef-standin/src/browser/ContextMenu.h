@@ -97,7 +97,9 @@ class ContextMenuParamsImpl : public CefContextMenuParams {
 // field Undo, Redo, Cut, Copy, Paste, Delete and Select All (enabled by the edit flags); else for
 // a selection Copy; else Back, Forward (enabled by the history) and Reload. A link puts "Copy link
 // address" and a separator first.
-void addDefaultItems(CefMenuModel& model, const ContextMenuSpot& spot, bool canGoBack,
+void addDefaultItems(CefMenuModel& model,
+                     const ContextMenuSpot& spot,
+                     bool canGoBack,
                      bool canGoForward);
 
 }  // namespace cefstandin

@@ -72,23 +72,23 @@ void ChromiumPage::copyText(const std::string& text) {
       " setTimeout(() => { document.removeEventListener('beforecopy', enable, {capture: true});"
       " document.removeEventListener('copy', give, {capture: true}); }, 1000); })()";
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
-  sendOnSession("Page.createIsolatedWorld",
-                {{"frameId", mainFrameId}, {"worldName", std::string(kReporterWorld)}},
-                [weak, script](const json& result, const std::string& error) {
-                  const int context = intField(result, "executionContextId", 0);
-                  if (!error.empty() || context == 0) {
-                    LOG(WARNING) << "chromium engine: copy link address: " << error;
-                    return;
-                  }
-                  postUiTask([weak, script, context] {
-                    auto page = weak.lock();
-                    if (!page || page->closed)
-                      return;
-                    page->sendOnSession("Runtime.evaluate",
-                                        {{"expression", script}, {"contextId", context}});
-                    page->sendEditingCommand("Copy");
-                  });
-                });
+  sendOnSession(
+      "Page.createIsolatedWorld",
+      {{"frameId", mainFrameId}, {"worldName", std::string(kReporterWorld)}},
+      [weak, script](const json& result, const std::string& error) {
+        const int context = intField(result, "executionContextId", 0);
+        if (!error.empty() || context == 0) {
+          LOG(WARNING) << "chromium engine: copy link address: " << error;
+          return;
+        }
+        postUiTask([weak, script, context] {
+          auto page = weak.lock();
+          if (!page || page->closed)
+            return;
+          page->sendOnSession("Runtime.evaluate", {{"expression", script}, {"contextId", context}});
+          page->sendEditingCommand("Copy");
+        });
+      });
 }
 
 }  // namespace cefstandin

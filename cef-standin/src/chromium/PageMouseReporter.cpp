@@ -11,7 +11,8 @@ const std::string& mouseReporterScript() {
   if (window.__tavrelMouseReporter) return;
   window.__tavrelMouseReporter = true;
   const send = (message) => {
-    const binding = globalThis[')JS") + kMouseReportBinding + R"JS('];
+    const binding = globalThis[')JS") +
+                                    kMouseReportBinding + R"JS('];
     if (typeof binding !== 'function') return false;
     binding(JSON.stringify(message));
     return true;
@@ -120,9 +121,12 @@ ContextMenuSpot contextMenuSpot(const nlohmann::json& message) {
     const char* key;
     uint32_t flag;
   } edits[] = {
-      {"canUndo", CM_EDITFLAG_CAN_UNDO},     {"canRedo", CM_EDITFLAG_CAN_REDO},
-      {"canCut", CM_EDITFLAG_CAN_CUT},       {"canCopy", CM_EDITFLAG_CAN_COPY},
-      {"canPaste", CM_EDITFLAG_CAN_PASTE},   {"canDelete", CM_EDITFLAG_CAN_DELETE},
+      {"canUndo", CM_EDITFLAG_CAN_UNDO},
+      {"canRedo", CM_EDITFLAG_CAN_REDO},
+      {"canCut", CM_EDITFLAG_CAN_CUT},
+      {"canCopy", CM_EDITFLAG_CAN_COPY},
+      {"canPaste", CM_EDITFLAG_CAN_PASTE},
+      {"canDelete", CM_EDITFLAG_CAN_DELETE},
       {"canSelectAll", CM_EDITFLAG_CAN_SELECT_ALL},
   };
   spot.editFlags = CM_EDITFLAG_NONE;

@@ -32,8 +32,7 @@ jstring utf16String(JNIEnv* env, const CefString& text) {
 
 bool JavaPageEvents::findMouseMethods(JNIEnv* env, jclass cls) {
   onTooltipMethod = optionalMouseMethod(env, cls, "onTooltip", "(Ljava/lang/String;)V");
-  onStatusMessageMethod =
-      optionalMouseMethod(env, cls, "onStatusMessage", "(Ljava/lang/String;)V");
+  onStatusMessageMethod = optionalMouseMethod(env, cls, "onStatusMessage", "(Ljava/lang/String;)V");
   onContextMenuMethod = optionalMouseMethod(env, cls, "onContextMenu", kContextMenuSignature);
   return onTooltipMethod || onStatusMessageMethod || onContextMenuMethod;
 }
@@ -96,9 +95,8 @@ bool JavaPageEvents::onContextMenu(uint64_t questionId, const ContextMenu& menu)
       javaPeer, onContextMenuMethod, static_cast<jlong>(questionId), static_cast<jint>(menu.x),
       static_cast<jint>(menu.y), static_cast<jint>(menu.typeFlags),
       static_cast<jint>(menu.mediaType), static_cast<jint>(menu.editFlags),
-      menu.editable ? JNI_TRUE : JNI_FALSE, linkUrl.get(), sourceUrl.get(), pageUrl.get(), frameUrl.get(),
-      titleText.get(), selectionText.get(), ids.get(), labels.get(),
-      enabled.get());
+      menu.editable ? JNI_TRUE : JNI_FALSE, linkUrl.get(), sourceUrl.get(), pageUrl.get(),
+      frameUrl.get(), titleText.get(), selectionText.get(), ids.get(), labels.get(), enabled.get());
   if (env->ExceptionCheck()) {
     JNIHelper::clearPendingException(env, "onContextMenu");
     return false;

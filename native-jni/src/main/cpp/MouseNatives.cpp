@@ -18,9 +18,14 @@ extern "C" {
 // private native void sendMouseClickWithButton(int x, int y, int button, boolean mouseUp,
 //     int clickCount, int modifiers);
 // `button` is MouseButton's code (0-3), `modifiers` CEF's event flags as unsigned bits.
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseClickWithButton(
-    JNIEnv* env, jobject self, jint x, jint y, jint button, jboolean mouseUp, jint clickCount,
-    jint modifiers) {
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseClickWithButton(JNIEnv* env,
+                                                                                 jobject self,
+                                                                                 jint x,
+                                                                                 jint y,
+                                                                                 jint button,
+                                                                                 jboolean mouseUp,
+                                                                                 jint clickCount,
+                                                                                 jint modifiers) {
   CefRefPtr<BrowserClient> client = browserClientOf(env, self);
   if (!client)
     return;
@@ -34,16 +39,27 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseClickWithButton
 
 // private native void sendMouseMoveWithModifiers(int x, int y, boolean mouseLeave,
 //     int modifiers);
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseMoveWithModifiers(
-    JNIEnv* env, jobject self, jint x, jint y, jboolean mouseLeave, jint modifiers) {
+JNIEXPORT void JNICALL
+Java_tarnwick_cef_jni_JNIBrowser_sendMouseMoveWithModifiers(JNIEnv* env,
+                                                            jobject self,
+                                                            jint x,
+                                                            jint y,
+                                                            jboolean mouseLeave,
+                                                            jint modifiers) {
   if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
     client->sendMouseMoveEvent(x, y, mouseLeave == JNI_TRUE, static_cast<uint32_t>(modifiers));
 }
 
 // private native void sendMouseWheelWithModifiers(int x, int y, int deltaX, int deltaY,
 //     int modifiers);
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_sendMouseWheelWithModifiers(
-    JNIEnv* env, jobject self, jint x, jint y, jint deltaX, jint deltaY, jint modifiers) {
+JNIEXPORT void JNICALL
+Java_tarnwick_cef_jni_JNIBrowser_sendMouseWheelWithModifiers(JNIEnv* env,
+                                                             jobject self,
+                                                             jint x,
+                                                             jint y,
+                                                             jint deltaX,
+                                                             jint deltaY,
+                                                             jint modifiers) {
   if (CefRefPtr<BrowserClient> client = browserClientOf(env, self))
     client->sendMouseWheelEvent(x, y, deltaX, deltaY, static_cast<uint32_t>(modifiers));
 }

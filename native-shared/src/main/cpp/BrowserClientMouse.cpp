@@ -20,7 +20,8 @@ void BrowserClient::OnStatusMessage(CefRefPtr<CefBrowser>, const CefString& valu
     events->onStatusMessage(value);
 }
 
-bool BrowserClient::RunContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+bool BrowserClient::RunContextMenu(CefRefPtr<CefBrowser>,
+                                   CefRefPtr<CefFrame>,
                                    CefRefPtr<CefContextMenuParams> params,
                                    CefRefPtr<CefMenuModel> model,
                                    CefRefPtr<CefRunContextMenuCallback> callback) {

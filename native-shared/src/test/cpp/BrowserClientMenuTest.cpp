@@ -120,8 +120,8 @@ TEST_F(BrowserClientMenuTest, MenuOverALinkOffersItsAddressAndTheNavigationItems
   EXPECT_EQ(menu.pageUrl.ToString(), "about:blank");
   EXPECT_EQ(menu.typeFlags, static_cast<uint32_t>(CM_TYPEFLAG_PAGE | CM_TYPEFLAG_LINK));
   EXPECT_FALSE(menu.editable);
-  EXPECT_EQ(commandIds(menu), (std::vector<int>{50104, -1, MENU_ID_BACK, MENU_ID_FORWARD,
-                                                MENU_ID_RELOAD}));
+  EXPECT_EQ(commandIds(menu),
+            (std::vector<int>{50104, -1, MENU_ID_BACK, MENU_ID_FORWARD, MENU_ID_RELOAD}));
   EXPECT_EQ(menu.items[0].label.ToString(), "Copy link address");  // accelerator marks removed
   EXPECT_EQ(menu.items[2].label.ToString(), "Back");
   EXPECT_FALSE(menu.items[2].enabled);  // no history yet
@@ -131,8 +131,7 @@ TEST_F(BrowserClientMenuTest, MenuOverALinkOffersItsAddressAndTheNavigationItems
   QuestionAnswer copyLink;
   copyLink.accept = true;
   copyLink.number = 50104;
-  EXPECT_EQ(client->questions().answer(events->menus[0].first, copyLink),
-            AnswerOutcome::kAnswered);
+  EXPECT_EQ(client->questions().answer(events->menus[0].first, copyLink), AnswerOutcome::kAnswered);
   runFromMenu(5, 25, MENU_ID_PASTE);
   ASSERT_TRUE(pumpUntil([&] { return textLength() == encoded(sizeof(kLinkUrl) - 1); }));
 }

@@ -15,9 +15,12 @@ EditCommand parseEditCommand(const std::string& name) {
     const char* name;
     EditCommand command;
   } kCommands[] = {
-      {"undo", EditCommand::kUndo},   {"redo", EditCommand::kRedo},
-      {"cut", EditCommand::kCut},     {"copy", EditCommand::kCopy},
-      {"paste", EditCommand::kPaste}, {"delete", EditCommand::kDelete},
+      {"undo", EditCommand::kUndo},
+      {"redo", EditCommand::kRedo},
+      {"cut", EditCommand::kCut},
+      {"copy", EditCommand::kCopy},
+      {"paste", EditCommand::kPaste},
+      {"delete", EditCommand::kDelete},
       {"selectall", EditCommand::kSelectAll},
   };
   for (const auto& entry : kCommands) {
@@ -70,10 +73,9 @@ std::string contextMenuPayload(uint64_t questionId, const ContextMenu& menu) {
 void registerMouseCommands(MessageChannel& channel,
                            const std::string& id,
                            CefRefPtr<BrowserClient> client) {
-  channel.registerHandler("browser_edit_" + id,
-                          [client](const std::string& payload, std::string&) {
-                            client->editCommand(parseEditCommand(payload));
-                          });
+  channel.registerHandler("browser_edit_" + id, [client](const std::string& payload, std::string&) {
+    client->editCommand(parseEditCommand(payload));
+  });
 }
 
 void unregisterMouseCommands(MessageChannel& channel, const std::string& id) {

@@ -136,14 +136,15 @@ TEST_F(StandaloneMouseTest, TooltipStatusAndAContextMenuAnsweredByTheHost) {
   ASSERT_TRUE(ok("browser_subscribe_7", "tooltip,status,contextmenu"));
   start();
   ASSERT_TRUE(ok("browser_evt-mousemove_7", "60,2,f"));
-  EXPECT_EQ(take(2), (std::vector<std::string>{"browser_onTooltip_7|Synthetic link",
-                                               "browser_onStatusMessage_7|https://synthetic.test/link"}));
+  EXPECT_EQ(take(2),
+            (std::vector<std::string>{"browser_onTooltip_7|Synthetic link",
+                                      "browser_onStatusMessage_7|https://synthetic.test/link"}));
 
   ASSERT_TRUE(ok("browser_evt-mouseclick_7", "60,2,f,1,2"));
   const std::vector<std::string> menu = take(1);
   ASSERT_EQ(menu.size(), 1u);
-  EXPECT_EQ(menu[0], std::string("browser_onContextMenu_7|1|60,2,5,0,0,f|") + kLink + "||" +
-                         kPage + "|" + kPage +
+  EXPECT_EQ(menu[0], std::string("browser_onContextMenu_7|1|60,2,5,0,0,f|") + kLink + "||" + kPage +
+                         "|" + kPage +
                          "|Synthetic%20link||50104,t,Copy%20link%20address|-1,f,|100,f,Back|"
                          "101,f,Forward|102,t,Reload");
   EXPECT_EQ(failure("browser_answer_7", "1|x|0|"), "accept must be t, k or f: x");
