@@ -9,6 +9,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Comparator;
 import java.util.List;
+import java.util.function.Predicate;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterAll;
@@ -92,25 +93,25 @@ abstract class RealMouseChecks {
   @Test
   void aDragSelectsTheTextItCrossesAndMovesASlider() {
     drag(PageServer.TEXT_X + 1, PageServer.TEXT_Y, PageServer.TEXT_X + 150, PageServer.TEXT_Y);
-    String selected = probe("getSelection().toString()");
-    assertTrue(selected.startsWith("hello drag"), "selected: \"" + selected + "\"");
+    awaitProbe("getSelection().toString()", "the text crossed", s -> s.startsWith("hello drag"));
 
     int thumb = PageServer.RANGE_LEFT + 8;
     drag(thumb, PageServer.RANGE_Y, PageServer.RANGE_LEFT + PageServer.RANGE_WIDTH - 10,
         PageServer.RANGE_Y);
-    int value = Integer.parseInt(probe("document.getElementById('range').value"));
-    assertTrue(value > 80, "the slider's value after the drag: " + value);
+    awaitProbe("document.getElementById('range').value", "a value above 80",
+        v -> Integer.parseInt(v) > 80);
   }
 
   @Test
   void theMiddleButtonAndShiftArriveAsThePageKnowsThem() {
+    // (Input reaches the page on its own way, a script may overtake it: the probes wait.)
     click(MouseButton.MIDDLE, PageServer.PLAIN_X, PageServer.PLAIN_Y, 0);
-    assertEquals("1,false,false,false", probe("window.lastDown"));
+    awaitProbe("window.lastDown", "1,false,false,false");
     click(MouseButton.LEFT, PageServer.PLAIN_X, PageServer.PLAIN_Y, EventFlags.SHIFT_DOWN);
-    assertEquals("0,true,false,false", probe("window.lastDown"));
+    awaitProbe("window.lastDown", "0,true,false,false");
     click(MouseButton.LEFT, PageServer.PLAIN_X, PageServer.PLAIN_Y,
         EventFlags.CONTROL_DOWN | EventFlags.ALT_DOWN);
-    assertEquals("0,false,true,true", probe("window.lastDown"));
+    awaitProbe("window.lastDown", "0,false,true,true");
   }
 
   @Test
@@ -219,11 +220,15 @@ abstract class RealMouseChecks {
 
   // Probes until `expression` is `expected` (effects that take a while).
   private void awaitProbe(String expression, String expected) {
+    awaitProbe(expression, "\"" + expected + "\"", expected::equals);
+  }
+
+  private void awaitProbe(String expression, String what, Predicate<String> expected) {
     long deadline = System.nanoTime() + Waits.WAIT.toNanos();
     String value = probe(expression);
-    while (!value.equals(expected)) {
+    while (!expected.test(value)) {
       if (System.nanoTime() > deadline) {
-        fail(expression + " is \"" + value + "\", not \"" + expected + "\"");
+        fail(expression + " is \"" + value + "\", not " + what);
       }
       runtime.pumpUntil(() -> false, java.time.Duration.ofMillis(100));
       value = probe(expression);
