@@ -5,7 +5,8 @@ if(TARGET tavrel_java_tests)
   # Real pages through headless Chromium, in both modes: run them alone with ctest -L chromium.
   foreach(className tarnwick.cef.pages.InProcessPagesTest tarnwick.cef.pages.OutOfProcessPagesTest
       tarnwick.cef.dialogs.InProcessDialogsTest tarnwick.cef.dialogs.OutOfProcessDialogsTest
-      tarnwick.cef.files.InProcessFilePagesTest tarnwick.cef.files.OutOfProcessFilePagesTest)
+      tarnwick.cef.files.InProcessFilePagesTest tarnwick.cef.files.OutOfProcessFilePagesTest
+      tarnwick.cef.pages.InProcessMouseTest tarnwick.cef.pages.OutOfProcessMouseTest)
     if(TEST java.${className})
       set_tests_properties(java.${className} PROPERTIES LABELS "chromium;e2e" TIMEOUT 600)
     endif()

@@ -5,6 +5,7 @@
 #include "include/cef_base.h"
 #include "include/cef_browser.h"
 #include "include/cef_dialog_handler.h"
+#include "include/cef_context_menu_handler.h"
 #include "include/cef_display_handler.h"
 #include "include/cef_download_handler.h"
 #include "include/cef_frame.h"
@@ -16,6 +17,7 @@
 
 class CefClient : public virtual CefBaseRefCounted {
  public:
+  virtual CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() { return nullptr; }
   virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
   virtual CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() { return nullptr; }
   virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }

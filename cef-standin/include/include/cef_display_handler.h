@@ -20,6 +20,11 @@ class CefDisplayHandler : public virtual CefBaseRefCounted {
                               cef_cursor_type_t type, const CefCursorInfo& custom_cursor_info) {
     return false;
   }
+  // The tooltip of the element under the mouse changed; empty hides it. The client may change
+  // `text`. Return true when the client shows the tooltip itself.
+  virtual bool OnTooltip(CefRefPtr<CefBrowser> browser, CefString& text) { return false; }
+  // The status text changed: the URL of the link under the mouse, empty when there is none.
+  virtual void OnStatusMessage(CefRefPtr<CefBrowser> browser, const CefString& value) {}
 };
 
 #endif  // CEF_INCLUDE_CEF_DISPLAY_HANDLER_H_

@@ -21,6 +21,16 @@ class CefFrame : public virtual CefBaseRefCounted {
                                  int start_line) = 0;
   virtual CefString GetIdentifier() = 0;
   virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
+
+  // Edit commands on the frame's focused element or selection, as the page's own menu runs them.
+  // (Frames of this runtime that cannot edit ignore them.)
+  virtual void Undo() {}
+  virtual void Redo() {}
+  virtual void Cut() {}
+  virtual void Copy() {}
+  virtual void Paste() {}
+  virtual void Delete() {}
+  virtual void SelectAll() {}
 };
 
 #endif  // CEF_INCLUDE_CEF_FRAME_H_

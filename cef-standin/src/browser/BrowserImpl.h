@@ -113,6 +113,20 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void downloadBegins(const DownloadState& state,
                       std::shared_ptr<DownloadControl> control) override;
   void downloadUpdated(const DownloadState& state) override;
+  // Mouse extras (ContextMenu.cpp): the display handler's OnTooltip and OnStatusMessage, and the
+  // context-menu handler's questions.
+  void tooltipChange(const std::string& text) override;
+  void statusMessage(const std::string& text) override;
+  void contextMenu(const ContextMenuSpot& spot) override;
+
+  // Any thread: posts an edit command, or text for the clipboard, to the page.
+  void editCommand(EditCommand command);
+  void copyText(const std::string& text);
+  // UI thread: the default action of context-menu command `commandId` at `spot`; false for a
+  // command this browser has no action for.
+  bool runMenuCommand(int commandId, const ContextMenuSpot& spot);
+  // Any thread: whether the browser has been closed.
+  bool isClosed() const { return closed.load(); }
 
  private:
   CefRefPtr<CefJSDialogHandler> jsDialogHandler();
@@ -123,6 +137,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   CefRefPtr<CefRenderHandler> renderHandler();
   CefRefPtr<CefLoadHandler> loadHandler();
   CefRefPtr<CefDisplayHandler> displayHandler();
+  CefRefPtr<CefContextMenuHandler> contextMenuHandler();
+  // UI thread: runs `action` on the page now (nothing once closed); true.
+  bool runOnView(const std::function<void(EngineView&)>& action);
 
   const int identifier;
   std::mutex mutex;
@@ -158,6 +175,13 @@ class FrameImpl : public CefFrame {
   }
   CefString GetIdentifier() override;
   CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
+  void Undo() override { browser->editCommand(EditCommand::kUndo); }
+  void Redo() override { browser->editCommand(EditCommand::kRedo); }
+  void Cut() override { browser->editCommand(EditCommand::kCut); }
+  void Copy() override { browser->editCommand(EditCommand::kCopy); }
+  void Paste() override { browser->editCommand(EditCommand::kPaste); }
+  void Delete() override { browser->editCommand(EditCommand::kDelete); }
+  void SelectAll() override { browser->editCommand(EditCommand::kSelectAll); }
 
  private:
   const CefRefPtr<BrowserImpl> browser;

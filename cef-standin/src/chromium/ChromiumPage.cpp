@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "chromium/PageReporter.h"
+#include "chromium/PageMouseReporter.h"
 #include "Runtime.h"
 #include "chromium/InputMapping.h"
 #include "chromium/JsonFields.h"
@@ -129,7 +130,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   // before would commit unseen (no Page.frameNavigated). So queued commands wait for the answers.
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
-  auto left = std::make_shared<std::atomic<int>>(8);
+  auto left = std::make_shared<std::atomic<int>>(8 + kMouseReporterCommands);
   auto answered = [weak, current, left](const json&, const std::string& error) {
     if (!error.empty())
       LOG(WARNING) << "chromium engine: page set-up: " << error;
@@ -164,6 +165,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
                               if (!error.empty())
                                 LOG(WARNING) << "chromium engine: file choosers: " << error;
                             });
+  addMouseReporter(send);
 }
 
 void ChromiumPage::ready() {

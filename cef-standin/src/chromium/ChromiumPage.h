@@ -6,6 +6,8 @@
 //   PageEvents.cpp    the session's DevTools events: loads, errors, dialogs, crashes
 //   PageHistory.cpp   history, stopping, scripts, and what the page shows: address, title, cursor
 //   PageFiles.cpp     file choosers and downloads
+//   PageMouse.cpp     tooltips, status text and context menus from the mouse reporter, edit
+//                     commands
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -94,6 +96,11 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void stopLoad();
   void executeJavaScript(const std::string& code, const std::string& scriptUrl, int startLine);
 
+  // Mouse extras (PageMouse.cpp): edit commands as Chromium's editing commands, text put on the
+  // clipboard through a copy the page does not see.
+  void editCommand(EditCommand command);
+  void copyText(const std::string& text);
+
   // Closes the target; the host hears nothing more from this page.
   void close();
 
@@ -181,6 +188,13 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void targetInfoChanged(const nlohmann::json& params);
   void cursorReported(const std::string& css);
 
+  // Mouse reporter (PageMouse.cpp): sets up its binding and script on a new session (the commands
+  // count in `left` of attached()), and reads its messages.
+  void addMouseReporter(const std::function<void(const char*, const nlohmann::json&)>& send);
+  void mouseReported(const std::string& payload);
+  // Dispatches Chromium's editing command `name` with a key event nobody typed.
+  void sendEditingCommand(const std::string& name);
+
   ViewHost* host;  // null once closed
   // Counts dialogs: an answer for an older one (closed meanwhile by a navigation) is not sent.
   uint64_t dialogGeneration = 0;
@@ -240,6 +254,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
 
   // Running downloads by GUID.
   std::map<std::string, std::shared_ptr<ChromiumDownload>> downloads;
+  std::string reportedTooltip;
+  std::string reportedStatus;
 };
 
 }  // namespace cefstandin

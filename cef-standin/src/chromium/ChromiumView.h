@@ -46,6 +46,8 @@ class ChromiumView : public EngineView {
                          int startLine) override {
     page->executeJavaScript(code, scriptUrl, startLine);
   }
+  void editCommand(EditCommand command) override { page->editCommand(command); }
+  void copyText(const std::string& text) override { page->copyText(text); }
   std::string url() const override { return page->currentUrl(); }
   bool isLoading() const override { return page->isLoading(); }
   void close() override { page->close(); }

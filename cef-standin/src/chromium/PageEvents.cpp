@@ -4,6 +4,7 @@
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
 #include "chromium/PageReporter.h"
+#include "chromium/PageMouseReporter.h"
 #include "chromium/JsonFields.h"
 #include "chromium/NetErrors.h"
 #include "include/base/cef_logging.h"
@@ -90,6 +91,8 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
       cursorReported(stringField(params, "payload"));
     else if (name == kTitleBinding)
       reportTitle(stringField(params, "payload"));
+    else if (name == kMouseReportBinding)
+      mouseReported(stringField(params, "payload"));
   } else if (method == "Page.lifecycleEvent") {
     if (stringField(params, "name") == "load" && isMainFrame(params))
       loaded(stringField(params, "loaderId"));

@@ -26,6 +26,7 @@ endif()
 set(TAVREL_CHROMIUM_UNIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ChromiumLaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageReporter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageMouseReporter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DevToolsConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameClock.cpp

@@ -74,6 +74,22 @@ class FileQuestionsHost {
   virtual void downloadUpdated(const DownloadState& state) {}
 };
 class EngineView;
+// What was under the mouse when the page asked for a context menu (CefContextMenuParams' values).
+struct ContextMenuSpot {
+  int x = 0;  // view coordinates
+  int y = 0;
+  uint32_t typeFlags = CM_TYPEFLAG_PAGE;  // cef_context_menu_type_flags_t
+  std::string linkUrl;                    // UTF-8, empty for none
+  std::string sourceUrl;                  // an image's or media element's URL
+  cef_context_menu_media_type_t mediaType = CM_MEDIATYPE_NONE;
+  std::string titleText;
+  std::string selectionText;
+  bool editable = false;
+  uint32_t editFlags = CM_EDITFLAG_NONE;  // cef_context_menu_edit_state_flags_t
+};
+
+// CEF's frame edit commands.
+enum class EditCommand { kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll };
 
 // What a page may ask of, and report to, the browser that shows it. Implemented by the browser;
 // every method runs on the UI thread and may call into the client's handlers.
@@ -150,6 +166,13 @@ class ViewHost : public FileQuestionsHost {
   virtual bool popupRequested(const PopupRequest& request, PopupViewFactory adopt) = 0;
   // The page closed its own window (window.close()); the browser asks its client and closes.
   virtual void closeRequested() = 0;
+  // Mouse extras (defaults do nothing). The tooltip (the title of the element under the mouse)
+  // and the status text (the URL of the link under it) changed, empty when there is none; engines
+  // call these only on a change.
+  virtual void tooltipChange(const std::string& /*text*/) {}
+  virtual void statusMessage(const std::string& /*text*/) {}
+  // The page asked for a context menu at `spot` (a right click the page did not cancel).
+  virtual void contextMenu(const ContextMenuSpot& /*spot*/) {}
 };
 
 // The page of one browser inside an engine. Created, called and destroyed on the UI thread. After
@@ -187,6 +210,11 @@ class EngineView {
   virtual void executeJavaScript(const std::string& code,
                                  const std::string& scriptUrl,
                                  int startLine) = 0;
+
+  // Runs an edit command on the page's focused element or selection (default: nothing).
+  virtual void editCommand(EditCommand /*command*/) {}
+  // Puts `text` (UTF-8) on the clipboard the page's copy and paste use (default: nothing).
+  virtual void copyText(const std::string& /*text*/) {}
 
   // The URL loaded or being loaded (UTF-8).
   virtual std::string url() const = 0;

@@ -17,8 +17,9 @@ namespace {
 // Created, called and destroyed on the UI thread.
 class SyntheticView : public EngineView {
  public:
-  explicit SyntheticView(ViewHost& host)
+  SyntheticView(ViewHost& host, std::shared_ptr<std::u16string> clipboard)
       : core(std::make_shared<ViewCore>(host)), files(std::make_shared<SyntheticFiles>(host)) {
+    core->setClipboard(std::move(clipboard));
     core->askGeometry();
   }
   ~SyntheticView() override { close(); }
@@ -92,6 +93,15 @@ class SyntheticView : public EngineView {
       files->run(code);
   }
 
+  void editCommand(EditCommand command) override {
+    if (core)
+      core->editCommand(command);
+  }
+  void copyText(const std::string& text) override {
+    if (core)
+      core->copyText(text);
+  }
+
   std::string url() const override { return core ? core->currentUrl() : std::string(); }
   std::shared_ptr<ViewCore> viewCore() const { return core; }
   bool isLoading() const override { return core && core->isLoading(); }
@@ -112,21 +122,27 @@ class SyntheticView : public EngineView {
   std::shared_ptr<SyntheticFiles> files;
 };
 
-// Stateless apart from its views, which the browsers own.
+// Holds the clipboard its views share; the views themselves belong to the browsers.
 class SyntheticEngine : public Engine {
  public:
   const char* name() const override { return "synthetic"; }
   std::unique_ptr<EngineView> createView(ViewHost& host) override {
-    return std::make_unique<SyntheticView>(host);
+    return std::make_unique<SyntheticView>(host, clipboard);
   }
   void shutdown() override {}
+
+ private:
+  std::shared_ptr<std::u16string> clipboard = std::make_shared<std::u16string>();
 };
 
 }  // namespace
 
 std::unique_ptr<EngineView> makePopupView(ViewHost& host, std::weak_ptr<ViewCore> openerView,
                                           const std::string& url) {
-  auto view = std::make_unique<SyntheticView>(host);
+  // A popup shares its opener's clipboard, as every view of the engine does.
+  std::shared_ptr<ViewCore> opener = openerView.lock();
+  auto view = std::make_unique<SyntheticView>(
+      host, opener ? opener->sharedClipboard() : std::make_shared<std::u16string>());
   std::shared_ptr<ViewCore> core = view->viewCore();
   core->setOpener(std::move(openerView));
   // The host attaches the view after this returns; the page loads once it has.

@@ -77,6 +77,33 @@
 //     DoClose, then closes); elsewhere it is ignored, as browsers do.
 //
 // Scripts that trigger file choosers and downloads are listed in SyntheticFiles.h.
+// Mouse buttons and modifiers. The data row shows the held buttons (kSlotButtons, and the
+// marker's colour) and the flags of the last mouse event (kSlotLastModifiers) as the browser sent
+// them: the client adds the held buttons to moves and wheel events itself.
+//
+// Tooltip and status text (SyntheticMouse.cpp). Over the link region the tooltip is kLinkTitle
+// and the status text kLinkUrl; anywhere else, and after a leave, both are empty. Each is reported
+// (OnTooltip, OnStatusMessage) when it changes, after the cursor.
+//
+// Context menu. A right-button press (mouseUp false) asks for a context menu at the pointer,
+// unless the URL holds kNoContextMenuMarker (the page cancels its context menus). The spot: the
+// page (CM_TYPEFLAG_PAGE); over the link region also CM_TYPEFLAG_LINK with link URL kLinkUrl and
+// title kLinkTitle; over the text field region CM_TYPEFLAG_EDITABLE, editable, with
+// CM_TYPEFLAG_SELECTION and the text as selection text while the whole text is selected, and the
+// edit flags: can undo / redo while there is something to undo / redo, can cut, copy and delete
+// while text is selected, can paste while the clipboard holds text, can select all while there is
+// text.
+//
+// Edit commands (CEF's frame commands and the menu's) act on the text field whether or not the
+// view has the focus. Select All selects the whole text (when there is any); a left press, typing
+// and every edit end the selection (typed text and Backspace replace a selected text). Copy puts
+// a selected text on the clipboard, Cut also removes it, Delete removes it, Paste replaces the
+// selection by the clipboard's text or appends that text (up to kMaxTextUnits). Every change of
+// the text by typing or an edit can be undone and redone (up to 100 steps; a new edit drops what
+// could be redone; a load forgets both). The clipboard is the engine's, shared by all its views;
+// "Copy link address" puts the link's URL on it.
+//
+// Scripts. executeJavaScript() runs nothing; it is counted in the data row.
 //
 // Load failures: an unparsable URL (empty, no scheme, a
 // hierarchical scheme such as http without a host) fails with ERR_INVALID_URL
@@ -104,6 +131,10 @@ namespace synthetic {
 constexpr int kMaxFrameSide = 16384;
 // The longest text the view's text field holds, in UTF-16 code units.
 constexpr size_t kMaxTextUnits = 4096;
+// The link region's link and title, and what in a URL makes its page cancel context menus.
+constexpr char kLinkUrl[] = "https://synthetic.test/link";
+constexpr char kLinkTitle[] = "Synthetic link";
+constexpr char kNoContextMenuMarker[] = "nocontextmenu";
 
 // Slots of the data row (frame row 0, slot i at x = i).
 enum DataSlot : int {

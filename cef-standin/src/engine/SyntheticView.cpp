@@ -132,6 +132,9 @@ void ViewCore::load(cef_transition_type_t transition) {
   // A new document: its dialogs and leave-page handler went with the old one.
   leavePageArmed = false;
   dropDialog();
+  textSelected = false;
+  undoTexts.clear();
+  redoTexts.clear();
   loading = true;
   if (host)
     host->loadingStateChange(true);
@@ -173,6 +176,7 @@ void ViewCore::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
   mouseInside = !mouseLeave;
   if (!mouseLeave)
     pointerAt(x, y);
+  hoverAt(x, y, mouseLeave);
   requestPaint();
 }
 
@@ -189,6 +193,9 @@ void ViewCore::mouseClick(int x,
   lastClickCount = clickCount;
   mouseInside = true;
   pointerAt(x, y);
+  hoverAt(x, y, false);
+  if (!mouseUp && button == MBT_LEFT)
+    textSelected = false;  // a click puts the caret into the text
   if (mouseUp) {
     buttons &= ~buttonBit(button);
   } else {
@@ -202,6 +209,8 @@ void ViewCore::mouseClick(int x,
     } else {
       screenPointX = screenPointY = 0;
     }
+    if (button == MBT_RIGHT)
+      askContextMenu(x, y);
   }
   requestPaint();
 }
@@ -220,20 +229,27 @@ void ViewCore::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int delt
 void ViewCore::keyEvent(const CefKeyEvent& event) {
   ++keyEvents;
   lastKey = event;
+  const std::u16string before = text;
   if (focused) {
     const bool down = event.type == KEYEVENT_RAWKEYDOWN || event.type == KEYEVENT_KEYDOWN;
     if (event.type == KEYEVENT_CHAR || event.type == KEYEVENT_KEYDOWN) {
       const char16_t unit = event.character;
-      if (unit >= 0x20 && unit != 0x7F && text.size() < kMaxTextUnits)
+      if (unit >= 0x20 && unit != 0x7F && text.size() < kMaxTextUnits) {
+        if (textSelected)
+          text.clear();  // typing replaces the selection
         text.push_back(unit);
+      }
     }
     if (down && event.windows_key_code == kBackspace) {
-      if (!text.empty())
+      if (textSelected)
+        text.clear();
+      else if (!text.empty())
         text.pop_back();
     } else if (down && event.windows_key_code == kEnter) {
       ++submits;
     }
   }
+  edited(before);
   requestPaint();
 }
 

@@ -60,6 +60,12 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void setOpener(std::weak_ptr<ViewCore> openerView);
   // A message another page posted to this one.
   void receiveMessage(const std::string& message);
+  // Mouse extras (SyntheticMouse.cpp): edit commands on the text field, the clipboard they share
+  // with the engine's other views, and what the pointer's region reports.
+  void editCommand(EditCommand command);
+  void copyText(const std::string& text);
+  void setClipboard(std::shared_ptr<std::u16string> shared) { clipboard = std::move(shared); }
+  const std::shared_ptr<std::u16string>& sharedClipboard() const { return clipboard; }
 
   // Painting (SyntheticPaint.cpp).
   // Posts one paint unless one is already pending; the pending one will show the latest state.
@@ -72,6 +78,12 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void goTo(int64_t index);
   // Reports the cursor of the region under (x, y) when it changed.
   void pointerAt(int x, int y);
+  // SyntheticMouse.cpp: the tooltip and status text of the region under (x, y) (both empty for a
+  // pointer that left), reported when they changed; the context menu a right press asks for.
+  void hoverAt(int x, int y, bool left);
+  void askContextMenu(int x, int y);
+  // The text before an edit: kept for undo when the edit changed it.
+  void edited(const std::u16string& before);
   int64_t slotValue(int slot) const;
   // The slots of page scripts (SyntheticPageScripts.cpp); 0 for other slots.
   int64_t pageScriptSlotValue(int slot) const;
@@ -126,6 +138,12 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   int64_t keyEvents = 0;
   bool focused = false;
   std::u16string text;  // the page's text field; emptied by every load
+  bool textSelected = false;  // the whole text is selected (Select All until the next edit or click)
+  std::vector<std::u16string> undoTexts;
+  std::vector<std::u16string> redoTexts;
+  std::shared_ptr<std::u16string> clipboard = std::make_shared<std::u16string>();
+  std::string tooltip;
+  std::string status;
   int64_t submits = 0;
 
   std::vector<std::string> history;

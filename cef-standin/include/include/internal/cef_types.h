@@ -366,6 +366,79 @@ typedef enum {
   FILE_DIALOG_OPEN_FOLDER = 2,    // one existing folder
   FILE_DIALOG_SAVE = 3,           // a file to write (it may exist)
 } cef_file_dialog_mode_t;
+// Context menus.
+
+// Command ids of the default context-menu items. Application commands go between
+// MENU_ID_USER_FIRST and MENU_ID_USER_LAST.
+typedef enum {
+  MENU_ID_BACK = 100,
+  MENU_ID_FORWARD = 101,
+  MENU_ID_RELOAD = 102,
+  MENU_ID_RELOAD_NOCACHE = 103,
+  MENU_ID_STOPLOAD = 104,
+  MENU_ID_UNDO = 110,
+  MENU_ID_REDO = 111,
+  MENU_ID_CUT = 112,
+  MENU_ID_COPY = 113,
+  MENU_ID_PASTE = 114,
+  MENU_ID_DELETE = 115,
+  MENU_ID_SELECT_ALL = 116,
+  MENU_ID_FIND = 130,
+  MENU_ID_PRINT = 131,
+  MENU_ID_VIEW_SOURCE = 132,
+  MENU_ID_SPELLCHECK_SUGGESTION_0 = 200,
+  MENU_ID_SPELLCHECK_SUGGESTION_LAST = 204,
+  MENU_ID_NO_SPELLING_SUGGESTIONS = 205,
+  MENU_ID_ADD_TO_DICTIONARY = 206,
+  MENU_ID_CUSTOM_FIRST = 220,
+  MENU_ID_CUSTOM_LAST = 250,
+  MENU_ID_USER_FIRST = 26500,
+  MENU_ID_USER_LAST = 28500,
+} cef_menu_id_t;
+
+// What the spot of a context menu is (bits).
+typedef enum {
+  CM_TYPEFLAG_NONE = 0,
+  CM_TYPEFLAG_PAGE = 1 << 0,
+  CM_TYPEFLAG_FRAME = 1 << 1,
+  CM_TYPEFLAG_LINK = 1 << 2,
+  CM_TYPEFLAG_MEDIA = 1 << 3,
+  CM_TYPEFLAG_SELECTION = 1 << 4,
+  CM_TYPEFLAG_EDITABLE = 1 << 5,
+} cef_context_menu_type_flags_t;
+
+typedef enum {
+  CM_MEDIATYPE_NONE,
+  CM_MEDIATYPE_IMAGE,
+  CM_MEDIATYPE_VIDEO,
+  CM_MEDIATYPE_AUDIO,
+  CM_MEDIATYPE_CANVAS,
+  CM_MEDIATYPE_FILE,
+  CM_MEDIATYPE_PLUGIN,
+} cef_context_menu_media_type_t;
+
+// What the edit commands could do at the spot (bits).
+typedef enum {
+  CM_EDITFLAG_NONE = 0,
+  CM_EDITFLAG_CAN_UNDO = 1 << 0,
+  CM_EDITFLAG_CAN_REDO = 1 << 1,
+  CM_EDITFLAG_CAN_CUT = 1 << 2,
+  CM_EDITFLAG_CAN_COPY = 1 << 3,
+  CM_EDITFLAG_CAN_PASTE = 1 << 4,
+  CM_EDITFLAG_CAN_DELETE = 1 << 5,
+  CM_EDITFLAG_CAN_SELECT_ALL = 1 << 6,
+  CM_EDITFLAG_CAN_TRANSLATE = 1 << 7,
+  CM_EDITFLAG_CAN_EDIT_RICHLY = 1 << 8,
+} cef_context_menu_edit_state_flags_t;
+
+typedef enum {
+  MENUITEMTYPE_NONE,
+  MENUITEMTYPE_COMMAND,
+  MENUITEMTYPE_CHECK,
+  MENUITEMTYPE_RADIO,
+  MENUITEMTYPE_SEPARATOR,
+  MENUITEMTYPE_SUBMENU,
+} cef_menu_item_type_t;
 
 }  // extern "C"
 

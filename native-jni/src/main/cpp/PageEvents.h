@@ -37,6 +37,14 @@ namespace jni {
 // fullPath, long receivedBytes, long totalBytes, int percentComplete, boolean inProgress, boolean
 // complete, boolean canceled (FileQuestionEvents.cpp). A question method that is missing, throws
 // or returns false leaves the question to the core, which cancels it.
+//   void onTooltip(String text)
+//   void onStatusMessage(String text)
+//   boolean onContextMenu(long questionId, int x, int y, int typeFlags, int mediaType,
+//       int editFlags, boolean editable, String linkUrl, String sourceUrl, String pageUrl,
+//       String frameUrl, String titleText, String selectionText, int[] commandIds,
+//       String[] labels, boolean[] enabled)
+//     (true: the application answers question questionId later; false or a thrown exception
+//     cancels the menu)
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -99,6 +107,14 @@ class JavaPageEvents : public BrowserEvents {
   // Calls a download method (boolean or void) with `item`; false when it did not return true.
   bool callWithDownload(jmethodID method, bool returnsBoolean, uint64_t questionId,
                         const DownloadSnapshot& item, const char* name);
+  // The mouse's events (MouseEvents.cpp).
+  void onTooltip(const CefString& text) override;
+  void onStatusMessage(const CefString& value) override;
+  bool onContextMenu(uint64_t questionId, const ContextMenu& menu) override;
+
+ private:
+  // Looks up the mouse's methods (MouseEvents.cpp); true when the class has any.
+  bool findMouseMethods(JNIEnv* env, jclass cls);
   JavaPageEvents() = default;
   // The calling thread's environment, or null (logged).
   static JNIEnv* callbackEnv();
@@ -122,6 +138,9 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onFileDialogMethod = nullptr;
   jmethodID onBeforeDownloadMethod = nullptr;
   jmethodID onDownloadUpdatedMethod = nullptr;
+  jmethodID onTooltipMethod = nullptr;
+  jmethodID onStatusMessageMethod = nullptr;
+  jmethodID onContextMenuMethod = nullptr;
 };
 
 }  // namespace jni

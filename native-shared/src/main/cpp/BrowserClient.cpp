@@ -47,6 +47,7 @@ void BrowserClient::OnAfterCreated(CefRefPtr<CefBrowser> created) {
 }
 
 void BrowserClient::OnBeforeClose(CefRefPtr<CefBrowser>) {
+  heldButtonFlags = 0;
   for (uint64_t id : pendingQuestions.withdrawAll()) {
     if (events)
       events->onQuestionWithdrawn(id);
@@ -139,30 +140,63 @@ void BrowserClient::reload(bool ignoreCache) {
 }
 
 void BrowserClient::sendMouseClickEvent(int x, int y, bool mouseUp, int clickCount) {
+  sendMouseClickEvent(x, y, MBT_LEFT, mouseUp, clickCount, 0);
+}
+
+void BrowserClient::sendMouseMoveEvent(int x, int y, bool mouseLeave) {
+  sendMouseMoveEvent(x, y, mouseLeave, 0);
+}
+
+void BrowserClient::sendMouseWheelEvent(int x, int y, int deltaX, int deltaY) {
+  sendMouseWheelEvent(x, y, deltaX, deltaY, 0);
+}
+
+// The held-button flag of `button`.
+static uint32_t buttonFlag(cef_mouse_button_type_t button) {
+  switch (button) {
+    case MBT_LEFT:
+      return EVENTFLAG_LEFT_MOUSE_BUTTON;
+    case MBT_MIDDLE:
+      return EVENTFLAG_MIDDLE_MOUSE_BUTTON;
+    case MBT_RIGHT:
+      return EVENTFLAG_RIGHT_MOUSE_BUTTON;
+  }
+  return 0;
+}
+
+void BrowserClient::sendMouseClickEvent(int x, int y, cef_mouse_button_type_t button,
+                                        bool mouseUp, int clickCount, uint32_t modifiers) {
   VLOG(1) << "sendMouseClickEvent";
   CefRefPtr<CefBrowser> b = currentBrowser();
   if (!b)
     return;
+  const uint32_t flag = buttonFlag(button);
+  // The buttons held before this click, and the clicked one on its press and its release alike.
+  const uint32_t held =
+      mouseUp ? heldButtonFlags.fetch_and(~flag) : heldButtonFlags.fetch_or(flag);
   CefMouseEvent event;
   event.x = x;
   event.y = y;
-  event.modifiers = EVENTFLAG_LEFT_MOUSE_BUTTON;
-  b->GetHost()->SendMouseClickEvent(event, MBT_LEFT, mouseUp, clickCount);
+  event.modifiers = modifiers | held | flag;
+  b->GetHost()->SendMouseClickEvent(event, button, mouseUp, clickCount);
 }
 
-void BrowserClient::sendMouseMoveEvent(int x, int y, bool mouseLeave) {
+void BrowserClient::sendMouseMoveEvent(int x, int y, bool mouseLeave, uint32_t modifiers) {
   VLOG(1) << "sendMouseMoveEvent";
   CefRefPtr<CefBrowser> b = currentBrowser();
   if (!b)
     return;
+  // A mouse that left the view can no longer tell its releases: nothing counts as held after.
+  const uint32_t held = mouseLeave ? (heldButtonFlags.exchange(0), 0u) : heldButtonFlags.load();
   CefMouseEvent event;
   event.x = x;
   event.y = y;
-  event.modifiers = 0;
+  event.modifiers = modifiers | held;
   b->GetHost()->SendMouseMoveEvent(event, mouseLeave);
 }
 
-void BrowserClient::sendMouseWheelEvent(int x, int y, int deltaX, int deltaY) {
+void BrowserClient::sendMouseWheelEvent(int x, int y, int deltaX, int deltaY,
+                                        uint32_t modifiers) {
   VLOG(1) << "sendMouseWheelEvent";
   CefRefPtr<CefBrowser> b = currentBrowser();
   if (!b)
@@ -170,7 +204,7 @@ void BrowserClient::sendMouseWheelEvent(int x, int y, int deltaX, int deltaY) {
   CefMouseEvent event;
   event.x = x;
   event.y = y;
-  event.modifiers = 0;
+  event.modifiers = modifiers | heldButtonFlags.load();
   b->GetHost()->SendMouseWheelEvent(event, deltaX, deltaY);
 }
 
@@ -222,6 +256,7 @@ void BrowserClient::closeBrowser() {
     std::lock_guard<std::mutex> lock(browserLock);
     b.swap(browser);
   }
+  heldButtonFlags = 0;
   if (b)
     b->GetHost()->CloseBrowser(true);
 }

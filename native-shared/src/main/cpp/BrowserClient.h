@@ -2,6 +2,8 @@
 #ifndef TAVREL_NATIVE_SHARED_BROWSERCLIENT_H_
 #define TAVREL_NATIVE_SHARED_BROWSERCLIENT_H_
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -10,6 +12,7 @@
 #include "PendingQuestions.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
+#include "include/cef_context_menu_handler.h"
 #include "include/cef_display_handler.h"
 #include "include/cef_jsdialog_handler.h"
 #include "include/cef_life_span_handler.h"
@@ -17,6 +20,9 @@
 #include "include/cef_render_handler.h"
 
 namespace tavrel {
+
+// CEF's frame edit commands, as hosts name them.
+enum class EditCommand { kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll };
 
 // Thread safety: CEF callbacks run on the UI thread; the host operations may be called from any one
 // host thread at the same time. `browser` is published on the UI thread and cleared on the host
@@ -27,6 +33,7 @@ namespace tavrel {
 // it as well (main frame only). Without a sink the client offers CEF no display handler, so CEF
 // behaves exactly as it does for a client that never heard of one.
 class BrowserClient : public CefClient,
+                      public CefContextMenuHandler,
                       public CefDisplayHandler,
                       public CefJSDialogHandler,
                       public CefLifeSpanHandler,
@@ -42,6 +49,9 @@ class BrowserClient : public CefClient,
   BrowserClient& operator=(const BrowserClient&) = delete;
 
   // CefClient methods:
+  CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override {
+    return events ? this : nullptr;
+  }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override {
     return events ? this : nullptr;
   }
@@ -61,6 +71,19 @@ class BrowserClient : public CefClient,
   // True: a windowless browser has no window to show the cursor; the host shows it.
   bool OnCursorChange(CefRefPtr<CefBrowser> browser, CefCursorHandle cursor,
                       cef_cursor_type_t type, const CefCursorInfo& customCursorInfo) override;
+
+  // The tooltip and status text go to the events sink (BrowserClientMouse.cpp); true: a
+  // windowless browser shows no tooltip of its own.
+  bool OnTooltip(CefRefPtr<CefBrowser> browser, CefString& text) override;
+  void OnStatusMessage(CefRefPtr<CefBrowser> browser, const CefString& value) override;
+
+  // CefContextMenuHandler methods (UI thread; BrowserClientMouse.cpp):
+  // The menu becomes a question (kContextMenu) for the events sink; the application's answer runs
+  // one of the menu's enabled commands or cancels, and a browser closing with the menu open
+  // cancels it. Always true: a windowless browser has no menu of its own to fall back on.
+  bool RunContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                      CefRefPtr<CefContextMenuParams> params, CefRefPtr<CefMenuModel> model,
+                      CefRefPtr<CefRunContextMenuCallback> callback) override;
 
   // CefLifeSpanHandler methods (UI thread):
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
@@ -104,7 +127,10 @@ class BrowserClient : public CefClient,
   bool isReady();
   void loadURL(const CefString& url);
   void reload(bool ignoreCache);
+  // The left button, with EVENTFLAG_LEFT_MOUSE_BUTTON on press and release.
   void sendMouseClickEvent(int x, int y, bool mouseUp, int clickCount);
+  // Moves and wheel events carry the buttons held (see Mouse buttons below), so a move with a
+  // button down drags.
   void sendMouseMoveEvent(int x, int y, bool mouseLeave);
   void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY);
   // The event goes to CEF as given; CEF copies it before this returns.
@@ -133,6 +159,22 @@ class BrowserClient : public CefClient,
   // Withdraws the open questions of `kind` and tells the events sink (UI thread).
   void withdrawQuestions(QuestionKind kind);
 
+  // Mouse buttons and modifiers (any thread). The client remembers which buttons are down from
+  // the clicks it forwarded (a press sets the button's EVENTFLAG_*_MOUSE_BUTTON, a release clears
+  // it; a mouse leave and the browser's close clear all) and adds them to every mouse event it
+  // sends, so a move while a button is held is a drag. `modifiers` are CEF's event flags
+  // (keyboard modifiers and lock states; button flags given here are kept too). A click carries
+  // its own button's flag on press and release.
+  void sendMouseClickEvent(int x, int y, cef_mouse_button_type_t button, bool mouseUp,
+                           int clickCount, uint32_t modifiers);
+  void sendMouseMoveEvent(int x, int y, bool mouseLeave, uint32_t modifiers);
+  void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY, uint32_t modifiers);
+  // The EVENTFLAG_*_MOUSE_BUTTON bits of the buttons held now.
+  uint32_t heldButtons() const { return heldButtonFlags.load(); }
+  // Edit commands of the main frame (CEF's frame operations) on the page's focused element or
+  // selection; nothing without a browser.
+  void editCommand(EditCommand command);
+
  private:
   CefRefPtr<CefBrowser> currentBrowser();
 
@@ -141,6 +183,9 @@ class BrowserClient : public CefClient,
   // Guarded by `browserLock`.
   CefRefPtr<CefBrowser> browser;
   std::mutex browserLock;
+  // Buttons pressed and not yet released, as EVENTFLAG_*_MOUSE_BUTTON bits. Atomic: hosts send
+  // input from their own thread, OnBeforeClose clears it on the UI thread.
+  std::atomic<uint32_t> heldButtonFlags{0};
   // Declared after `events`, so questions withdrawn at destruction still find the sink alive.
   PendingQuestions pendingQuestions;
   // Null without an events sink; files its questions in `pendingQuestions`.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DownloadSnapshot.h"
+#include "ContextMenu.h"
 #include "include/cef_base.h"
 #include "include/cef_client.h"
 
@@ -98,6 +99,16 @@ class BrowserEvents {
   // A download's bytes arrived, or it ended (then the last call). `questionId` (0 once it ended)
   // is its QuestionKind::kDownload question, which a cancel (accept false) answers.
   virtual void onDownloadUpdated(uint64_t /*questionId*/, const DownloadSnapshot& /*item*/) {}
+  // Mouse extras. The tooltip of the element under the mouse (empty: hide it) and the status text
+  // (the URL of the link under the mouse, empty for none).
+  virtual void onTooltip(const CefString& /*text*/) {}
+  virtual void onStatusMessage(const CefString& /*value*/) {}
+  // The page asks for a context menu: question `questionId` (kind kContextMenu) of the client's
+  // PendingQuestions. Return true when the application is asked (it answers later: accept with a
+  // command id of an enabled item runs it, anything else cancels); false cancels the menu now.
+  virtual bool onContextMenu(uint64_t /*questionId*/, const ContextMenu& /*menu*/) {
+    return false;
+  }
 };
 
 }  // namespace tavrel

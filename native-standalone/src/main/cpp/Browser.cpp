@@ -5,6 +5,7 @@
 
 #include "FrameCommands.h"
 #include "KeyEventPayload.h"
+#include "MousePayload.h"
 #include "PageCommands.h"
 #include "RenderHandler.h"
 #include "include/base/cef_logging.h"
@@ -89,6 +90,7 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   registerBrowserCommands(id, client);
   registerPageCommands(*channel, id, client, events);
   registerFrameCommands(*channel, id, renderHandler);
+  registerMouseCommands(*channel, id, client);
 }
 
 CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id,
@@ -121,6 +123,7 @@ CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id
   registerPageCommands(*channel, id, client, events);
   registerFrameCommands(*channel, id, renderHandler);
   LOG(INFO) << "popup browser " << id << " made for the host";
+  registerMouseCommands(*channel, id, client);
   return client;
 }
 
@@ -132,34 +135,25 @@ void BrowserManager::registerBrowserCommands(const std::string& id,
                            });
   channel->registerHandler("browser_evt-resized_" + id,
                            [client](const std::string&, std::string&) { client->wasResized(); });
+  // The mouse payloads take optional trailing fields (button, modifiers): MousePayload.h.
   channel->registerHandler("browser_evt-mousemove_" + id,
                            [client](const std::string& payload, std::string&) {
-                             const std::vector<std::string> fields = splitString(payload, ',');
-                             requireFields(fields, 3, "mouse move");
-                             const bool leave = parseFlag(fields[2]);
-                             const int y = parseInt(fields[1]);
-                             const int x = parseInt(fields[0]);
-                             client->sendMouseMoveEvent(x, y, leave);
+                             const MouseMovePayload move = parseMouseMovePayload(payload);
+                             client->sendMouseMoveEvent(move.x, move.y, move.mouseLeave,
+                                                        move.modifiers);
                            });
   channel->registerHandler("browser_evt-mousewheel_" + id,
                            [client](const std::string& payload, std::string&) {
-                             const std::vector<std::string> fields = splitString(payload, ',');
-                             requireFields(fields, 4, "mouse wheel");
-                             const int deltaY = parseInt(fields[3]);
-                             const int deltaX = parseInt(fields[2]);
-                             const int y = parseInt(fields[1]);
-                             const int x = parseInt(fields[0]);
-                             client->sendMouseWheelEvent(x, y, deltaX, deltaY);
+                             const MouseWheelPayload wheel = parseMouseWheelPayload(payload);
+                             client->sendMouseWheelEvent(wheel.x, wheel.y, wheel.deltaX,
+                                                         wheel.deltaY, wheel.modifiers);
                            });
   channel->registerHandler("browser_evt-mouseclick_" + id,
                            [client](const std::string& payload, std::string&) {
-                             const std::vector<std::string> fields = splitString(payload, ',');
-                             requireFields(fields, 4, "mouse click");
-                             const int clickCount = parseInt(fields[3]);
-                             const bool up = parseFlag(fields[2]);
-                             const int y = parseInt(fields[1]);
-                             const int x = parseInt(fields[0]);
-                             client->sendMouseClickEvent(x, y, up, clickCount);
+                             const MouseClickPayload click = parseMouseClickPayload(payload);
+                             client->sendMouseClickEvent(click.x, click.y, click.button,
+                                                         click.mouseUp, click.clickCount,
+                                                         click.modifiers);
                            });
   channel->registerHandler(
       "browser_reload_" + id,
@@ -182,6 +176,7 @@ void BrowserManager::handleBrowserClose(const std::string& payload, std::string&
     channel->unregisterHandler(prefix + id);
   unregisterPageCommands(*channel, id);
   unregisterFrameCommands(*channel, id);
+  unregisterMouseCommands(*channel, id);
   CefRefPtr<BrowserClient> client;
   {
     std::lock_guard<std::mutex> lock(browsersLock);

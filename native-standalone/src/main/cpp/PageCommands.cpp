@@ -10,7 +10,8 @@ namespace tavrel {
 
 // The subscription names "browser_subscribe_" takes, as its error answer lists them.
 constexpr char kKnownEvents[] =
-    "load, title, address, cursor, jsdialog, newwindow, filedialog, download";
+    "load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, "
+    "contextmenu";
 
 namespace {
 
@@ -18,6 +19,10 @@ constexpr uint32_t kLoad = kSubscribeLoad;
 constexpr uint32_t kTitle = kSubscribeTitle;
 constexpr uint32_t kAddress = kSubscribeAddress;
 constexpr uint32_t kCursor = kSubscribeCursor;
+// The mouse's events (MouseCommands.cpp).
+constexpr uint32_t kTooltip = kSubscribeTooltip;
+constexpr uint32_t kStatus = kSubscribeStatus;
+constexpr uint32_t kContextMenu = kSubscribeContextMenu;
 
 const char* const kPageCommandPrefixes[] = {
     "browser_go-back_",    "browser_go-forward_", "browser_stop-load_",
@@ -110,6 +115,12 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= RemoteBrowserEvents::kFileDialogGroup;
     else if (name == "download")
       groups |= RemoteBrowserEvents::kDownloadGroup;
+    else if (name == "tooltip")
+      groups |= kTooltip;
+    else if (name == "status")
+      groups |= kStatus;
+    else if (name == "contextmenu")
+      groups |= kContextMenu;
     else
       throw std::invalid_argument("unknown event \"" + name + "\" (known: " +
                                   std::string(kKnownEvents) + ")");
@@ -118,14 +129,16 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
   dirtyWanted->store(dirty);
 }
 
-void RemoteBrowserEvents::send(uint32_t group, const char* prefix, const std::string& payload) {
+bool RemoteBrowserEvents::send(uint32_t group, const char* prefix, const std::string& payload) {
   if ((subscribed.load() & group) == 0)
-    return;
+    return false;
   try {
     // Not waited for: the answer only completes a future nobody holds.
     channel->sendRequest(prefix + browserId, payload);
+    return true;
   } catch (const std::exception& e) {
     LOG(WARNING) << "could not send " << prefix << browserId << ": " << e.what();
+    return false;
   }
 }
 
@@ -166,9 +179,24 @@ void RemoteBrowserEvents::onQuestionWithdrawn(uint64_t id) {
   send(~0u, "browser_onQuestionWithdrawn_", std::to_string(id));
 }
 
+// The mouse's events.
+
+void RemoteBrowserEvents::onTooltip(const CefString& text) {
+  send(kTooltip, "browser_onTooltip_", lineText(text));
+}
+
+void RemoteBrowserEvents::onStatusMessage(const CefString& value) {
+  send(kStatus, "browser_onStatusMessage_", lineText(value));
+}
+
+bool RemoteBrowserEvents::onContextMenu(uint64_t questionId, const ContextMenu& menu) {
+  return send(kContextMenu, "browser_onContextMenu_", contextMenuPayload(questionId, menu));
+}
+
 QuestionReply parseQuestionAnswer(const std::string& payload) {
   std::vector<std::string> fields = splitString(payload, '|');
   // splitString drops a last empty field: "id|f|0|" is an answer with an empty text.
+  // The split drops a last empty field: "7|t|113|" is an answer with an empty text.
   if (fields.size() == 3 && payload.back() == '|')
     fields.emplace_back();
   if (fields.size() < 4)

@@ -45,6 +45,8 @@ class RemoteBrowserEvents : public BrowserEvents {
 
   // Reader thread: the payload of "browser_subscribe_": event names out of load, title, address and
   // cursor (and "dirty", which asks for frames as their changed rectangles) joined by ","; it replaces the earlier subscription (an empty payload ends every one). An
+  // Reader thread: the payload of "browser_subscribe_": event names out of load, title, address,
+  // cursor, tooltip, status and contextmenu joined by ","; it replaces the earlier subscription (an empty payload ends every one). An
   // unknown name throws std::invalid_argument and leaves the subscription as it was.
   void subscribe(const std::string& payload);
   // Whether the host subscribed to "dirty" (frames written as their changed rectangles, see
@@ -99,13 +101,21 @@ class RemoteBrowserEvents : public BrowserEvents {
       const std::string& id, const std::string& bufferFile, uint32_t bufferSize,
       const std::string& subscription)>;
   void setPopupClientFactory(PopupClientFactory factory) { popupClientFactory = std::move(factory); }
+  // The mouse's events (MouseCommands.cpp; subscription names tooltip, status, contextmenu):
+  // "browser_onTooltip_" + id and "browser_onStatusMessage_" + id with the text (CR and LF as
+  // spaces); "browser_onContextMenu_" + id with the menu (see contextMenuPayload), true when it
+  // was sent, so the host answers it with "browser_answer_".
+  void onTooltip(const CefString& text) override;
+  void onStatusMessage(const CefString& value) override;
+  bool onContextMenu(uint64_t questionId, const ContextMenu& menu) override;
 
  private:
   bool isSubscribed(uint32_t group) const { return (subscribed.load() & group) != 0; }
   PopupClientFactory popupClientFactory;
 
   // Sends prefix + browserId with `payload` when `group` is subscribed; failures are logged.
-  void send(uint32_t group, const char* prefix, const std::string& payload);
+  // Returns whether it was sent.
+  bool send(uint32_t group, const char* prefix, const std::string& payload);
 
   MessageChannel* const channel;
   const std::string browserId;
@@ -148,6 +158,24 @@ constexpr uint32_t kSubscribeAddress = 4;
 constexpr uint32_t kSubscribeCursor = 8;
 constexpr uint32_t kSubscribeJSDialog = 16;
 constexpr uint32_t kSubscribeNewWindow = 32;
+constexpr uint32_t kSubscribeTooltip = 1u << 10;
+constexpr uint32_t kSubscribeStatus = 1u << 11;
+constexpr uint32_t kSubscribeContextMenu = 1u << 12;
+
+// Registers "browser_edit_" + id (payload: undo, redo, cut, copy, paste, delete or selectall; the
+// main frame's edit command) beside the other per-browser commands (MouseCommands.cpp), and
+// removes it again. Reader thread.
+void registerMouseCommands(MessageChannel& channel, const std::string& id,
+                           CefRefPtr<BrowserClient> client);
+void unregisterMouseCommands(MessageChannel& channel, const std::string& id);
+
+// The payload of "browser_onContextMenu_": `questionId|x,y,typeFlags,mediaType,editFlags,
+// editable|linkUrl|sourceUrl|pageUrl|frameUrl|titleText|selectionText|item|item...`, editable a
+// t/f flag, texts percent-encoded UTF-8, each item `commandId,enabled,label` (enabled t/f, label
+// percent-encoded; a separator is -1,f, with an empty label).
+std::string contextMenuPayload(uint64_t questionId, const ContextMenu& menu);
+
+
 
 // Decodes %XX escapes (either case); every other byte stands for itself, "+" included. A "%" not
 // followed by two hex digits throws std::invalid_argument naming its position.

@@ -52,7 +52,7 @@ TEST_F(StandaloneProgramTest, ChangedRectanglesLeaveTheFramesAWholeFrameRunShows
     state.mouseX = x;
     state.mouseY = y;
     state.mouseInside = true;
-    state.lastModifiers = 0;  // a move carries no flags
+    state.lastModifiers = state.buttons ? 16 : 0;  // a move carries the held button's flag
     if (i % 4 == 3) {
       if (state.buttons == 0) {
         state.buttons = 1;

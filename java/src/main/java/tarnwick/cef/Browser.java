@@ -8,9 +8,14 @@ package tarnwick.cef;
  * but {@link #close()} throws {@link IllegalStateException} once the browser is closed. Operations
  * sent before the browser is ready are ignored by the browser, as CEF ignores them.
  *
- * <p>Every operation added after the first design (keys, focus, history, loading, scripts, the
- * listener) has a default that refuses it with {@link UnsupportedOperationException}, so
- * implementations written without them still compile; both runtimes' browsers implement them all.
+ * <p>The keyboard, history, loading, script, listener, mouse-button and edit operations have
+ * defaults that refuse them with {@link UnsupportedOperationException} (the mouse ones pass a
+ * left-button event without modifiers on to the original methods), so implementations written
+ * without them still compile; both runtimes' browsers implement them all.
+ *
+ * <p>Mouse buttons: the browser remembers which buttons are down from the clicks it was sent and
+ * gives every later move and wheel event those buttons, so a press, moves and a release drag (select
+ * text, move a slider). A move with {@code mouseLeave} forgets them.
  */
 public interface Browser extends AutoCloseable {
   /** True once the runtime has created the browser (the runtime must be pumped for that). */
@@ -83,6 +88,71 @@ public interface Browser extends AutoCloseable {
    */
   default void setListener(BrowserListener listener) {
     throw new UnsupportedOperationException(getClass().getName() + " has no setListener");
+  }
+
+  /**
+   * Presses ({@code mouseUp} false) or releases {@code button} at (x, y). {@code clickCount} is 1
+   * for a single click, 2 for the second click of a double click; {@code modifiers} are {@link
+   * EventFlags} (Shift, Control, Alt, Command, AltGr, the lock states). A press of {@link
+   * MouseButton#RIGHT} opens the page's context menu (see {@link BrowserListener#onContextMenu}).
+   */
+  default void sendMouseClickEvent(
+      int x, int y, MouseButton button, boolean mouseUp, int clickCount, int modifiers) {
+    if (button != MouseButton.LEFT || modifiers != 0) {
+      throw new UnsupportedOperationException(getClass().getName() + " has only the left button");
+    }
+    sendMouseClickEvent(x, y, mouseUp, clickCount);
+  }
+
+  /** Moves the mouse with {@code modifiers} ({@link EventFlags}); held buttons are added. */
+  default void sendMouseMoveEvent(int x, int y, boolean mouseLeave, int modifiers) {
+    if (modifiers != 0) {
+      throw new UnsupportedOperationException(getClass().getName() + " has no mouse modifiers");
+    }
+    sendMouseMoveEvent(x, y, mouseLeave);
+  }
+
+  /** Turns the wheel with {@code modifiers} ({@link EventFlags}); held buttons are added. */
+  default void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY, int modifiers) {
+    if (modifiers != 0) {
+      throw new UnsupportedOperationException(getClass().getName() + " has no mouse modifiers");
+    }
+    sendMouseWheelEvent(x, y, deltaX, deltaY);
+  }
+
+  /** Undoes the last edit in the focused field of the page (CEF's frame edit commands). */
+  default void undo() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no undo");
+  }
+
+  /** Redoes the edit undone last. */
+  default void redo() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no redo");
+  }
+
+  /** Cuts the selection of an editable field to the clipboard. */
+  default void cut() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no cut");
+  }
+
+  /** Copies the page's selection to the clipboard. */
+  default void copy() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no copy");
+  }
+
+  /** Pastes the clipboard into the focused editable field. */
+  default void paste() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no paste");
+  }
+
+  /** Deletes the selection of the focused editable field. */
+  default void delete() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no delete");
+  }
+
+  /** Selects everything in the focused field, or the whole page. */
+  default void selectAll() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no selectAll");
   }
 
   /** Closes the browser; the peer gets no further calls. Closing twice does nothing. */

@@ -121,4 +121,24 @@ public interface BrowserListener {
    * at the end (complete, or canceled when it was cancelled or failed).
    */
   default void onDownloadUpdated(Browser browser, DownloadItem item, DownloadItemCallback callback) {}
+  /**
+   * The tooltip of the element under the mouse (its {@code title}) changed; empty: hide the
+   * tooltip.
+   */
+  default void onTooltip(Browser browser, String text) {}
+
+  /** The status text changed: the URL of the link under the mouse, empty when there is none. */
+  default void onStatusMessage(Browser browser, String text) {}
+
+  /**
+   * The page asks for a context menu (a right click it did not cancel): what was under the mouse,
+   * and the default items for that spot with CEF's command ids. Return true to show a menu now or
+   * later and answer {@code callback} ({@link ContextMenuCallback#run} with an item's command id,
+   * or {@link ContextMenuCallback#cancel}) from any thread; false shows no menu (the default).
+   * A browser has no menu of its own to show: without a listener that takes it there is none.
+   */
+  default boolean onContextMenu(Browser browser, ContextMenuParams params, List<MenuItem> items,
+      ContextMenuCallback callback) {
+    return false;
+  }
 }

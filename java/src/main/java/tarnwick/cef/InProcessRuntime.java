@@ -304,6 +304,41 @@ final class InProcessRuntime implements CefRuntime {
       }
     }
 
+    @Override
+    public void onTooltip(String text) {
+      deliver("onTooltip", l -> l.onTooltip(browser, text));
+    }
+
+    @Override
+    public void onStatusMessage(String text) {
+      deliver("onStatusMessage", l -> l.onStatusMessage(browser, text));
+    }
+
+    @Override
+    public boolean onContextMenu(long questionId, int x, int y, int typeFlags, int mediaType,
+        int editFlags, boolean editable, String linkUrl, String sourceUrl, String pageUrl,
+        String frameUrl, String titleText, String selectionText, int[] commandIds,
+        String[] labels, boolean[] enabled) {
+      BrowserListener listener = browser == null ? null : browser.listener;
+      if (listener == null) {
+        return false;
+      }
+      ContextMenuParams params = new ContextMenuParams(x, y, typeFlags, linkUrl, sourceUrl,
+          pageUrl, titleText, selectionText, editable, editFlags);
+      List<MenuItem> items = new ArrayList<>();
+      for (int i = 0; i < commandIds.length; i++) {
+        items.add(commandIds[i] == MenuItem.SEPARATOR_ID ? MenuItem.separator()
+            : new MenuItem(commandIds[i], labels[i] == null ? "" : labels[i], enabled[i]));
+      }
+      ContextMenuCallback callback = new ContextMenuCallback(browser.browser, questionId);
+      try {
+        return listener.onContextMenu(browser, params, List.copyOf(items), callback);
+      } catch (RuntimeException e) {
+        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onContextMenu", e);
+        return false;
+      }
+    }
+
     // File choosers and downloads: the listener's answer goes through the JNIBrowser's question
     // table. A listener that throws leaves the question to the native side, which cancels it.
     private boolean ask(String event, Predicate<BrowserListener> call) {
@@ -453,6 +488,66 @@ final class InProcessRuntime implements CefRuntime {
       checkThread("executeJavaScript");
       browser.runJavaScript(code == null ? "" : code, scriptUrl == null ? "" : scriptUrl,
           startLine);
+    }
+
+    @Override
+    public void sendMouseClickEvent(
+        int x, int y, MouseButton button, boolean mouseUp, int clickCount, int modifiers) {
+      checkThread("sendMouseClickEvent");
+      browser.mouseClicked(x, y, Objects.requireNonNull(button, "button").code(), mouseUp,
+          clickCount, modifiers);
+    }
+
+    @Override
+    public void sendMouseMoveEvent(int x, int y, boolean mouseLeave, int modifiers) {
+      checkThread("sendMouseMoveEvent");
+      browser.mouseMoved(x, y, mouseLeave, modifiers);
+    }
+
+    @Override
+    public void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY, int modifiers) {
+      checkThread("sendMouseWheelEvent");
+      browser.mouseWheelMoved(x, y, deltaX, deltaY, modifiers);
+    }
+
+    @Override
+    public void undo() {
+      edit("undo", 0);
+    }
+
+    @Override
+    public void redo() {
+      edit("redo", 1);
+    }
+
+    @Override
+    public void cut() {
+      edit("cut", 2);
+    }
+
+    @Override
+    public void copy() {
+      edit("copy", 3);
+    }
+
+    @Override
+    public void paste() {
+      edit("paste", 4);
+    }
+
+    @Override
+    public void delete() {
+      edit("delete", 5);
+    }
+
+    @Override
+    public void selectAll() {
+      edit("selectAll", 6);
+    }
+
+    private void edit(String operation, int command) {
+      checkThread(operation);
+      browser.edit(command);
     }
 
     @Override

@@ -5,6 +5,7 @@ import java.util.List;
 import java.util.Objects;
 import tarnwick.cef.DirtyRectanglesPeer;
 import tarnwick.cef.KeyEvent;
+import tarnwick.cef.MouseButton;
 import tarnwick.cef.Point;
 import tarnwick.cef.QuestionAnswerer;
 import tarnwick.cef.Rectangle;
@@ -34,7 +35,7 @@ import tarnwick.cef.ScreenInfo;
  * is dropped and reported in CEF's log.
  *
  * <p>A peer that also implements {@link PageEventPeer} hears the page's events (loads, history
- * state, title, address, cursor) on the same thread.
+ * state, title, address, cursor, tooltips, status text, context menus) on the same thread.
  */
 public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
   // The handle of the native browser client, owned by this object from construction to the native
@@ -131,6 +132,43 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
   public synchronized void mouseWheelMoved(int x, int y, int deltaX, int deltaY) {
     requireOpen();
     sendMouseWheelEvent(x, y, deltaX, deltaY);
+  }
+
+  /**
+   * {@code button} (a {@link MouseButton} code: 0 left, 1 middle, 2 right) was pressed or released
+   * at ({@code x}, {@code y}) with {@code modifiers} (CEF's event flags).
+   */
+  public synchronized void mouseClicked(
+      int x, int y, int button, boolean mouseUp, int clickCount, int modifiers) {
+    if (button < 0 || button > 2) {
+      throw new IllegalArgumentException("mouse button must be 0, 1 or 2: " + button);
+    }
+    requireOpen();
+    sendMouseClickWithButton(x, y, button, mouseUp, clickCount, modifiers);
+  }
+
+  /** The mouse moved with {@code modifiers} (CEF's event flags); held buttons are added. */
+  public synchronized void mouseMoved(int x, int y, boolean mouseLeave, int modifiers) {
+    requireOpen();
+    sendMouseMoveWithModifiers(x, y, mouseLeave, modifiers);
+  }
+
+  /** The wheel turned with {@code modifiers} (CEF's event flags); held buttons are added. */
+  public synchronized void mouseWheelMoved(int x, int y, int deltaX, int deltaY, int modifiers) {
+    requireOpen();
+    sendMouseWheelWithModifiers(x, y, deltaX, deltaY, modifiers);
+  }
+
+  /**
+   * Runs an edit command of the main frame: 0 undo, 1 redo, 2 cut, 3 copy, 4 paste, 5 delete, 6
+   * select all.
+   */
+  public synchronized void edit(int command) {
+    if (command < 0 || command > 6) {
+      throw new IllegalArgumentException("edit command must be 0-6: " + command);
+    }
+    requireOpen();
+    editCommand(command);
   }
 
   /** A key event for the page's focused element (see {@link KeyEvent}). */
@@ -446,6 +484,30 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
     }
 
     @Override
+    public void onTooltip(String text) {
+      if (!detached()) {
+        events.onTooltip(text);
+      }
+    }
+
+    @Override
+    public void onStatusMessage(String text) {
+      if (!detached()) {
+        events.onStatusMessage(text);
+      }
+    }
+
+    @Override
+    public boolean onContextMenu(long questionId, int x, int y, int typeFlags, int mediaType,
+        int editFlags, boolean editable, String linkUrl, String sourceUrl, String pageUrl,
+        String frameUrl, String titleText, String selectionText, int[] commandIds,
+        String[] labels, boolean[] enabled) {
+      return !detached() && events.onContextMenu(questionId, x, y, typeFlags, mediaType,
+          editFlags, editable, linkUrl, sourceUrl, pageUrl, frameUrl, titleText, selectionText,
+          commandIds, labels, enabled);
+    }
+
+    @Override
     public boolean onFileDialog(long questionId, int mode, String title, String defaultPath,
         String[] acceptFilters) {
       return !detached() && events.onFileDialog(questionId, mode, title, defaultPath,
@@ -563,6 +625,17 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
       String[] paths, boolean keepOpen);
 
   private native void goBack();
+
+  // `button` 0-2, `modifiers` CEF's event flags as unsigned bits (MouseNatives.cpp).
+  private native void sendMouseClickWithButton(
+      int x, int y, int button, boolean mouseUp, int clickCount, int modifiers);
+
+  private native void sendMouseMoveWithModifiers(int x, int y, boolean mouseLeave, int modifiers);
+
+  private native void sendMouseWheelWithModifiers(
+      int x, int y, int deltaX, int deltaY, int modifiers);
+
+  private native void editCommand(int command);
 
   private native void goForward();
 

@@ -89,4 +89,23 @@ public interface PageEventPeer {
   default void onDownloadUpdated(long questionId, int downloadId, String url,
       String suggestedName, String mimeType, String fullPath, long receivedBytes, long totalBytes,
       int percentComplete, boolean inProgress, boolean complete, boolean canceled) {}
+  /** The tooltip of the element under the mouse changed; empty hides it. */
+  default void onTooltip(String text) {}
+
+  /** The status text (the URL of the link under the mouse) changed; empty for none. */
+  default void onStatusMessage(String text) {}
+
+  /**
+   * The page asks for a context menu: question {@code questionId}, to be answered with {@link
+   * JNIBrowser#answerQuestion} (accept with a command id of an enabled item, or cancel). The spot
+   * (view coordinates, CEF's type, media type and edit state flags, texts) and the items
+   * (parallel arrays; a separator has id -1). Return true when the question will be answered;
+   * false (the default) cancels the menu.
+   */
+  default boolean onContextMenu(long questionId, int x, int y, int typeFlags, int mediaType,
+      int editFlags, boolean editable, String linkUrl, String sourceUrl, String pageUrl,
+      String frameUrl, String titleText, String selectionText, int[] commandIds, String[] labels,
+      boolean[] enabled) {
+    return false;
+  }
 }

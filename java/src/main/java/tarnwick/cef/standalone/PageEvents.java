@@ -23,6 +23,8 @@ final class PageEvents {
       case "browser_onTitleChange_":
       case "browser_onAddressChange_":
       case "browser_onCursorChange_":
+      case "browser_onTooltip_":
+      case "browser_onStatusMessage_":
         return true;
       default:
         return FileQuestionEvents.isEvent(prefix);
@@ -68,6 +70,12 @@ final class PageEvents {
         break;
       case "browser_onCursorChange_":
         listener.onCursorChange(browser, CursorType.fromCefValue(Integer.parseInt(payload.trim())));
+        break;
+      case "browser_onTooltip_":
+        listener.onTooltip(browser, payload);
+        break;
+      case "browser_onStatusMessage_":
+        listener.onStatusMessage(browser, payload);
         break;
       default:
         if (FileQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {

@@ -134,6 +134,10 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
         return browser.answerScreenInfo();
       case "browser_onPaint_":
         return browser.answerPaint(payload);
+      case "browser_onContextMenu_":
+        return browser.answerContextMenu(payload);
+      case "browser_onQuestionWithdrawn_":
+        return ""; // the answer the application may still give is ignored by the program
       default:
         throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
     }

@@ -16,7 +16,9 @@ import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.DirtyRectanglesPeer;
 import tarnwick.cef.JSDialogCallback;
+import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.KeyEvent;
+import tarnwick.cef.MouseButton;
 import tarnwick.cef.Point;
 import tarnwick.cef.QuestionAnswerer;
 import tarnwick.cef.Rectangle;
@@ -43,7 +45,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
-      "load,title,address,cursor,jsdialog,newwindow,filedialog,download";
+      "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
+      + "contextmenu";
 
   private final StandaloneHost host;
   private final String id;
@@ -146,6 +149,62 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   @Override
   public void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY) {
     send("browser_evt-mousewheel_", x + "," + y + "," + deltaX + "," + deltaY);
+  }
+
+  // The optional trailing fields: the button, then CEF's event flags as an unsigned number.
+  @Override
+  public void sendMouseClickEvent(
+      int x, int y, MouseButton button, boolean mouseUp, int clickCount, int modifiers) {
+    send("browser_evt-mouseclick_", x + "," + y + "," + flag(mouseUp) + "," + clickCount + ","
+        + Objects.requireNonNull(button, "button").code() + ","
+        + Integer.toUnsignedString(modifiers));
+  }
+
+  @Override
+  public void sendMouseMoveEvent(int x, int y, boolean mouseLeave, int modifiers) {
+    send("browser_evt-mousemove_",
+        x + "," + y + "," + flag(mouseLeave) + "," + Integer.toUnsignedString(modifiers));
+  }
+
+  @Override
+  public void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY, int modifiers) {
+    send("browser_evt-mousewheel_", x + "," + y + "," + deltaX + "," + deltaY + ","
+        + Integer.toUnsignedString(modifiers));
+  }
+
+  @Override
+  public void undo() {
+    send("browser_edit_", "undo");
+  }
+
+  @Override
+  public void redo() {
+    send("browser_edit_", "redo");
+  }
+
+  @Override
+  public void cut() {
+    send("browser_edit_", "cut");
+  }
+
+  @Override
+  public void copy() {
+    send("browser_edit_", "copy");
+  }
+
+  @Override
+  public void paste() {
+    send("browser_edit_", "paste");
+  }
+
+  @Override
+  public void delete() {
+    send("browser_edit_", "delete");
+  }
+
+  @Override
+  public void selectAll() {
+    send("browser_edit_", "selectall");
   }
 
   /** "browser_evt-key_" with the event's fields; the modifiers go as an unsigned number. */
@@ -482,6 +541,10 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onFileDialog_":
       case "browser_onBeforeDownload_":
       case "browser_onDownloadUpdated_":
+      case "browser_onTooltip_":
+      case "browser_onStatusMessage_":
+      case "browser_onContextMenu_":
+      case "browser_onQuestionWithdrawn_":
         return "";
       default:
         return DialogRequests.closedAnswer(prefix);
@@ -516,6 +579,31 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       return "";
     }
     PageEvents.deliver(this, current, prefix, payload);
+    return "";
+  }
+
+  /**
+   * A context menu ("browser_onContextMenu_"): handed to the listener with a callback that answers
+   * with "browser_answer_". Nobody to show it (closed, no listener, the listener declines or
+   * fails) cancels it.
+   */
+  String answerContextMenu(String payload) {
+    ContextMenuRequest request = ContextMenuRequest.parse(payload);
+    ContextMenuCallback callback = new ContextMenuCallback(this, request.questionId());
+    BrowserListener current = listener;
+    boolean taken = false;
+    if (!closed.get() && current != null) {
+      try {
+        taken = current.onContextMenu(this, request.params(), request.items(), callback);
+      } catch (RuntimeException e) {
+        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onContextMenu", e);
+      }
+    } else {
+      checkPendingClose();
+    }
+    if (!taken) {
+      callback.cancel();
+    }
     return "";
   }
 

@@ -9,6 +9,7 @@ import java.awt.Insets;
 import java.awt.Window;
 import java.awt.event.HierarchyBoundsListener;
 import java.awt.event.HierarchyEvent;
+import java.util.List;
 import java.util.Objects;
 import java.util.List;
 import java.util.function.Consumer;
@@ -16,6 +17,7 @@ import java.lang.reflect.InvocationTargetException;
 import java.util.concurrent.atomic.AtomicReference;
 import javax.swing.JComponent;
 import javax.swing.JFrame;
+import javax.swing.JPopupMenu;
 import javax.swing.SwingUtilities;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BeforeDownloadCallback;
@@ -25,18 +27,23 @@ import tarnwick.cef.DownloadItemCallback;
 import tarnwick.cef.FileDialogCallback;
 import tarnwick.cef.FileDialogMode;
 import tarnwick.cef.CefRuntime;
+import tarnwick.cef.ContextMenuCallback;
+import tarnwick.cef.ContextMenuParams;
 import tarnwick.cef.CursorType;
 import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.JSDialogType;
 import tarnwick.cef.PopupAction;
 import tarnwick.cef.PopupFeatures;
+import tarnwick.cef.MenuItem;
 import tarnwick.cef.Rectangle;
 
 /**
  * A Swing component that shows one browser: it creates the browser on a given runtime, paints its
  * frames, forwards mouse, wheel, keys and focus to it, resizes it with itself (at the device scale
- * of the screen it is on), shows the cursor the page asks for, and tells the application the page's
- * title, address and load state as bound properties.
+ * of the screen it is on), shows the cursor the page asks for and the page's tooltips, shows the
+ * page's context menu as a {@link JPopupMenu} (unless the application's listener takes it), and
+ * tells the application the page's title, address, load state and status text as bound
+ * properties.
  *
  * <pre>{@code
  * BrowserComponent view = new BrowserComponent(runtime, "https://example.org");
@@ -76,6 +83,8 @@ public class BrowserComponent extends JComponent {
   public static final String CAN_GO_FORWARD = "canGoForward";
   /** Bound property: the cursor the page asks for ({@link CursorType}). */
   public static final String PAGE_CURSOR = "pageCursor";
+  /** Bound property: the status text, the URL of the link under the mouse (String, "" for none). */
+  public static final String STATUS_TEXT = "statusText";
 
   private static final Dimension DEFAULT_SIZE = new Dimension(800, 600);
 
@@ -93,6 +102,8 @@ public class BrowserComponent extends JComponent {
   private boolean canGoBack;
   private boolean canGoForward;
   private CursorType pageCursor = CursorType.POINTER;
+  private String statusText = "";
+  private transient JPopupMenu contextMenu;
 
   /** Shows {@code url} in a new browser on {@code runtime}. */
   public BrowserComponent(CefRuntime runtime, String url) {
@@ -183,6 +194,16 @@ public class BrowserComponent extends JComponent {
     return pageCursor;
   }
 
+  /** The URL of the link under the mouse, "" when there is none. */
+  public String getStatusText() {
+    return statusText;
+  }
+
+  /** The context menu the component shows now (for tests), or null. */
+  JPopupMenu contextMenu() {
+    return contextMenu != null && contextMenu.isVisible() ? contextMenu : null;
+  }
+
   // ---- Operations, run on the runtime's driving thread in call order ----
 
   public void loadURL(String url) {
@@ -231,6 +252,9 @@ public class BrowserComponent extends JComponent {
       return;
     }
     closed = true;
+    if (contextMenu != null) {
+      contextMenu.setVisible(false); // cancels it; the closing browser withdraws it anyway
+    }
     runtime.invokeLater(() -> {
       Browser current = browser;
       browser = null;
@@ -547,6 +571,46 @@ public class BrowserComponent extends JComponent {
       if (applicationListener != null) {
         applicationListener.onDownloadUpdated(b, item, callback);
       }
+    }
+
+    // The page's tooltip is the component's tool-tip text (null hides it).
+    @Override
+    public void onTooltip(Browser b, String text) {
+      SwingUtilities.invokeLater(() -> setToolTipText(text == null || text.isEmpty() ? null : text));
+      if (applicationListener != null) {
+        applicationListener.onTooltip(b, text);
+      }
+    }
+
+    @Override
+    public void onStatusMessage(Browser b, String text) {
+      String value = text == null ? "" : text;
+      SwingUtilities.invokeLater(() -> {
+        String old = statusText;
+        statusText = value;
+        firePropertyChange(STATUS_TEXT, old, value);
+      });
+      if (applicationListener != null) {
+        applicationListener.onStatusMessage(b, text);
+      }
+    }
+
+    // An application listener that takes the menu replaces the component's popup.
+    @Override
+    public boolean onContextMenu(Browser b, ContextMenuParams params, List<MenuItem> items,
+        ContextMenuCallback callback) {
+      if (applicationListener != null
+          && applicationListener.onContextMenu(b, params, items, callback)) {
+        return true;
+      }
+      SwingUtilities.invokeLater(() -> {
+        if (closed) {
+          callback.cancel();
+          return;
+        }
+        contextMenu = ContextMenuPopup.show(BrowserComponent.this, params, items, callback);
+      });
+      return true;
     }
   }
 }

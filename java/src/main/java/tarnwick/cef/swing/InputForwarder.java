@@ -1,6 +1,7 @@
 package tarnwick.cef.swing;
 
 import java.awt.event.FocusEvent;
+import java.awt.event.InputEvent;
 import java.awt.event.FocusListener;
 import java.awt.event.KeyEvent;
 import java.awt.event.KeyListener;
@@ -9,11 +10,13 @@ import java.awt.event.MouseListener;
 import java.awt.event.MouseMotionListener;
 import java.awt.event.MouseWheelEvent;
 import java.awt.event.MouseWheelListener;
+import java.util.Optional;
 import java.util.function.Consumer;
 import javax.swing.JComponent;
-import javax.swing.SwingUtilities;
 import tarnwick.cef.Browser;
+import tarnwick.cef.MouseButton;
 import tarnwick.cef.awt.AwtKeyEvents;
+import tarnwick.cef.awt.AwtMouseEvents;
 
 /**
  * Turns a component's mouse, wheel, key and focus events into browser calls. Runs on Swing's event
@@ -22,8 +25,8 @@ import tarnwick.cef.awt.AwtKeyEvents;
  */
 final class InputForwarder
     implements MouseListener, MouseMotionListener, MouseWheelListener, KeyListener, FocusListener {
-  // CEF's wheel delta per notch, as Windows reports one.
-  private static final int WHEEL_DELTA = 120;
+  private static final int BUTTONS_DOWN = InputEvent.BUTTON1_DOWN_MASK
+      | InputEvent.BUTTON2_DOWN_MASK | InputEvent.BUTTON3_DOWN_MASK;
 
   private final JComponent component;
   private final Consumer<Consumer<Browser>> toBrowser;
@@ -47,8 +50,8 @@ final class InputForwarder
 
   @Override
   public void mouseMoved(MouseEvent e) {
-    int x = e.getX(), y = e.getY();
-    toBrowser.accept(b -> b.sendMouseMoveEvent(x, y, false));
+    int x = e.getX(), y = e.getY(), modifiers = AwtMouseEvents.modifiers(e);
+    toBrowser.accept(b -> b.sendMouseMoveEvent(x, y, false, modifiers));
   }
 
   @Override
@@ -63,8 +66,11 @@ final class InputForwarder
 
   @Override
   public void mouseExited(MouseEvent e) {
-    int x = e.getX(), y = e.getY();
-    toBrowser.accept(b -> b.sendMouseMoveEvent(x, y, true));
+    if (e.getModifiersEx() != (e.getModifiersEx() & ~BUTTONS_DOWN)) {
+      return; // a drag leaving the component: AWT keeps sending its moves and release here
+    }
+    int x = e.getX(), y = e.getY(), modifiers = AwtMouseEvents.modifiers(e);
+    toBrowser.accept(b -> b.sendMouseMoveEvent(x, y, true, modifiers));
   }
 
   @Override
@@ -86,23 +92,24 @@ final class InputForwarder
   }
 
   private void click(MouseEvent e, boolean up) {
-    if (!SwingUtilities.isLeftMouseButton(e)) {
-      return; // the browser API forwards the left button
+    Optional<MouseButton> button = AwtMouseEvents.button(e);
+    if (button.isEmpty()) {
+      return; // CEF knows three buttons
     }
+    MouseButton pressed = button.get();
     int x = e.getX(), y = e.getY(), count = Math.max(1, e.getClickCount());
-    toBrowser.accept(b -> b.sendMouseClickEvent(x, y, up, count));
+    int modifiers = AwtMouseEvents.modifiers(e);
+    toBrowser.accept(b -> b.sendMouseClickEvent(x, y, pressed, up, count, modifiers));
   }
 
   @Override
   public void mouseWheelMoved(MouseWheelEvent e) {
-    // Swing's positive rotation scrolls down, CEF's positive delta up; Shift turns it sideways.
-    int delta = (int) Math.round(-e.getPreciseWheelRotation() * WHEEL_DELTA);
-    if (delta == 0) {
+    int[] deltas = AwtMouseEvents.wheelDeltas(e);
+    if (deltas[0] == 0 && deltas[1] == 0) {
       return;
     }
-    int x = e.getX(), y = e.getY();
-    boolean sideways = e.isShiftDown();
-    toBrowser.accept(b -> b.sendMouseWheelEvent(x, y, sideways ? delta : 0, sideways ? 0 : delta));
+    int x = e.getX(), y = e.getY(), modifiers = AwtMouseEvents.modifiers(e);
+    toBrowser.accept(b -> b.sendMouseWheelEvent(x, y, deltas[0], deltas[1], modifiers));
   }
 
   // ---- Keys and focus: the one place keyboard input enters the browser ----

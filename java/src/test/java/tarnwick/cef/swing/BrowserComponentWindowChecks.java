@@ -147,4 +147,52 @@ class BrowserComponentWindowChecks {
       }
     }
   }
+
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void aRightClickWithTheRealMouseOpensThePopupMenu(CefRuntime.Mode mode) throws Exception {
+    Path dist = Waits.dist();
+    Files.createSymbolicLink(extractionDir.resolve("chromium"), dist.resolve("chromium"));
+    Files.createSymbolicLink(extractionDir.resolve("tavrel-helper"), dist.resolve("tavrel-helper"));
+    Files.createDirectories(extractionDir.resolve("locales"));
+    try (PageServer server = new PageServer();
+         CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
+      JFrame frame = onEdt(() -> {
+        JFrame f = new JFrame("starting");
+        BrowserComponent view = new BrowserComponent(runtime, server.url("/mouse"));
+        view.setPreferredSize(new Dimension(640, 300));
+        view.addPropertyChangeListener(BrowserComponent.TITLE, e -> f.setTitle(view.getTitle()));
+        f.add(view);
+        f.pack();
+        f.setVisible(true);
+        return f;
+      });
+      try {
+        BrowserComponent view = (BrowserComponent) frame.getContentPane().getComponent(0);
+        pumpUntil(runtime, "the page", () -> onEdt(() -> frame.getTitle().equals("Mouse")));
+        Robot robot = new Robot();
+        Point origin = onEdt(view::getLocationOnScreen);
+        robot.mouseMove(origin.x + PageServer.MOUSE_LINK_X, origin.y + PageServer.MOUSE_LINK_Y);
+        pumpUntil(runtime, "the link's tooltip and status text", () -> onEdt(
+            () -> PageServer.MOUSE_LINK_TITLE.equals(view.getToolTipText())
+                && view.getStatusText().equals(server.url("/second"))));
+        robot.mousePress(InputEvent.BUTTON3_DOWN_MASK);
+        robot.mouseRelease(InputEvent.BUTTON3_DOWN_MASK);
+        pumpUntil(runtime, "the popup menu", () -> onEdt(() -> view.contextMenu() != null));
+        String labels = onEdt(() -> java.util.Arrays.stream(view.contextMenu().getComponents())
+            .filter(c -> c instanceof javax.swing.JMenuItem)
+            .map(c -> ((javax.swing.JMenuItem) c).getText())
+            .collect(java.util.stream.Collectors.joining(",")));
+        assertEquals("Copy link address,Back,Forward,Reload", labels);
+        robot.keyPress(java.awt.event.KeyEvent.VK_ESCAPE);
+        robot.keyRelease(java.awt.event.KeyEvent.VK_ESCAPE);
+        pumpUntil(runtime, "the popup menu closed", () -> onEdt(() -> view.contextMenu() == null));
+      } finally {
+        onEdt(() -> {
+          frame.dispose();
+          return null;
+        });
+      }
+    }
+  }
 }

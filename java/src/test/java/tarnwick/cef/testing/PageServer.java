@@ -90,6 +90,33 @@ public final class PageServer implements AutoCloseable {
       + "{set(value) { document.title = value; }});</script>"
       + "</body></html>";
 
+  /** "/mouse": a paragraph, a range slider, a titled link, a field and a spot without menu. */
+  public static final String MOUSE_TEXT = "hello drag world";
+  public static final String MOUSE_LINK_TITLE = "Link title";
+  public static final int TEXT_X = 20, TEXT_Y = 32, RANGE_LEFT = 20, RANGE_Y = 95,
+      RANGE_WIDTH = 300, MOUSE_LINK_X = 100, MOUSE_LINK_Y = 160, MOUSE_FIELD_X = 100,
+      MOUSE_FIELD_Y = 220, NO_MENU_X = 500, NO_MENU_Y = 70, PLAIN_X = 500, PLAIN_Y = 400;
+  private static final String MOUSE_PAGE = "<!DOCTYPE html><html><head><title>Mouse</title><style>"
+      + "html,body{margin:0;background:rgb(0,128,255);}"
+      + "#text{position:absolute;left:20px;top:20px;margin:0;font:24px monospace;white-space:pre}"
+      + "#range{position:absolute;left:20px;top:80px;width:300px;height:30px;margin:0}"
+      + "#link{position:absolute;left:20px;top:140px;width:200px;height:40px;display:block;"
+      + "background:rgb(255,0,0);}"
+      + "#field{position:absolute;left:20px;top:200px;width:300px;height:40px;margin:0;"
+      + "font:20px monospace}"
+      + "#nomenu{position:absolute;left:400px;top:20px;width:200px;height:100px;"
+      + "background:rgb(0,200,0)}"
+      + "</style></head><body>"
+      + "<p id=\"text\">" + MOUSE_TEXT + "</p>"
+      + "<input id=\"range\" type=\"range\" min=\"0\" max=\"100\" value=\"0\">"
+      + "<a id=\"link\" href=\"/second\" title=\"" + MOUSE_LINK_TITLE + "\">next</a>"
+      + "<input id=\"field\" type=\"text\"><div id=\"nomenu\"></div><script>"
+      + "window.lastDown = '';"
+      + "document.addEventListener('mousedown', (e) => {"
+      + "  window.lastDown = e.button + ',' + e.shiftKey + ',' + e.ctrlKey + ',' + e.altKey; });"
+      + "document.getElementById('nomenu').addEventListener('contextmenu', (e) => e.preventDefault());"
+      + "</script></body></html>";
+
   private final HttpServer server;
   private final AtomicInteger counterRequests = new AtomicInteger();
 
@@ -109,6 +136,9 @@ public final class PageServer implements AutoCloseable {
           break;
         case "/events":
           send(exchange, 200, EVENTS_PAGE);
+          break;
+        case "/mouse":
+          send(exchange, 200, MOUSE_PAGE);
           break;
         case "/counter":
           send(exchange, 200, solidPage(COUNTER[counterRequests.getAndIncrement() % 3]));

@@ -8,7 +8,10 @@ import java.util.function.Predicate;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.CefRuntime;
+import tarnwick.cef.ContextMenuCallback;
+import tarnwick.cef.ContextMenuParams;
 import tarnwick.cef.CursorType;
+import tarnwick.cef.MenuItem;
 
 /**
  * A listener that writes every event as one line ("title First", "loading t,f,f", "cursor HAND" ...)
@@ -17,6 +20,8 @@ import tarnwick.cef.CursorType;
 public final class RecordingListener implements BrowserListener {
   private final List<String> events = new ArrayList<>(); // guarded by this
   private volatile Browser lastBrowser;
+  private volatile Menu lastMenu;
+  private volatile boolean mouse;
 
   @Override
   public void onLoadStart(Browser browser) {
@@ -52,6 +57,50 @@ public final class RecordingListener implements BrowserListener {
   @Override
   public void onCursorChange(Browser browser, CursorType cursor) {
     add(browser, "cursor " + cursor);
+  }
+
+  /**
+   * A listener that also records tooltips ("tooltip TEXT"), status texts ("status URL") and
+   * context menus ("contextmenu LINK", kept for {@link #lastMenu} and taken); the plain one hears
+   * none of them.
+   */
+  public static RecordingListener withMouse() {
+    RecordingListener listener = new RecordingListener();
+    listener.mouse = true;
+    return listener;
+  }
+
+  @Override
+  public void onTooltip(Browser browser, String text) {
+    if (mouse) {
+      add(browser, "tooltip " + text);
+    }
+  }
+
+  @Override
+  public void onStatusMessage(Browser browser, String text) {
+    if (mouse) {
+      add(browser, "status " + text);
+    }
+  }
+
+  @Override
+  public boolean onContextMenu(Browser browser, ContextMenuParams params, List<MenuItem> items,
+      ContextMenuCallback callback) {
+    if (!mouse) {
+      return false;
+    }
+    lastMenu = new Menu(params, items, callback);
+    add(browser, "contextmenu " + params.linkUrl());
+    return true;
+  }
+
+  /** A context menu the listener took. */
+  public record Menu(ContextMenuParams params, List<MenuItem> items, ContextMenuCallback callback) {}
+
+  /** The last context menu, or null. */
+  public Menu lastMenu() {
+    return lastMenu;
   }
 
   /** The events so far, which are forgotten. */
