@@ -4,6 +4,7 @@
 #define CEF_INCLUDE_CEF_FRAME_H_
 
 #include "include/cef_base.h"
+#include "include/cef_process_message.h"
 
 class CefBrowser;
 
@@ -21,6 +22,10 @@ class CefFrame : public virtual CefBaseRefCounted {
                                  int start_line) = 0;
   virtual CefString GetIdentifier() = 0;
   virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
+  // Sends `message` to the frame's render process (PID_RENDERER); in this runtime the engine
+  // that shows the page plays that process. Not pure, so test frames need not implement it.
+  virtual void SendProcessMessage(CefProcessId target_process,
+                                  CefRefPtr<CefProcessMessage> message) {}
 };
 
 #endif  // CEF_INCLUDE_CEF_FRAME_H_

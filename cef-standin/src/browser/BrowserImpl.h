@@ -93,6 +93,10 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void addressChange(const std::string& newUrl) override;
   void titleChange(const std::string& title) override;
   void cursorChange(cef_cursor_type_t type) override;
+  void messageFromPage(CefRefPtr<CefProcessMessage> message) override;
+  void renderProcessTerminated() override;
+  // Any thread: posts `message` to the page's engine view.
+  void sendToPage(CefRefPtr<CefProcessMessage> message);
 
  private:
   // Any thread: runs `action` on the page in a UI task unless the browser is closed by then.
@@ -101,6 +105,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   CefRefPtr<CefRenderHandler> renderHandler();
   CefRefPtr<CefLoadHandler> loadHandler();
   CefRefPtr<CefDisplayHandler> displayHandler();
+  CefRefPtr<CefRequestHandler> requestHandler();
 
   const int identifier;
   std::mutex mutex;
@@ -134,6 +139,12 @@ class FrameImpl : public CefFrame {
   }
   CefString GetIdentifier() override;
   CefRefPtr<CefBrowser> GetBrowser() override { return browser.get(); }
+  // Only PID_RENDERER: the engine that plays the page's render process.
+  void SendProcessMessage(CefProcessId target_process,
+                          CefRefPtr<CefProcessMessage> message) override {
+    if (target_process == PID_RENDERER && message)
+      browser->sendToPage(message);
+  }
 
  private:
   const CefRefPtr<BrowserImpl> browser;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "include/cef_process_message.h"
 #include "include/internal/cef_types.h"
 #include "include/internal/cef_types_wrappers.h"
 
@@ -42,6 +43,12 @@ class ViewHost {
   virtual void titleChange(const std::string& title) = 0;
   // The cursor over the view; engines call this only when the type changes.
   virtual void cursorChange(cef_cursor_type_t type) = 0;
+
+  // The engines play the page's render process. A message its scripts send the browser process
+  // (the message router's queries, wrapper/QueryMessages.h) goes to the client's
+  // OnProcessMessageReceived; a renderer that died goes to OnRenderProcessTerminated.
+  virtual void messageFromPage(CefRefPtr<CefProcessMessage> message) {}
+  virtual void renderProcessTerminated() {}
 };
 
 // The page of one browser inside an engine. Created, called and destroyed on the UI thread. After
@@ -85,6 +92,10 @@ class EngineView {
   virtual bool isLoading() const = 0;
 
   virtual void close() = 0;
+
+  // A message of the browser process for the page's render process (CefFrame::SendProcessMessage):
+  // the message router's answers. Engines that play no renderer ignore it.
+  virtual void messageToPage(CefRefPtr<CefProcessMessage> message) {}
 };
 
 // One per running runtime; created by CefInitialize, shut down by CefShutdown (UI thread).

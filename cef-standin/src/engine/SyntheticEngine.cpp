@@ -82,9 +82,15 @@ class SyntheticView : public EngineView {
     if (core)
       core->stopLoad();
   }
-  void executeJavaScript(const std::string&, const std::string&, int) override {
+  void executeJavaScript(const std::string& code, const std::string&, int) override {
     if (core)
       core->executeJavaScript();
+    if (core)
+      core->runQueryScript(code);
+  }
+  void messageToPage(CefRefPtr<CefProcessMessage> message) override {
+    if (core)
+      core->messageToPage(message);
   }
 
   std::string url() const override { return core ? core->currentUrl() : std::string(); }

@@ -110,6 +110,10 @@ void ViewCore::load(cef_transition_type_t transition) {
   // The URL as it is now: a handler may navigate again from inside a callback.
   const std::string loadUrl = url;
   text.clear();
+  // A new document: the old one's queries are gone with it.
+  ++documentId;
+  lastRequestId = 0;
+  openQueries.clear();
   loading = true;
   if (host)
     host->loadingStateChange(true);

@@ -4,6 +4,7 @@
 #define TAVREL_STANDIN_ENGINE_SYNTHETICVIEW_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
   void keyEvent(const CefKeyEvent& event);
   void setFocus(bool focus);
+
+  // Queries of the message router (SyntheticQueries.cpp): a script that is a query trigger sends
+  // or cancels a query; answers show in the title.
+  void runQueryScript(const std::string& code);
+  void messageToPage(const CefRefPtr<CefProcessMessage>& message);
 
   // Painting (SyntheticPaint.cpp).
   // Posts one paint unless one is already pending; the pending one will show the latest state.
@@ -106,6 +112,12 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   cef_cursor_type_t cursor = CT_POINTER;
   int64_t scripts = 0;
   int64_t stopLoads = 0;
+
+  // Queries: the document's id (a new one per load, so answers to an older document are dropped),
+  // the last request id of the document, and its open queries (request id -> persistent).
+  int documentId = 1;
+  int lastRequestId = 0;
+  std::map<int, bool> openQueries;
 };
 
 // The frame side for a view side at `scale`: rounded, at least 1, at most kMaxFrameSide.
