@@ -149,6 +149,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
        {{"name", std::string(kTitleBinding)}, {"executionContextName", world}});
   send("Page.addScriptToEvaluateOnNewDocument",
        {{"source", pageReporterScript()}, {"worldName", world}});
+  installQueries();
 }
 
 void ChromiumPage::ready() {

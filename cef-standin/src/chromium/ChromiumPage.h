@@ -5,6 +5,7 @@
 //   PageFrames.cpp    geometry and device metrics, the screencast, painting frames
 //   PageEvents.cpp    the session's DevTools events: loads, errors, dialogs, crashes
 //   PageHistory.cpp   history, stopping, scripts, and what the page shows: address, title, cursor
+//   PageQueries.cpp   the message router's renderer side: window.cefQuery and its answers
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -87,6 +88,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void stopLoad();
   void executeJavaScript(const std::string& code, const std::string& scriptUrl, int startLine);
 
+  // An answer of the message router for the page's script (PageQueries.cpp).
+  void messageToPage(const CefRefPtr<CefProcessMessage>& message);
+
   // Closes the target; the host hears nothing more from this page.
   void close();
 
@@ -158,6 +162,10 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void reportTitle(const std::string& title);
   void targetInfoChanged(const nlohmann::json& params);
   void cursorReported(const std::string& css);
+
+  // Queries (PageQueries.cpp): the binding and script of every document; the binding's calls.
+  void installQueries();
+  void queryBindingCalled(const nlohmann::json& params);
 
   ViewHost* host;  // null once closed
 

@@ -2,6 +2,7 @@
 // dialogs and crashes nobody else handles. Every handler runs on the UI thread, in event order.
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
+#include "chromium/PageQueries.h"
 #include "chromium/PageReporter.h"
 #include "chromium/JsonFields.h"
 #include "chromium/NetErrors.h"
@@ -89,6 +90,8 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
       cursorReported(stringField(params, "payload"));
     else if (name == kTitleBinding)
       reportTitle(stringField(params, "payload"));
+    else if (name == kQueryBinding)
+      queryBindingCalled(params);
   } else if (method == "Page.lifecycleEvent") {
     if (stringField(params, "name") == "load" && isMainFrame(params))
       loaded(stringField(params, "loaderId"));
@@ -140,6 +143,8 @@ void ChromiumPage::crashed() {
   if (closed)
     return;
   host->loadError(ERR_FAILED, kPageCrashedText, url);
+  if (!closed)
+    host->renderProcessTerminated();
 }
 
 void ChromiumPage::committed(const json& frame) {

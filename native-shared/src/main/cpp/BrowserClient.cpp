@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "QueryHandler.h"
 #include "include/base/cef_logging.h"
 
 namespace tavrel {
@@ -17,10 +18,16 @@ bool isMainFrame(const CefRefPtr<CefFrame>& frame) {
 
 BrowserClient::BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
                              std::shared_ptr<BrowserEvents> events)
-    : renderHandler(renderHandler), events(std::move(events)) {}
+    : renderHandler(renderHandler),
+      events(std::move(events)),
+      messageRouter(CefMessageRouterBrowserSide::Create(CefMessageRouterConfig())),
+      queryHandler(new QueryHandler(*this, this->events)) {
+  messageRouter->AddHandler(queryHandler.get(), false);
+}
 
 BrowserClient::~BrowserClient() {
   VLOG(1) << "destroying BrowserClient";
+  messageRouter->RemoveHandler(queryHandler.get());
 }
 
 CefRefPtr<CefBrowser> BrowserClient::currentBrowser() {
@@ -40,7 +47,8 @@ void BrowserClient::OnAfterCreated(CefRefPtr<CefBrowser> created) {
   kept->GetHost()->WasResized();
 }
 
-void BrowserClient::OnBeforeClose(CefRefPtr<CefBrowser>) {
+void BrowserClient::OnBeforeClose(CefRefPtr<CefBrowser> closing) {
+  messageRouter->OnBeforeClose(closing);
   for (uint64_t id : pendingQuestions.withdrawAll()) {
     if (events)
       events->onQuestionWithdrawn(id);
@@ -57,6 +65,24 @@ void BrowserClient::withdrawQuestions(QuestionKind kind) {
     if (events)
       events->onQuestionWithdrawn(id);
   }
+}
+
+bool BrowserClient::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                             CefRefPtr<CefFrame> frame,
+                                             CefProcessId sourceProcess,
+                                             CefRefPtr<CefProcessMessage> message) {
+  return messageRouter->OnProcessMessageReceived(browser, frame, sourceProcess, message);
+}
+
+bool BrowserClient::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                   CefRefPtr<CefRequest>, bool, bool) {
+  messageRouter->OnBeforeBrowse(browser, frame);
+  return false;
+}
+
+void BrowserClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus,
+                                              int, const CefString&) {
+  messageRouter->OnRenderProcessTerminated(browser);
 }
 
 void BrowserClient::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,

@@ -32,6 +32,15 @@ class BrowserEvents {
   // Question `id` of the client's PendingQuestions was withdrawn unanswered (browser closed, page
   // moved on): the application's pending answer to it will be ignored.
   virtual void onQuestionWithdrawn(uint64_t /*id*/) {}
+
+  // The page's JavaScript asked query `questionId` (window.cefQuery) with `request`; a persistent
+  // query may be answered many times. True: the host takes it and answers it through the client's
+  // questions; false: nobody does, and the page gets CEF's failure for an unhandled query. Throwing
+  // std::exception fails the query in the page with the exception's text.
+  virtual bool onQuery(uint64_t /*questionId*/, const CefString& /*request*/,
+                       bool /*persistent*/) {
+    return false;
+  }
 };
 
 }  // namespace tavrel
