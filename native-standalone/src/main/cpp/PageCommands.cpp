@@ -15,6 +15,7 @@ constexpr uint32_t kLoad = 1;
 constexpr uint32_t kTitle = 2;
 constexpr uint32_t kAddress = 4;
 constexpr uint32_t kCursor = 8;
+constexpr uint32_t kQuery = 16;
 
 const char* const kPageCommandPrefixes[] = {
     "browser_go-back_",    "browser_go-forward_", "browser_stop-load_",
@@ -79,9 +80,11 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kAddress;
     else if (name == "cursor")
       groups |= kCursor;
+    else if (name == "query")
+      groups |= kQuery;
     else
       throw std::invalid_argument("unknown event \"" + name +
-                                  "\" (known: load, title, address, cursor)");
+                                  "\" (known: load, title, address, cursor, query)");
   }
   subscribed = groups;
 }
@@ -132,6 +135,46 @@ void RemoteBrowserEvents::onCursorChange(cef_cursor_type_t type) {
 void RemoteBrowserEvents::onQuestionWithdrawn(uint64_t id) {
   // Questions exist only for a host that subscribed to them, so any subscription lets it through.
   send(~0u, "browser_onQuestionWithdrawn_", std::to_string(id));
+}
+
+std::string percentEncode(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+bool RemoteBrowserEvents::onQuery(uint64_t questionId, const CefString& request, bool persistent) {
+  if ((subscribed.load() & kQuery) == 0)
+    return false;
+  const std::string command = "browser_onQuery_" + browserId;
+  const std::string payload =
+      std::to_string(questionId) + "|" + flag(persistent) + "|" + percentEncode(request.ToString());
+  // ":" id "|" command "|" payload: the id takes at most 20 digits.
+  const size_t lineBytes = 1 + 20 + 1 + command.size() + 1 + payload.size();
+  if (lineBytes > MessageChannel::kMaxLineBytes) {
+    throw std::length_error("query request too long for the protocol: " +
+                            std::to_string(payload.size()) +
+                            " bytes percent-encoded, a line holds at most " +
+                            std::to_string(MessageChannel::kMaxLineBytes) + " bytes");
+  }
+  try {
+    channel->sendRequest(command, payload);
+  } catch (const std::exception& e) {
+    LOG(WARNING) << "could not send " << command << ": " << e.what();
+    return false;
+  }
+  return true;
 }
 
 QuestionReply parseQuestionAnswer(const std::string& payload) {

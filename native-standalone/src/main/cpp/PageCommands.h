@@ -24,6 +24,11 @@ namespace tavrel {
 // Events are opt-in: nothing is sent until "browser_subscribe_" + id names them, so a host that
 // never subscribes sees exactly the requests it saw before.
 //
+// Queries ("query"): each is a request "browser_onQuery_" + id that is not waited for; the host
+// answers it with "browser_answer_" (t success, k success keeping a persistent query open, f
+// failure with number = error code and text = message) and hears "browser_onQuestionWithdrawn_"
+// when the page cancels it, navigates, closes or its renderer dies.
+//
 // Thread safety: safe. The event methods run on the CEF UI thread (the main thread) and send their
 // request without waiting for the answer: the UI thread never blocks on the host for an event, and
 // an event's answer is only taken off the channel's books. The subscription is a set of bits
@@ -53,6 +58,11 @@ class RemoteBrowserEvents : public BrowserEvents {
   // "browser_onQuestionWithdrawn_" + id with the question's id: the host's pending answer to it
   // will be ignored. Sent only to a host that subscribed to something (only such a host is asked).
   void onQuestionWithdrawn(uint64_t id) override;
+  // "browser_onQuery_" + id with `questionId|persistent|request` (persistent t/f, the request
+  // percent-encoded UTF-8) to a host subscribed to "query"; false (not taken) otherwise. A request
+  // whose line would exceed the channel's line limit throws std::length_error, failing the query
+  // in the page with that text.
+  bool onQuery(uint64_t questionId, const CefString& request, bool persistent) override;
 
  private:
   // Sends prefix + browserId with `payload` when `group` is subscribed; failures are logged.
@@ -91,6 +101,9 @@ QuestionReply parseQuestionAnswer(const std::string& payload);
 // Decodes %XX escapes (either case); every other byte stands for itself, "+" included. A "%" not
 // followed by two hex digits throws std::invalid_argument naming its position.
 std::string percentDecode(const std::string& text);
+
+// %XX (upper case) for every byte outside A-Z, a-z, 0-9 and "-._~"; the inverse of percentDecode.
+std::string percentEncode(const std::string& text);
 
 }  // namespace tavrel
 
