@@ -21,6 +21,7 @@ namespace jni {
 //   void onAddressChange(String url)
 //   void onCursorChange(int cefCursorType)
 //   void onQuestionWithdrawn(long questionId)
+//   boolean onQuery(long questionId, String request, boolean persistent)
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -48,6 +49,9 @@ class JavaPageEvents : public BrowserEvents {
   void onAddressChange(const CefString& url) override;
   void onCursorChange(cef_cursor_type_t type) override;
   void onQuestionWithdrawn(uint64_t id) override;
+  // The peer's answer; false without the method or when it throws (the page then gets CEF's
+  // failure for an unhandled query).
+  bool onQuery(uint64_t questionId, const CefString& request, bool persistent) override;
 
  private:
   JavaPageEvents() = default;
@@ -65,6 +69,7 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onAddressChangeMethod = nullptr;
   jmethodID onCursorChangeMethod = nullptr;
   jmethodID onQuestionWithdrawnMethod = nullptr;
+  jmethodID onQueryMethod = nullptr;
 };
 
 }  // namespace jni

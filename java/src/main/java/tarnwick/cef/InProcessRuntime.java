@@ -192,6 +192,22 @@ final class InProcessRuntime implements CefRuntime {
       CursorType cursor = CursorType.fromCefValue(cefCursorType);
       deliver("onCursorChange", l -> l.onCursorChange(browser, cursor));
     }
+
+    // Queries: false fails the query as CEF does.
+    @Override
+    public boolean onQuery(long queryId, String request, boolean persistent) {
+      InProcessBrowser current = browser;
+      return current != null
+          && current.queries.ask(current, current.listener, queryId, request, persistent);
+    }
+
+    @Override
+    public void onQuestionWithdrawn(long questionId) {
+      InProcessBrowser current = browser;
+      if (current != null) {
+        current.queries.withdrawn(current, current.listener, questionId);
+      }
+    }
   }
 
   /** The common browser API over a {@link JNIBrowser}, confined to the runtime's thread. */
@@ -201,8 +217,12 @@ final class InProcessRuntime implements CefRuntime {
     // thread before a pump is seen by it whatever the JIT does.
     volatile BrowserListener listener;
 
+    // The page's queries; answered through the JNI browser from any thread.
+    final QueryDispatch queries;
+
     InProcessBrowser(JNIBrowser browser) {
       this.browser = browser;
+      this.queries = new QueryDispatch(browser);
     }
 
     @Override

@@ -367,6 +367,19 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
         events.onCursorChange(cefCursorType);
       }
     }
+
+    // A closed browser takes no query: false fails it in the page as unhandled.
+    @Override
+    public boolean onQuery(long questionId, String request, boolean persistent) {
+      return !detached() && events.onQuery(questionId, request, persistent);
+    }
+
+    @Override
+    public void onQuestionWithdrawn(long questionId) {
+      if (!detached()) {
+        events.onQuestionWithdrawn(questionId);
+      }
+    }
   }
 
   /** An event guard that carries the reused-buffers marker on as well. */

@@ -27,4 +27,17 @@ public interface PageEventPeer {
 
   /** The cursor the page wants changed; CEF's cursor type number (see tarnwick.cef.CursorType). */
   default void onCursorChange(int cefCursorType) {}
+
+  /**
+   * The page's JavaScript asked query {@code questionId} (window.cefQuery). True: the peer answers
+   * it through {@link JNIBrowser#answerQuestion} (success: accept with the response as text;
+   * failure: the error code as number and the message as text; keepOpen for further answers to a
+   * persistent query). False (the default): the page gets CEF's failure for an unhandled query.
+   */
+  default boolean onQuery(long questionId, String request, boolean persistent) {
+    return false;
+  }
+
+  /** Question {@code questionId} was withdrawn unanswered: a later answer is ignored. */
+  default void onQuestionWithdrawn(long questionId) {}
 }

@@ -130,6 +130,10 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
         return browser.answerScreenInfo();
       case "browser_onPaint_":
         return browser.answerPaint(payload);
+      case "browser_onQuery_":
+        return browser.answerQuery(payload);
+      case "browser_onQuestionWithdrawn_":
+        return browser.answerQuestionWithdrawn(payload);
       default:
         throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
     }
