@@ -1,4 +1,5 @@
 // Lifecycle of the runtime and its UI-thread task queue.
+#include "resource/ResourceLoads.h"
 #include "Runtime.h"
 
 #include <condition_variable>
@@ -199,6 +200,7 @@ void CefShutdown() {
     }
   }
   cefstandin::closeAllBrowsers();
+  cefstandin::resources::clearFactories();
   if (s.engine) {
     s.engine->shutdown();
     s.engine.reset();

@@ -95,6 +95,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void cursorChange(cef_cursor_type_t type) override;
   void messageFromPage(CefRefPtr<CefProcessMessage> message) override;
   void renderProcessTerminated() override;
+  CefRefPtr<CefBrowser> cefBrowser() override { return this; }
+  CefRefPtr<CefFrame> cefMainFrame() override { return GetMainFrame(); }
   // Any thread: posts `message` to the page's engine view.
   void sendToPage(CefRefPtr<CefProcessMessage> message);
 

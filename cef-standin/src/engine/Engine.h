@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "include/cef_browser.h"
+#include "include/cef_frame.h"
 #include "include/cef_process_message.h"
 #include "include/internal/cef_types.h"
 #include "include/internal/cef_types_wrappers.h"
@@ -49,6 +51,10 @@ class ViewHost {
   // OnProcessMessageReceived; a renderer that died goes to OnRenderProcessTerminated.
   virtual void messageFromPage(CefRefPtr<CefProcessMessage> message) {}
   virtual void renderProcessTerminated() {}
+  // The browser and main frame the page belongs to, for handlers that are handed them (resource
+  // handlers); null from hosts that are no browser.
+  virtual CefRefPtr<CefBrowser> cefBrowser() { return nullptr; }
+  virtual CefRefPtr<CefFrame> cefMainFrame() { return nullptr; }
 };
 
 // The page of one browser inside an engine. Created, called and destroyed on the UI thread. After

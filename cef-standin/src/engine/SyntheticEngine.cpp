@@ -99,6 +99,7 @@ class SyntheticView : public EngineView {
   void close() override {
     if (!core)
       return;
+    core->cancelResource();
     core->detach();
     core.reset();
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "resource/ResourceLoads.h"
 
 namespace cefstandin {
 namespace synthetic {
@@ -58,6 +59,13 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   // or cancels a query; answers show in the title.
   void runQueryScript(const std::string& code);
   void messageToPage(const CefRefPtr<CefProcessMessage>& message);
+
+  // Requests answered by the application's scheme handlers (SyntheticResources.cpp).
+  // Loads `loadUrl` through its factory and returns true, or returns false when none is
+  // registered for it.
+  bool loadResource(cef_transition_type_t transition, const std::string& loadUrl);
+  // Cancels the resource load in progress, if any.
+  void cancelResource();
 
   // Painting (SyntheticPaint.cpp).
   // Posts one paint unless one is already pending; the pending one will show the latest state.
@@ -118,6 +126,9 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   int documentId = 1;
   int lastRequestId = 0;
   std::map<int, bool> openQueries;
+
+  // The resource load of the current document, while it runs (its thread holds it too).
+  std::shared_ptr<resources::ResourceLoad> resourceLoad;
 };
 
 // The frame side for a view side at `scale`: rounded, at least 1, at most kMaxFrameSide.
