@@ -70,6 +70,16 @@ final class InProcessRuntime implements CefRuntime {
     tasks.add(Objects.requireNonNull(task));
   }
 
+  /** Any thread while the runtime runs. */
+  @Override
+  public void registerResourceHandler(String scheme, String domain, ResourceHandler handler) {
+    if (closed) {
+      throw new IllegalStateException("the in-process runtime is closed");
+    }
+    JNICef.registerResourceHandler(scheme, domain == null ? "" : domain,
+        new tarnwick.cef.jni.ResourceBridge(handler));
+  }
+
   /** Closes the open browsers and shuts CEF down. Must run on the creating thread. */
   @Override
   public void close() {
