@@ -194,14 +194,23 @@ class JavaResourceHandler : public CefResourceHandler {
     jmethodID lengthMethod = JNIHelper::resolveMethod(env, cls, "length", "()J");
     if (!statusMethod || !statusTextMethod || !mimeMethod || !headersMethod || !lengthMethod)
       return;
+    // Each call is checked before the next: the accessors do not throw, but a VM may.
     status = env->CallIntMethod(made, statusMethod);
+    if (JNIHelper::clearPendingException(env, "ResourceBridge.Exchange.status"))
+      return;
     ScopedLocalRef<jstring> text(env,
                                  static_cast<jstring>(env->CallObjectMethod(made, statusTextMethod)));
+    if (JNIHelper::clearPendingException(env, "ResourceBridge.Exchange.statusText"))
+      return;
     statusText = stringOf(env, text.get());
     ScopedLocalRef<jstring> mime(env, static_cast<jstring>(env->CallObjectMethod(made, mimeMethod)));
+    if (JNIHelper::clearPendingException(env, "ResourceBridge.Exchange.mimeType"))
+      return;
     mimeType = stringOf(env, mime.get());
     ScopedLocalRef<jobjectArray> list(
         env, static_cast<jobjectArray>(env->CallObjectMethod(made, headersMethod)));
+    if (JNIHelper::clearPendingException(env, "ResourceBridge.Exchange.headers"))
+      return;
     const jsize count = list ? env->GetArrayLength(list.get()) : 0;
     for (jsize i = 0; i < count; ++i) {
       ScopedLocalRef<jstring> item(env,
@@ -209,7 +218,7 @@ class JavaResourceHandler : public CefResourceHandler {
       headers.push_back(stringOf(env, item.get()));
     }
     length = env->CallLongMethod(made, lengthMethod);
-    JNIHelper::clearPendingException(env, "ResourceBridge.Exchange");
+    JNIHelper::clearPendingException(env, "ResourceBridge.Exchange.length");
   }
 
   const std::shared_ptr<GlobalRef> bridge;
