@@ -4,7 +4,8 @@ if(TARGET tavrel_java_tests)
   add_dependencies(tavrel_java_tests tavrel-standalone tavrel-helper)
   # Real pages through headless Chromium, in both modes: run them alone with ctest -L chromium.
   foreach(className tarnwick.cef.pages.InProcessPagesTest tarnwick.cef.pages.OutOfProcessPagesTest
-      tarnwick.cef.queries.InProcessQueriesTest tarnwick.cef.queries.OutOfProcessQueriesTest)
+      tarnwick.cef.queries.InProcessQueriesTest tarnwick.cef.queries.OutOfProcessQueriesTest
+      tarnwick.cef.resources.InProcessAppPagesTest)
     if(TEST java.${className})
       set_tests_properties(java.${className} PROPERTIES LABELS "chromium;e2e" TIMEOUT 600)
     endif()

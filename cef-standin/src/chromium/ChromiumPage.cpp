@@ -73,6 +73,8 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   committedLoader.clear();
   committedErrorPage = false;
   loadEndSent = false;
+  interceptedGeneration = 0;
+  cancelResourceLoads();
   documentRequests.clear();
   documentStatus.clear();
   // The new target's history starts afresh; what the host heard stays until the page changes it.
@@ -150,6 +152,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   send("Page.addScriptToEvaluateOnNewDocument",
        {{"source", pageReporterScript()}, {"worldName", world}});
   installQueries();
+  updateInterception();
 }
 
 void ChromiumPage::ready() {
@@ -179,6 +182,7 @@ void ChromiumPage::sendOnSession(const std::string& method,
 }
 
 void ChromiumPage::navigate(const std::string& newUrl) {
+  updateInterception();
   url = newUrl;
   transition = TT_EXPLICIT;
   if (engineDead) {
@@ -203,6 +207,7 @@ void ChromiumPage::navigate(const std::string& newUrl) {
 }
 
 void ChromiumPage::reload(bool ignoreCache) {
+  updateInterception();
   transition = TT_RELOAD;
   if (engineDead) {
     host->loadError(ERR_FAILED, kEngineFailedText, url);
@@ -256,6 +261,7 @@ void ChromiumPage::close() {
   closed = true;
   host = nullptr;
   waiting.clear();
+  cancelResourceLoads();
   if (frames)
     frames->close();
   if (beginFrames)

@@ -6,6 +6,7 @@
 //   PageEvents.cpp    the session's DevTools events: loads, errors, dialogs, crashes
 //   PageHistory.cpp   history, stopping, scripts, and what the page shows: address, title, cursor
 //   PageQueries.cpp   the message router's renderer side: window.cefQuery and its answers
+//   PageResources.cpp requests of the application's schemes, through Fetch interception
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -26,6 +27,7 @@
 #include "chromium/KeyMapping.h"
 #include "chromium/Targets.h"
 #include "engine/Engine.h"
+#include "resource/ResourceLoads.h"
 
 namespace cefstandin {
 
@@ -167,6 +169,12 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void installQueries();
   void queryBindingCalled(const nlohmann::json& params);
 
+  // Resources (PageResources.cpp): Fetch.enable with the registered patterns when they changed
+  // since this target last heard; a paused request answered by its scheme handler.
+  void updateInterception();
+  void requestPaused(const nlohmann::json& params);
+  void cancelResourceLoads();
+
   ViewHost* host;  // null once closed
 
   // Only on the UI thread.
@@ -211,6 +219,11 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   int historyFloor = -1;
   int historyRequests = 0;         // Page.getNavigationHistory asked and not yet answered
   bool stopAfterHistory = false;   // loading stopped while the history was being asked
+
+  // Resources: the registry generation the target intercepts for (none yet: never enabled), and
+  // the loads running for paused requests, by request id.
+  uint64_t interceptedGeneration = 0;
+  std::map<std::string, std::shared_ptr<resources::ResourceLoad>> resourceLoads;
 
   // What the host heard last.
   std::string reportedAddress;

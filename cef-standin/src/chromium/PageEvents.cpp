@@ -128,6 +128,8 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
     bool leaving = stringField(params, "type") == "beforeunload";
     VLOG(1) << "chromium engine: JavaScript dialog dismissed: " << stringField(params, "message");
     sendOnSession("Page.handleJavaScriptDialog", {{"accept", leaving}});
+  } else if (method == "Fetch.requestPaused") {
+    requestPaused(params);
   } else if (method == "Inspector.targetCrashed") {
     crashed();
   }

@@ -16,6 +16,7 @@ namespace resources {
 namespace {
 
 std::mutex registryLock;
+std::atomic<uint64_t> generation{0};
 std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>>& registry() {
   static auto* factories =
       new std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>>();
@@ -121,6 +122,10 @@ CefRefPtr<CefSchemeHandlerFactory> factoryFor(const std::string& url, std::strin
   if (it == registry().end())
     it = registry().find({scheme, std::string()});
   return it == registry().end() ? nullptr : it->second;
+}
+
+uint64_t registryGeneration() {
+  return generation.load();
 }
 
 void clearFactories() {
@@ -247,6 +252,7 @@ bool CefRegisterSchemeHandlerFactory(const CefString& schemeName, const CefStrin
     factories[key] = factory;
   else
     factories.erase(key);
+  ++cefstandin::resources::generation;
   return true;
 }
 

@@ -24,6 +24,8 @@ std::vector<std::pair<std::string, std::string>> registeredPatterns();
 // The factory for `url` (the exact domain first, then the scheme's catch-all), or null; `scheme`
 // receives the URL's scheme.
 CefRefPtr<CefSchemeHandlerFactory> factoryFor(const std::string& url, std::string& scheme);
+// Counts registrations: a page compares it to see whether its interception is current.
+uint64_t registryGeneration();
 // Forgets every factory (CefShutdown).
 void clearFactories();
 
