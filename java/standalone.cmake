@@ -5,7 +5,7 @@ if(TARGET tavrel_java_tests)
   # Real pages through headless Chromium, in both modes: run them alone with ctest -L chromium.
   foreach(className tarnwick.cef.pages.InProcessPagesTest tarnwick.cef.pages.OutOfProcessPagesTest
       tarnwick.cef.queries.InProcessQueriesTest tarnwick.cef.queries.OutOfProcessQueriesTest
-      tarnwick.cef.resources.InProcessAppPagesTest)
+      tarnwick.cef.resources.InProcessAppPagesTest tarnwick.cef.resources.OutOfProcessAppPagesTest)
     if(TEST java.${className})
       set_tests_properties(java.${className} PROPERTIES LABELS "chromium;e2e" TIMEOUT 600)
     endif()

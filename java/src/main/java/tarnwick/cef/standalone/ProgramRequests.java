@@ -50,9 +50,21 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
     this.channel = channel;
   }
 
+  // Resource requests go to their own threads, not the callback thread (set once, at attach).
+  private volatile ProgramResources resources;
+
+  void attachResources(ProgramResources resources) {
+    this.resources = resources;
+  }
+
   /** The reader thread: queues the request for the callback thread. */
   @Override
   public void onRequest(String id, String command, String payload) {
+    ProgramResources currentResources = resources;
+    if (currentResources != null && ProgramResources.isResourceRequest(command)) {
+      currentResources.onRequest(id, command, payload);
+      return;
+    }
     try {
       callbacks.execute(() -> answerProgramRequest(id, command, payload));
     } catch (RejectedExecutionException e) {
