@@ -167,6 +167,7 @@ TEST_F(StandaloneQueriesTest, AnswersReachThePageAndLargeTextRoundTripsByteForBy
 TEST_F(StandaloneQueriesTest, PersistentQueryAnswersInOrderAndIsWithdrawnByCancelAndNavigation) {
   ASSERT_TRUE(ok("browser_subscribe_7", "title,query"));
   ASSERT_TRUE(ok("cefstartmsgloop"));
+  ASSERT_EQ(next("browser_onTitleChange_7|"), "https://example.test/q");  // the page is there
   ASSERT_TRUE(query("ticks", true));
   const std::string id = nextQuery("ticks", true);
   for (int i = 0; i < 100; ++i)
@@ -186,6 +187,7 @@ TEST_F(StandaloneQueriesTest, PersistentQueryAnswersInOrderAndIsWithdrawnByCance
 TEST_F(StandaloneQueriesTest, AHostThatNeverSubscribesToQueriesHearsNoneAndThePageGetsCefsFailure) {
   ASSERT_TRUE(ok("browser_subscribe_7", "title"));
   ASSERT_TRUE(ok("cefstartmsgloop"));
+  ASSERT_EQ(next("browser_onTitleChange_7|"), "https://example.test/q");  // the page is there
   ASSERT_TRUE(query("anyone?"));
   EXPECT_EQ(next("browser_onTitleChange_7|query"),
             " 1 failure -1: The query has been canceled");
