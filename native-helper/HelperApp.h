@@ -25,17 +25,20 @@ class HelperApp : public CefApp, public CefRenderProcessHandler {
   void OnWebKitInitialized() override {
     router = CefMessageRouterRendererSide::Create(CefMessageRouterConfig());
   }
-  void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  void OnContextCreated(CefRefPtr<CefBrowser> browser,
+                        CefRefPtr<CefFrame> frame,
                         CefRefPtr<CefV8Context> context) override {
     if (router)
       router->OnContextCreated(browser, frame, context);
   }
-  void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  void OnContextReleased(CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefFrame> frame,
                          CefRefPtr<CefV8Context> context) override {
     if (router)
       router->OnContextReleased(browser, frame, context);
   }
-  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
                                 CefProcessId sourceProcess,
                                 CefRefPtr<CefProcessMessage> message) override {
     return router && router->OnProcessMessageReceived(browser, frame, sourceProcess, message);

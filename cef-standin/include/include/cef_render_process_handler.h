@@ -17,12 +17,15 @@ class CefRenderProcessHandler : public virtual CefBaseRefCounted {
                                 CefRefPtr<CefDictionaryValue> extra_info) {}
   virtual void OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) {}
   // A frame's script context was created (a new document) or is about to go.
-  virtual void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  virtual void OnContextCreated(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
                                 CefRefPtr<CefV8Context> context) {}
-  virtual void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  virtual void OnContextReleased(CefRefPtr<CefBrowser> browser,
+                                 CefRefPtr<CefFrame> frame,
                                  CefRefPtr<CefV8Context> context) {}
   // True when the message was handled.
-  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                        CefRefPtr<CefFrame> frame,
                                         CefProcessId source_process,
                                         CefRefPtr<CefProcessMessage> message) {
     return false;

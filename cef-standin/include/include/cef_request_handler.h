@@ -21,13 +21,18 @@ class CefRequestHandler : public virtual CefBaseRefCounted {
 
   // A frame is about to load a new document (not for navigations within the document). In this
   // runtime it comes as the new document starts loading, and its answer cannot cancel the load.
-  virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                              CefRefPtr<CefRequest> request, bool user_gesture, bool is_redirect) {
+  virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
+                              CefRefPtr<CefFrame> frame,
+                              CefRefPtr<CefRequest> request,
+                              bool user_gesture,
+                              bool is_redirect) {
     return false;
   }
   // The page's render process ended; the next navigation starts a new one.
-  virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status,
-                                         int error_code, const CefString& error_string) {}
+  virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                         TerminationStatus status,
+                                         int error_code,
+                                         const CefString& error_string) {}
 };
 
 #endif  // CEF_INCLUDE_CEF_REQUEST_HANDLER_H_

@@ -21,20 +21,25 @@ class CefResourceReadCallback : public virtual CefBaseRefCounted {
 class CefResourceHandler : public virtual CefBaseRefCounted {
  public:
   // Opens the request. Return true with `handle_request` true to answer now, true with it false to
-  // answer later through `callback` (Continue, or Cancel); false with `handle_request` true cancels.
-  virtual bool Open(CefRefPtr<CefRequest> request, bool& handle_request,
+  // answer later through `callback` (Continue, or Cancel); false with `handle_request` true
+  // cancels.
+  virtual bool Open(CefRefPtr<CefRequest> request,
+                    bool& handle_request,
                     CefRefPtr<CefCallback> callback) {
     handle_request = false;
     return false;
   }
   // The response's status, MIME type and headers; `response_length` the body's length, or -1 when
   // unknown (read until Read says the end). A non-empty `redirectUrl` redirects.
-  virtual void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& response_length,
+  virtual void GetResponseHeaders(CefRefPtr<CefResponse> response,
+                                  int64_t& response_length,
                                   CefString& redirectUrl) = 0;
   // Reads up to `bytes_to_read` bytes into `data_out`. True with `bytes_read` > 0: data; false
   // with `bytes_read` 0: the end; true with 0: later, through `callback` (the buffer stays valid
   // until then); false with `bytes_read` < 0: an error.
-  virtual bool Read(void* data_out, int bytes_to_read, int& bytes_read,
+  virtual bool Read(void* data_out,
+                    int bytes_to_read,
+                    int& bytes_read,
                     CefRefPtr<CefResourceReadCallback> callback) {
     bytes_read = -2;
     return false;

@@ -18,7 +18,8 @@ const char kQueryBinding[] = "__tavrelQuery";
 const std::string& pageQueryScript() {
   static const std::string script = std::string(R"JS((() => {
   if (Object.prototype.hasOwnProperty.call(window, '__tavrelQueryAnswer')) return;
-  const bindingName = ')JS") + kQueryBinding + R"JS(';
+  const bindingName = ')JS") + kQueryBinding +
+                                    R"JS(';
   const open = new Map();
   let next = 0;
   const send = (message) => {
@@ -57,8 +58,11 @@ const std::string& pageQueryScript() {
   return script;
 }
 
-std::string queryAnswerExpression(int requestId, bool success, const std::string& response,
-                                  int errorCode, const std::string& errorMessage) {
+std::string queryAnswerExpression(int requestId,
+                                  bool success,
+                                  const std::string& response,
+                                  int errorCode,
+                                  const std::string& errorMessage) {
   const auto text = [](const std::string& value) {
     return json(value).dump(-1, ' ', false, json::error_handler_t::replace);
   };
@@ -73,8 +77,8 @@ void ChromiumPage::installQueries() {
     if (!error.empty())
       LOG(WARNING) << "chromium engine: query set-up: " << error;
   };
-  context->connection->send("Runtime.addBinding", {{"name", std::string(kQueryBinding)}},
-                            sessionId, logged);
+  context->connection->send("Runtime.addBinding", {{"name", std::string(kQueryBinding)}}, sessionId,
+                            logged);
   context->connection->send("Page.addScriptToEvaluateOnNewDocument",
                             {{"source", pageQueryScript()}}, sessionId, logged);
   context->connection->send("Runtime.evaluate", {{"expression", pageQueryScript()}}, sessionId,
@@ -111,15 +115,15 @@ void ChromiumPage::messageToPage(const CefRefPtr<CefProcessMessage>& message) {
     return;
   // In the query's own document: once that is gone, Chromium refuses the evaluation and the
   // answer is dropped.
-  sendOnSession("Runtime.evaluate",
-                {{"expression", queryAnswerExpression(answer.requestId, answer.success,
-                                                      answer.response, answer.errorCode,
-                                                      answer.errorMessage)},
-                 {"contextId", answer.contextId}},
-                [](const json&, const std::string& error) {
-                  if (!error.empty())
-                    VLOG(1) << "chromium engine: query answer dropped: " << error;
-                });
+  sendOnSession(
+      "Runtime.evaluate",
+      {{"expression", queryAnswerExpression(answer.requestId, answer.success, answer.response,
+                                            answer.errorCode, answer.errorMessage)},
+       {"contextId", answer.contextId}},
+      [](const json&, const std::string& error) {
+        if (!error.empty())
+          VLOG(1) << "chromium engine: query answer dropped: " << error;
+      });
 }
 
 }  // namespace cefstandin

@@ -19,8 +19,11 @@ extern const char kQueryBinding[];
 const std::string& pageQueryScript();
 
 // The expression that hands an answer to query `requestId` of the document it is evaluated in.
-std::string queryAnswerExpression(int requestId, bool success, const std::string& response,
-                                  int errorCode, const std::string& errorMessage);
+std::string queryAnswerExpression(int requestId,
+                                  bool success,
+                                  const std::string& response,
+                                  int errorCode,
+                                  const std::string& errorMessage);
 
 }  // namespace cefstandin
 

@@ -29,7 +29,8 @@ std::string base64(const std::string& bytes) {
   size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     const uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) |
-                       (static_cast<uint8_t>(bytes[i + 1]) << 8) | static_cast<uint8_t>(bytes[i + 2]);
+                       (static_cast<uint8_t>(bytes[i + 1]) << 8) |
+                       static_cast<uint8_t>(bytes[i + 2]);
     out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63],
             kAlphabet[v & 63]};
   }
@@ -61,8 +62,8 @@ void ChromiumPage::updateInterception() {
   json patterns = json::array();
   for (const auto& pattern : resources::registeredPatterns()) {
     const std::string host = pattern.second.empty() ? std::string("*") : pattern.second;
-    patterns.push_back({{"urlPattern", pattern.first + "://" + host + "/*"},
-                        {"requestStage", "Request"}});
+    patterns.push_back(
+        {{"urlPattern", pattern.first + "://" + host + "/*"}, {"requestStage", "Request"}});
   }
   auto logged = [](const json&, const std::string& error) {
     if (!error.empty())
@@ -154,8 +155,8 @@ void ChromiumPage::requestPaused(const json& params) {
       page->sendOnSession("Fetch.fulfillRequest", fulfil);
     });
   };
-  resourceLoads[requestId] = resources::ResourceLoad::start(
-      factory, scheme, host->cefBrowser(), host->cefMainFrame(), cefRequest, sink);
+  resourceLoads[requestId] = resources::ResourceLoad::start(factory, scheme, host->cefBrowser(),
+                                                            host->cefMainFrame(), cefRequest, sink);
 }
 
 void ChromiumPage::cancelResourceLoads() {

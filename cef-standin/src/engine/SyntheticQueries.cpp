@@ -73,8 +73,7 @@ void ViewCore::runQueryScript(const std::string& code) {
     }
     if (openQueries.erase(requestId) == 0)
       return;
-    host->messageFromPage(
-        queries::cancelMessage(queries::kCancelMessage, documentId, requestId));
+    host->messageFromPage(queries::cancelMessage(queries::kCancelMessage, documentId, requestId));
   }
 }
 
@@ -89,9 +88,8 @@ void ViewCore::messageToPage(const CefRefPtr<CefProcessMessage>& message) {
     openQueries.erase(open);
   const std::string n = std::to_string(answer.requestId);
   host->titleChange(answer.success ? "query " + n + " success: " + answer.response
-                                   : "query " + n + " failure " +
-                                         std::to_string(answer.errorCode) + ": " +
-                                         answer.errorMessage);
+                                   : "query " + n + " failure " + std::to_string(answer.errorCode) +
+                                         ": " + answer.errorMessage);
 }
 
 }  // namespace synthetic

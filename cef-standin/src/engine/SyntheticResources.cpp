@@ -62,8 +62,7 @@ bool ViewCore::loadResource(cef_transition_type_t transition, const std::string&
       if (error == ERR_NONE) {
         core->loadResult = tally->status;
         core->host->titleChange("resource " + std::to_string(tally->status) + " " +
-                                tally->mimeType + " " + std::to_string(tally->bytes) + " " +
-                                hash);
+                                tally->mimeType + " " + std::to_string(tally->bytes) + " " + hash);
         if (core->host)
           core->host->loadEnd(tally->status);
       } else {

@@ -39,8 +39,8 @@ bool splitUrl(const std::string& url, std::string& scheme, std::string& host) {
   if (url.compare(colon + 1, 2, "//") == 0) {
     size_t start = colon + 3;
     size_t end = url.find_first_of("/?#", start);
-    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos
-                                                                        : end - start);
+    std::string authority =
+        url.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const size_t at = authority.rfind('@');
     if (at != std::string::npos)
       authority = authority.substr(at + 1);
@@ -140,7 +140,8 @@ std::shared_ptr<ResourceLoad> ResourceLoad::start(CefRefPtr<CefSchemeHandlerFact
                                                   const std::string& scheme,
                                                   CefRefPtr<CefBrowser> browser,
                                                   CefRefPtr<CefFrame> frame,
-                                                  CefRefPtr<CefRequest> request, LoadSink sink,
+                                                  CefRefPtr<CefRequest> request,
+                                                  LoadSink sink,
                                                   size_t pieceBytes) {
   std::shared_ptr<ResourceLoad> load(new ResourceLoad());
   load->sink = std::move(sink);
@@ -156,9 +157,12 @@ void ResourceLoad::cancel() {
     handler->Cancel();
 }
 
-void ResourceLoad::run(CefRefPtr<CefSchemeHandlerFactory> factory, const std::string& scheme,
-                       CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                       CefRefPtr<CefRequest> request, size_t pieceBytes) {
+void ResourceLoad::run(CefRefPtr<CefSchemeHandlerFactory> factory,
+                       const std::string& scheme,
+                       CefRefPtr<CefBrowser> browser,
+                       CefRefPtr<CefFrame> frame,
+                       CefRefPtr<CefRequest> request,
+                       size_t pieceBytes) {
   CefRefPtr<CefResourceHandler> made = factory->Create(browser, frame, scheme, request);
   if (!made) {
     sink.end(ERR_FAILED);
@@ -238,7 +242,8 @@ void ResourceLoad::run(CefRefPtr<CefSchemeHandlerFactory> factory, const std::st
 }  // namespace resources
 }  // namespace cefstandin
 
-bool CefRegisterSchemeHandlerFactory(const CefString& schemeName, const CefString& domainName,
+bool CefRegisterSchemeHandlerFactory(const CefString& schemeName,
+                                     const CefString& domainName,
                                      CefRefPtr<CefSchemeHandlerFactory> factory) {
   const std::pair<std::string, std::string> key(
       cefstandin::resources::lower(schemeName.ToString()),

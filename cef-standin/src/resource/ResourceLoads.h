@@ -57,7 +57,8 @@ class ResourceLoad {
                                              const std::string& scheme,
                                              CefRefPtr<CefBrowser> browser,
                                              CefRefPtr<CefFrame> frame,
-                                             CefRefPtr<CefRequest> request, LoadSink sink,
+                                             CefRefPtr<CefRequest> request,
+                                             LoadSink sink,
                                              size_t pieceBytes = 64 * 1024);
   // The handler hears Cancel (once) and the load ends with ERR_ABORTED at its next step.
   void cancel();
@@ -65,9 +66,12 @@ class ResourceLoad {
 
  private:
   ResourceLoad() = default;
-  void run(CefRefPtr<CefSchemeHandlerFactory> factory, const std::string& scheme,
-           CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-           CefRefPtr<CefRequest> request, size_t pieceBytes);
+  void run(CefRefPtr<CefSchemeHandlerFactory> factory,
+           const std::string& scheme,
+           CefRefPtr<CefBrowser> browser,
+           CefRefPtr<CefFrame> frame,
+           CefRefPtr<CefRequest> request,
+           size_t pieceBytes);
 
   LoadSink sink;
   std::atomic<bool> canceledFlag{false};

@@ -24,7 +24,9 @@ class BrowserSideRouter;
 // callback -> router cycle.
 class QueryCallback : public CefMessageRouterBrowserSide::Callback {
  public:
-  QueryCallback(CefRefPtr<BrowserSideRouter> router, int browserId, int64_t queryId,
+  QueryCallback(CefRefPtr<BrowserSideRouter> router,
+                int browserId,
+                int64_t queryId,
                 bool persistent)
       : router(router), browserId(browserId), queryId(queryId), persistent(persistent) {}
 
@@ -99,15 +101,14 @@ class BrowserSideRouter : public CefMessageRouterBrowserSide {
   }
 
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override { cancelBrowser(browser); }
-  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser) override {
-    cancelBrowser(browser);
-  }
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser) override { cancelBrowser(browser); }
   // The frame's document goes: its queries with it (the page hears nothing, it is gone).
   void OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) override {
     cancelBrowser(browser);
   }
 
-  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
                                 CefProcessId sourceProcess,
                                 CefRefPtr<CefProcessMessage> message) override {
     if (sourceProcess != PID_RENDERER || !message || !browser)
@@ -121,8 +122,12 @@ class BrowserSideRouter : public CefMessageRouterBrowserSide {
   }
 
   // UI thread, from a callback's task.
-  void answered(int browserId, int64_t queryId, bool success, const CefString& response,
-                int errorCode, const CefString& errorMessage) {
+  void answered(int browserId,
+                int64_t queryId,
+                bool success,
+                const CefString& response,
+                int errorCode,
+                const CefString& errorMessage) {
     auto it = pending.find(queryId);
     if (it == pending.end() || it->second.browserId != browserId) {
       VLOG(1) << "message router: answer to query " << queryId << " ignored (no longer pending)";
@@ -136,10 +141,10 @@ class BrowserSideRouter : public CefMessageRouterBrowserSide {
     if (!q.frame)
       return;
     q.frame->SendProcessMessage(
-        PID_RENDERER,
-        success ? queries::successMessage(queryName, q.contextId, q.requestId, response)
-                : queries::failureMessage(queryName, q.contextId, q.requestId, errorCode,
-                                          errorMessage));
+        PID_RENDERER, success
+                          ? queries::successMessage(queryName, q.contextId, q.requestId, response)
+                          : queries::failureMessage(queryName, q.contextId, q.requestId, errorCode,
+                                                    errorMessage));
   }
 
  private:
@@ -154,7 +159,8 @@ class BrowserSideRouter : public CefMessageRouterBrowserSide {
     CefRefPtr<QueryCallback> callback;
   };
 
-  bool query(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  bool query(CefRefPtr<CefBrowser> browser,
+             CefRefPtr<CefFrame> frame,
              CefRefPtr<CefListValue> args) {
     if (args->GetSize() < 4 || args->GetType(0) != VTYPE_INT || args->GetType(1) != VTYPE_INT) {
       LOG(WARNING) << "message router: malformed query message ignored";
@@ -182,9 +188,9 @@ class BrowserSideRouter : public CefMessageRouterBrowserSide {
       q.callback->detach();
       if (frame)
         frame->SendProcessMessage(
-            PID_RENDERER, queries::failureMessage(queryName, q.contextId, q.requestId,
-                                                  queries::kCanceledErrorCode,
-                                                  queries::kCanceledErrorMessage));
+            PID_RENDERER,
+            queries::failureMessage(queryName, q.contextId, q.requestId,
+                                    queries::kCanceledErrorCode, queries::kCanceledErrorMessage));
       return true;
     }
     // Answers always come as later UI tasks, so the query is on the books before any of them.
@@ -278,12 +284,14 @@ class RendererSideRouter : public CefMessageRouterRendererSide {
       : queryName(config.js_query_function.ToString() + "Msg") {}
 
   int GetPendingCount(CefRefPtr<CefBrowser>, CefRefPtr<CefV8Context>) override { return 0; }
-  void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+  void OnContextCreated(CefRefPtr<CefBrowser>,
+                        CefRefPtr<CefFrame>,
                         CefRefPtr<CefV8Context> context) override {
     if (context)
       contexts.push_back(context);
   }
-  void OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+  void OnContextReleased(CefRefPtr<CefBrowser>,
+                         CefRefPtr<CefFrame>,
                          CefRefPtr<CefV8Context> context) override {
     contexts.erase(std::remove_if(contexts.begin(), contexts.end(),
                                   [&](const CefRefPtr<CefV8Context>& c) {
@@ -292,11 +300,11 @@ class RendererSideRouter : public CefMessageRouterRendererSide {
                                   }),
                    contexts.end());
   }
-  bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser>,
+                                CefRefPtr<CefFrame>,
                                 CefProcessId sourceProcess,
                                 CefRefPtr<CefProcessMessage> message) override {
-    return sourceProcess == PID_BROWSER && message &&
-           message->GetName().ToString() == queryName;
+    return sourceProcess == PID_BROWSER && message && message->GetName().ToString() == queryName;
   }
 
  private:

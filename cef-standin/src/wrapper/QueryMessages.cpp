@@ -15,8 +15,11 @@ CefRefPtr<CefProcessMessage> withIds(const std::string& name, int contextId, int
 
 }  // namespace
 
-CefRefPtr<CefProcessMessage> queryMessage(const std::string& name, int contextId, int requestId,
-                                          bool persistent, const CefString& request) {
+CefRefPtr<CefProcessMessage> queryMessage(const std::string& name,
+                                          int contextId,
+                                          int requestId,
+                                          bool persistent,
+                                          const CefString& request) {
   CefRefPtr<CefProcessMessage> message = withIds(name, contextId, requestId);
   message->GetArgumentList()->SetBool(2, persistent);
   message->GetArgumentList()->SetString(3, request);
@@ -27,7 +30,9 @@ CefRefPtr<CefProcessMessage> cancelMessage(const std::string& name, int contextI
   return withIds(name, contextId, requestId);
 }
 
-CefRefPtr<CefProcessMessage> successMessage(const std::string& name, int contextId, int requestId,
+CefRefPtr<CefProcessMessage> successMessage(const std::string& name,
+                                            int contextId,
+                                            int requestId,
                                             const CefString& response) {
   CefRefPtr<CefProcessMessage> message = withIds(name, contextId, requestId);
   message->GetArgumentList()->SetBool(2, true);
@@ -35,8 +40,11 @@ CefRefPtr<CefProcessMessage> successMessage(const std::string& name, int context
   return message;
 }
 
-CefRefPtr<CefProcessMessage> failureMessage(const std::string& name, int contextId, int requestId,
-                                            int errorCode, const CefString& errorMessage) {
+CefRefPtr<CefProcessMessage> failureMessage(const std::string& name,
+                                            int contextId,
+                                            int requestId,
+                                            int errorCode,
+                                            const CefString& errorMessage) {
   CefRefPtr<CefProcessMessage> message = withIds(name, contextId, requestId);
   message->GetArgumentList()->SetBool(2, false);
   message->GetArgumentList()->SetInt(3, errorCode);

@@ -23,13 +23,21 @@ constexpr char kCancelMessage[] = "cefQueryCancelMsg";
 constexpr int kCanceledErrorCode = -1;
 constexpr char kCanceledErrorMessage[] = "The query has been canceled";
 
-CefRefPtr<CefProcessMessage> queryMessage(const std::string& name, int contextId, int requestId,
-                                          bool persistent, const CefString& request);
+CefRefPtr<CefProcessMessage> queryMessage(const std::string& name,
+                                          int contextId,
+                                          int requestId,
+                                          bool persistent,
+                                          const CefString& request);
 CefRefPtr<CefProcessMessage> cancelMessage(const std::string& name, int contextId, int requestId);
-CefRefPtr<CefProcessMessage> successMessage(const std::string& name, int contextId, int requestId,
+CefRefPtr<CefProcessMessage> successMessage(const std::string& name,
+                                            int contextId,
+                                            int requestId,
                                             const CefString& response);
-CefRefPtr<CefProcessMessage> failureMessage(const std::string& name, int contextId, int requestId,
-                                            int errorCode, const CefString& errorMessage);
+CefRefPtr<CefProcessMessage> failureMessage(const std::string& name,
+                                            int contextId,
+                                            int requestId,
+                                            int errorCode,
+                                            const CefString& errorMessage);
 
 // An answer as the page reads it.
 struct Answer {

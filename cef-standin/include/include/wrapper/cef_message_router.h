@@ -66,14 +66,18 @@ class CefMessageRouterBrowserSide : public virtual CefBaseRefCounted {
 
     // A new query (UI thread). Return true to take it and answer through `callback` now or later;
     // false lets the next handler try. `query_id` is unique within the router.
-    virtual bool OnQuery(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                         int64_t query_id, const CefString& request, bool persistent,
+    virtual bool OnQuery(CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefFrame> frame,
+                         int64_t query_id,
+                         const CefString& request,
+                         bool persistent,
                          CefRefPtr<Callback> callback) {
       return false;
     }
     // A query this handler took was canceled (the page canceled it, navigated, closed or its
     // render process ended) before it completed (UI thread). Its callback is dead from now on.
-    virtual void OnQueryCanceled(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+    virtual void OnQueryCanceled(CefRefPtr<CefBrowser> browser,
+                                 CefRefPtr<CefFrame> frame,
                                  int64_t query_id) {}
 
     virtual ~Handler() {}
@@ -96,7 +100,8 @@ class CefMessageRouterBrowserSide : public virtual CefBaseRefCounted {
   virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser) = 0;
   virtual void OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) = 0;
   // True when the message was the router's.
-  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                        CefRefPtr<CefFrame> frame,
                                         CefProcessId source_process,
                                         CefRefPtr<CefProcessMessage> message) = 0;
 };
@@ -108,11 +113,14 @@ class CefMessageRouterRendererSide : public virtual CefBaseRefCounted {
       const CefMessageRouterConfig& config);
 
   virtual int GetPendingCount(CefRefPtr<CefBrowser> browser, CefRefPtr<CefV8Context> context) = 0;
-  virtual void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  virtual void OnContextCreated(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
                                 CefRefPtr<CefV8Context> context) = 0;
-  virtual void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  virtual void OnContextReleased(CefRefPtr<CefBrowser> browser,
+                                 CefRefPtr<CefFrame> frame,
                                  CefRefPtr<CefV8Context> context) = 0;
-  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                        CefRefPtr<CefFrame> frame,
                                         CefProcessId source_process,
                                         CefRefPtr<CefProcessMessage> message) = 0;
 };

@@ -74,26 +74,25 @@ class JavaResourceHandler : public CefResourceHandler {
  public:
   explicit JavaResourceHandler(std::shared_ptr<GlobalRef> bridge) : bridge(std::move(bridge)) {}
 
-  bool Open(CefRefPtr<CefRequest> request, bool& handleRequest,
-            CefRefPtr<CefCallback>) override {
+  bool Open(CefRefPtr<CefRequest> request, bool& handleRequest, CefRefPtr<CefCallback>) override {
     handleRequest = true;
     JavaCall call;
     JNIEnv* env = call.env;
     if (!env)
       return false;
     ScopedLocalRef<jclass> bridgeClass(env, env->GetObjectClass(bridge->get()));
-    jmethodID open = JNIHelper::resolveMethod(
-        env, bridgeClass.get(), "open",
-        "(Ljava/lang/String;Ljava/lang/String;[Ljava/lang/String;[B)"
-        "Ltarnwick/cef/jni/ResourceBridge$Exchange;");
+    jmethodID open =
+        JNIHelper::resolveMethod(env, bridgeClass.get(), "open",
+                                 "(Ljava/lang/String;Ljava/lang/String;[Ljava/lang/String;[B)"
+                                 "Ltarnwick/cef/jni/ResourceBridge$Exchange;");
     if (!open)
       return false;
     CefRequest::HeaderMap headerMap;
     request->GetHeaderMap(headerMap);
     ScopedLocalRef<jclass> stringClass(env, env->FindClass("java/lang/String"));
     ScopedLocalRef<jobjectArray> headers(
-        env, env->NewObjectArray(static_cast<jsize>(headerMap.size() * 2), stringClass.get(),
-                                 nullptr));
+        env,
+        env->NewObjectArray(static_cast<jsize>(headerMap.size() * 2), stringClass.get(), nullptr));
     jsize index = 0;
     for (const auto& header : headerMap) {
       ScopedLocalRef<jstring> name(env, newString(env, header.first));
@@ -132,7 +131,8 @@ class JavaResourceHandler : public CefResourceHandler {
     return readMethod && closeMethod;
   }
 
-  void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
+  void GetResponseHeaders(CefRefPtr<CefResponse> response,
+                          int64_t& responseLength,
                           CefString&) override {
     response->SetStatus(status);
     response->SetStatusText(statusText);
@@ -144,7 +144,9 @@ class JavaResourceHandler : public CefResourceHandler {
     responseLength = length;
   }
 
-  bool Read(void* dataOut, int bytesToRead, int& bytesRead,
+  bool Read(void* dataOut,
+            int bytesToRead,
+            int& bytesRead,
             CefRefPtr<CefResourceReadCallback>) override {
     bytesRead = 0;
     if (!exchange)
@@ -198,12 +200,13 @@ class JavaResourceHandler : public CefResourceHandler {
     status = env->CallIntMethod(made, statusMethod);
     if (JNIHelper::clearPendingException(env, "ResourceBridge.Exchange.status"))
       return;
-    ScopedLocalRef<jstring> text(env,
-                                 static_cast<jstring>(env->CallObjectMethod(made, statusTextMethod)));
+    ScopedLocalRef<jstring> text(
+        env, static_cast<jstring>(env->CallObjectMethod(made, statusTextMethod)));
     if (JNIHelper::clearPendingException(env, "ResourceBridge.Exchange.statusText"))
       return;
     statusText = stringOf(env, text.get());
-    ScopedLocalRef<jstring> mime(env, static_cast<jstring>(env->CallObjectMethod(made, mimeMethod)));
+    ScopedLocalRef<jstring> mime(env,
+                                 static_cast<jstring>(env->CallObjectMethod(made, mimeMethod)));
     if (JNIHelper::clearPendingException(env, "ResourceBridge.Exchange.mimeType"))
       return;
     mimeType = stringOf(env, mime.get());
@@ -239,8 +242,10 @@ class JavaSchemeHandlerFactory : public CefSchemeHandlerFactory {
  public:
   explicit JavaSchemeHandlerFactory(std::shared_ptr<GlobalRef> bridge)
       : bridge(std::move(bridge)) {}
-  CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                       const CefString&, CefRefPtr<CefRequest>) override {
+  CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>,
+                                       CefRefPtr<CefFrame>,
+                                       const CefString&,
+                                       CefRefPtr<CefRequest>) override {
     return new JavaResourceHandler(bridge);
   }
 
@@ -257,8 +262,12 @@ extern "C" {
 
 // private static native boolean registerResourceHandlerNative(String scheme, String domain,
 //     ResourceBridge bridge);
-JNIEXPORT jboolean JNICALL Java_tarnwick_cef_jni_JNICef_registerResourceHandlerNative(
-    JNIEnv* env, jclass, jstring scheme, jstring domain, jobject bridge) {
+JNIEXPORT jboolean JNICALL
+Java_tarnwick_cef_jni_JNICef_registerResourceHandlerNative(JNIEnv* env,
+                                                           jclass,
+                                                           jstring scheme,
+                                                           jstring domain,
+                                                           jobject bridge) {
   using namespace tavrel;
   auto ref = std::make_shared<jni::GlobalRef>(env, bridge);
   return CefRegisterSchemeHandlerFactory(CefString(JNIHelper::toUtf16(env, scheme)),

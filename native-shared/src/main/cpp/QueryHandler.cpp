@@ -8,8 +8,11 @@
 
 namespace tavrel {
 
-bool QueryHandler::OnQuery(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int64_t queryId,
-                           const CefString& request, bool persistent,
+bool QueryHandler::OnQuery(CefRefPtr<CefBrowser>,
+                           CefRefPtr<CefFrame>,
+                           int64_t queryId,
+                           const CefString& request,
+                           bool persistent,
                            CefRefPtr<Callback> callback) {
   if (!events)
     return false;

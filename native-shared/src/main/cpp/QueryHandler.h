@@ -41,9 +41,14 @@ class QueryHandler : public CefMessageRouterBrowserSide::Handler {
   QueryHandler& operator=(const QueryHandler&) = delete;
 
   // CefMessageRouterBrowserSide::Handler methods (UI thread):
-  bool OnQuery(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int64_t queryId,
-               const CefString& request, bool persistent, CefRefPtr<Callback> callback) override;
-  void OnQueryCanceled(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  bool OnQuery(CefRefPtr<CefBrowser> browser,
+               CefRefPtr<CefFrame> frame,
+               int64_t queryId,
+               const CefString& request,
+               bool persistent,
+               CefRefPtr<Callback> callback) override;
+  void OnQueryCanceled(CefRefPtr<CefBrowser> browser,
+                       CefRefPtr<CefFrame> frame,
                        int64_t queryId) override;
 
  private:

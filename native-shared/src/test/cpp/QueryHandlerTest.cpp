@@ -57,7 +57,11 @@ class QueryTest : public BrowserClientTest {
     page.client->executeJavaScript(CefString(script), CefString(), 0);
   }
 
-  static bool answer(Page& page, uint64_t id, bool accept, int number, const std::string& text,
+  static bool answer(Page& page,
+                     uint64_t id,
+                     bool accept,
+                     int number,
+                     const std::string& text,
                      bool keepOpen = false) {
     QuestionAnswer a;
     a.accept = accept;
@@ -86,9 +90,8 @@ TEST_F(QueryTest, SuccessAndFailureReachThePageAndAnswersAfterThatAreLate) {
   ASSERT_TRUE(titlesReach(page, 1));
   EXPECT_TRUE(answer(page, page.events->asked[1].id, false, 42, "no such thing"));
   ASSERT_TRUE(titlesReach(page, 2));
-  EXPECT_EQ(page.events->titles,
-            (std::vector<std::string>{"query 1 success: r\xc3\xa9ponse",
-                                      "query 2 failure 42: no such thing"}));
+  EXPECT_EQ(page.events->titles, (std::vector<std::string>{"query 1 success: r\xc3\xa9ponse",
+                                                           "query 2 failure 42: no such thing"}));
 
   QuestionAnswer late;
   late.accept = true;
@@ -160,7 +163,8 @@ TEST_F(QueryTest, NavigationAndCloseCancelOpenQueriesAndTwoBrowsersStayApart) {
   Page b = open("https://example.test/b");
   run(a, "cefQuery:p:from a");
   run(b, "cefQuery:o:from b");
-  ASSERT_TRUE(pumpUntil([&] { return a.events->asked.size() == 1 && b.events->asked.size() == 1; }));
+  ASSERT_TRUE(
+      pumpUntil([&] { return a.events->asked.size() == 1 && b.events->asked.size() == 1; }));
   EXPECT_EQ(a.events->asked[0].request, "from a");
   EXPECT_EQ(b.events->asked[0].request, "from b");
 

@@ -80,7 +80,8 @@ class RemoteResourceHandler : public CefResourceHandler {
     return true;
   }
 
-  void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
+  void GetResponseHeaders(CefRefPtr<CefResponse> response,
+                          int64_t& responseLength,
                           CefString&) override {
     response->SetStatus(status);
     response->SetStatusText(statusText);
@@ -103,7 +104,9 @@ class RemoteResourceHandler : public CefResourceHandler {
     responseLength = length;
   }
 
-  bool Read(void* dataOut, int bytesToRead, int& bytesRead,
+  bool Read(void* dataOut,
+            int bytesToRead,
+            int& bytesRead,
             CefRefPtr<CefResourceReadCallback>) override {
     bytesRead = 0;
     if (!opened || finished)
@@ -156,8 +159,10 @@ class RemoteResourceHandler : public CefResourceHandler {
 class RemoteSchemeHandlerFactory : public CefSchemeHandlerFactory {
  public:
   explicit RemoteSchemeHandlerFactory(MessageChannel& channel) : channel(channel) {}
-  CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                       const CefString&, CefRefPtr<CefRequest>) override {
+  CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>,
+                                       CefRefPtr<CefFrame>,
+                                       const CefString&,
+                                       CefRefPtr<CefRequest>) override {
     return new RemoteResourceHandler(channel);
   }
 
@@ -190,15 +195,15 @@ bool decodeBase64Text(const std::string& text, std::vector<char>& out) {
 }
 
 void registerResourceCommands(MessageChannel& channel) {
-  channel.registerHandler("resource_register", [&channel](const std::string& payload,
-                                                          std::string&) {
-    const std::vector<std::string> fields = splitString(payload, '|');
-    if (fields.size() != 2 || fields[0].empty())
-      throw std::invalid_argument("resource_register must be scheme|domain");
-    if (!CefRegisterSchemeHandlerFactory(fields[0], fields[1],
-                                         new RemoteSchemeHandlerFactory(channel)))
-      throw std::runtime_error("the runtime refused the scheme " + fields[0]);
-  });
+  channel.registerHandler(
+      "resource_register", [&channel](const std::string& payload, std::string&) {
+        const std::vector<std::string> fields = splitString(payload, '|');
+        if (fields.size() != 2 || fields[0].empty())
+          throw std::invalid_argument("resource_register must be scheme|domain");
+        if (!CefRegisterSchemeHandlerFactory(fields[0], fields[1],
+                                             new RemoteSchemeHandlerFactory(channel)))
+          throw std::runtime_error("the runtime refused the scheme " + fields[0]);
+      });
 }
 
 void unregisterResourceCommands(MessageChannel& channel) {

@@ -67,8 +67,8 @@ class StandaloneQueriesTest : public ::testing::Test {
       return reply;
     });
     const std::string buffer = dir.writeFile("frames-7", {});
-    ASSERT_TRUE(ok("browsercreate", "7|" + buffer + "|" + std::to_string(32 * 24 * 4) +
-                                        "|https://example.test/q"));
+    ASSERT_TRUE(ok("browsercreate",
+                   "7|" + buffer + "|" + std::to_string(32 * 24 * 4) + "|https://example.test/q"));
   }
 
   void TearDown() override {
@@ -189,8 +189,7 @@ TEST_F(StandaloneQueriesTest, AHostThatNeverSubscribesToQueriesHearsNoneAndThePa
   ASSERT_TRUE(ok("cefstartmsgloop"));
   ASSERT_EQ(next("browser_onTitleChange_7|"), "https://example.test/q");  // the page is there
   ASSERT_TRUE(query("anyone?"));
-  EXPECT_EQ(next("browser_onTitleChange_7|query"),
-            " 1 failure -1: The query has been canceled");
+  EXPECT_EQ(next("browser_onTitleChange_7|query"), " 1 failure -1: The query has been canceled");
   std::lock_guard<std::mutex> lock(mutex);
   for (const std::string& r : requests)
     EXPECT_EQ(r.find("Query"), std::string::npos) << r;
