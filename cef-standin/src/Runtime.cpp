@@ -200,6 +200,7 @@ void CefShutdown() {
     }
   }
   cefstandin::closeAllBrowsers();
+  cefstandin::resources::finishLoads(2000);
   cefstandin::resources::clearFactories();
   if (s.engine) {
     s.engine->shutdown();

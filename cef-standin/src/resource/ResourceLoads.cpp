@@ -17,6 +17,15 @@ namespace {
 
 std::mutex registryLock;
 std::atomic<uint64_t> generation{0};
+
+// The loads whose threads run, guarded by `loadsLock`; `loadsDone` is told when one ends.
+std::mutex loadsLock;
+std::condition_variable loadsDone;
+std::vector<std::weak_ptr<ResourceLoad>>& runningLoads() {
+  static auto* loads = new std::vector<std::weak_ptr<ResourceLoad>>();
+  return *loads;
+}
+int runningCount = 0;
 std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>>& registry() {
   static auto* factories =
       new std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>>();
@@ -128,6 +137,24 @@ uint64_t registryGeneration() {
   return generation.load();
 }
 
+void finishLoads(int timeoutMillis) {
+  std::vector<std::shared_ptr<ResourceLoad>> loads;
+  {
+    std::lock_guard<std::mutex> guard(loadsLock);
+    for (const auto& weak : runningLoads()) {
+      if (auto load = weak.lock())
+        loads.push_back(load);
+    }
+  }
+  for (const auto& load : loads)
+    load->cancel();
+  loads.clear();
+  std::unique_lock<std::mutex> guard(loadsLock);
+  if (!loadsDone.wait_for(guard, std::chrono::milliseconds(timeoutMillis),
+                          [] { return runningCount == 0; }))
+    LOG(WARNING) << runningCount << " resource loads still running at shutdown";
+}
+
 void clearFactories() {
   std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> gone;
   {
@@ -145,16 +172,43 @@ std::shared_ptr<ResourceLoad> ResourceLoad::start(CefRefPtr<CefSchemeHandlerFact
                                                   size_t pieceBytes) {
   std::shared_ptr<ResourceLoad> load(new ResourceLoad());
   load->sink = std::move(sink);
-  std::thread([load, factory, scheme, browser, frame, request, pieceBytes] {
+  {
+    std::lock_guard<std::mutex> guard(loadsLock);
+    auto& loads = runningLoads();
+    loads.erase(std::remove_if(loads.begin(), loads.end(),
+                               [](const std::weak_ptr<ResourceLoad>& w) { return w.expired(); }),
+                loads.end());
+    loads.push_back(load);
+    ++runningCount;
+  }
+  std::thread([load, factory, scheme, browser, frame, request, pieceBytes]() mutable {
     load->run(factory, scheme, browser, frame, request, pieceBytes);
+    // Everything the load held goes before it counts as ended.
+    factory = nullptr;
+    browser = nullptr;
+    frame = nullptr;
+    request = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(load->handlerLock);
+      load->handler = nullptr;
+    }
+    load->sink = LoadSink();
+    std::lock_guard<std::mutex> guard(loadsLock);
+    --runningCount;
+    loadsDone.notify_all();
   }).detach();
   return load;
 }
 
 void ResourceLoad::cancel() {
   canceledFlag = true;
-  if (handlerSet.load() && !cancelTold.exchange(true))
-    handler->Cancel();
+  CefRefPtr<CefResourceHandler> current;
+  {
+    std::lock_guard<std::mutex> guard(handlerLock);
+    current = handler;
+  }
+  if (current && !cancelTold.exchange(true))
+    current->Cancel();
 }
 
 void ResourceLoad::run(CefRefPtr<CefSchemeHandlerFactory> factory,
@@ -168,11 +222,13 @@ void ResourceLoad::run(CefRefPtr<CefSchemeHandlerFactory> factory,
     sink.end(ERR_FAILED);
     return;
   }
-  handler = made;
-  handlerSet = true;
+  {
+    std::lock_guard<std::mutex> guard(handlerLock);
+    handler = made;
+  }
   auto ended = [&](cef_errorcode_t error) {
     if (error == ERR_ABORTED && !cancelTold.exchange(true))
-      handler->Cancel();
+      made->Cancel();
     sink.end(error);
   };
   if (canceledFlag.load()) {
@@ -181,7 +237,7 @@ void ResourceLoad::run(CefRefPtr<CefSchemeHandlerFactory> factory,
   }
   auto waiter = std::make_shared<Waiter>();
   bool handleNow = false;
-  const bool opened = handler->Open(request, handleNow, new OpenCallback(waiter));
+  const bool opened = made->Open(request, handleNow, new OpenCallback(waiter));
   if (!opened && handleNow) {
     ended(ERR_FAILED);
     return;
@@ -194,7 +250,7 @@ void ResourceLoad::run(CefRefPtr<CefSchemeHandlerFactory> factory,
   response->SetStatus(200);
   int64_t length = -1;
   CefString redirect;
-  handler->GetResponseHeaders(response, length, redirect);
+  made->GetResponseHeaders(response, length, redirect);
   Head head;
   head.status = response->GetStatus();
   head.statusText = response->GetStatusText().ToString();
@@ -221,7 +277,7 @@ void ResourceLoad::run(CefRefPtr<CefSchemeHandlerFactory> factory,
     if (length >= 0)
       want = static_cast<int>(std::min<int64_t>(want, length - total));
     int got = 0;
-    const bool more = handler->Read(buffer.data(), want, got, new ReadCallback(waiter));
+    const bool more = made->Read(buffer.data(), want, got, new ReadCallback(waiter));
     if (more && got == 0)
       got = waiter->wait(canceledFlag, ERR_ABORTED);
     if (got < 0) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,6 +29,9 @@ CefRefPtr<CefSchemeHandlerFactory> factoryFor(const std::string& url, std::strin
 uint64_t registryGeneration();
 // Forgets every factory (CefShutdown).
 void clearFactories();
+// Cancels the loads still running and waits (at most `timeoutMillis`) for their threads to end, so
+// no handler runs on after the runtime (and what its handlers use) is gone (CefShutdown).
+void finishLoads(int timeoutMillis);
 
 // What the handler answered before its body.
 struct Head {
@@ -76,8 +80,9 @@ class ResourceLoad {
   LoadSink sink;
   std::atomic<bool> canceledFlag{false};
   std::atomic<bool> cancelTold{false};
-  CefRefPtr<CefResourceHandler> handler;  // set on the load's thread before cancel can reach it
-  std::atomic<bool> handlerSet{false};
+  // Set and cleared on the load's thread, read by cancel(): under `handlerLock`.
+  std::mutex handlerLock;
+  CefRefPtr<CefResourceHandler> handler;
 };
 
 }  // namespace resources
