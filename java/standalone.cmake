@@ -6,7 +6,9 @@ if(TARGET tavrel_java_tests)
   foreach(className tarnwick.cef.pages.InProcessPagesTest tarnwick.cef.pages.OutOfProcessPagesTest
       tarnwick.cef.dialogs.InProcessDialogsTest tarnwick.cef.dialogs.OutOfProcessDialogsTest
       tarnwick.cef.files.InProcessFilePagesTest tarnwick.cef.files.OutOfProcessFilePagesTest
-      tarnwick.cef.pages.InProcessMouseTest tarnwick.cef.pages.OutOfProcessMouseTest)
+      tarnwick.cef.pages.InProcessMouseTest tarnwick.cef.pages.OutOfProcessMouseTest
+      tarnwick.cef.queries.InProcessQueriesTest tarnwick.cef.queries.OutOfProcessQueriesTest
+      tarnwick.cef.resources.InProcessAppPagesTest tarnwick.cef.resources.OutOfProcessAppPagesTest)
     if(TEST java.${className})
       set_tests_properties(java.${className} PROPERTIES LABELS "chromium;e2e" TIMEOUT 600)
     endif()

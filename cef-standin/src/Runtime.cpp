@@ -1,4 +1,5 @@
 // Lifecycle of the runtime and its UI-thread task queue.
+#include "resource/ResourceLoads.h"
 #include "Runtime.h"
 
 #include <condition_variable>
@@ -199,6 +200,8 @@ void CefShutdown() {
     }
   }
   cefstandin::closeAllBrowsers();
+  cefstandin::resources::finishLoads(2000);
+  cefstandin::resources::clearFactories();
   if (s.engine) {
     s.engine->shutdown();
     s.engine.reset();

@@ -4,14 +4,13 @@
 
 #include "include/cef_base.h"
 #include "include/cef_command_line.h"
+#include "include/cef_render_process_handler.h"
 
 class CefSchemeRegistrar;
 
-// Process-level handlers an application may supply; the system supplies none, so they carry no
-// callbacks in this runtime.
+// Process-level handlers an application may supply; these two carry no callbacks in this runtime.
 class CefResourceBundleHandler : public virtual CefBaseRefCounted {};
 class CefBrowserProcessHandler : public virtual CefBaseRefCounted {};
-class CefRenderProcessHandler : public virtual CefBaseRefCounted {};
 
 // Application callbacks of a process. The system's application object overrides nothing of use.
 class CefApp : public virtual CefBaseRefCounted {

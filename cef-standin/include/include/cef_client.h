@@ -14,6 +14,7 @@
 #include "include/cef_load_handler.h"
 #include "include/cef_process_message.h"
 #include "include/cef_render_handler.h"
+#include "include/cef_request_handler.h"
 
 class CefClient : public virtual CefBaseRefCounted {
  public:
@@ -25,6 +26,9 @@ class CefClient : public virtual CefBaseRefCounted {
   virtual CefRefPtr<CefRenderHandler> GetRenderHandler() { return nullptr; }
   virtual CefRefPtr<CefDialogHandler> GetDialogHandler() { return nullptr; }
   virtual CefRefPtr<CefDownloadHandler> GetDownloadHandler() { return nullptr; }
+  virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
+  // A message of the page's render process (in this runtime: of the engine that plays it), on the
+  // UI thread. True when handled.
   virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                         CefProcessId source_process,
                                         CefRefPtr<CefProcessMessage> message) {

@@ -4,6 +4,7 @@
 #define CEF_INCLUDE_CEF_FRAME_H_
 
 #include "include/cef_base.h"
+#include "include/cef_process_message.h"
 
 class CefBrowser;
 
@@ -31,6 +32,10 @@ class CefFrame : public virtual CefBaseRefCounted {
   virtual void Paste() {}
   virtual void Delete() {}
   virtual void SelectAll() {}
+  // Sends `message` to the frame's render process (PID_RENDERER); in this runtime the engine
+  // that shows the page plays that process. Not pure, so test frames need not implement it.
+  virtual void SendProcessMessage(CefProcessId target_process,
+                                  CefRefPtr<CefProcessMessage> message) {}
 };
 
 #endif  // CEF_INCLUDE_CEF_FRAME_H_

@@ -227,6 +227,12 @@ void BrowserImpl::loadingStateChange(bool isLoading) {
 }
 
 void BrowserImpl::loadStart(cef_transition_type_t transition) {
+  // A new document: the request handler hears of it first (its answer cannot cancel here).
+  if (CefRefPtr<CefRequestHandler> requests = requestHandler()) {
+    CefRefPtr<CefRequest> request = CefRequest::Create();
+    request->SetURL(CefString(view ? view->url() : currentUrl()));
+    requests->OnBeforeBrowse(this, GetMainFrame(), request, false, false);
+  }
   if (CefRefPtr<CefLoadHandler> handler = loadHandler())
     handler->OnLoadStart(this, GetMainFrame(), transition);
 }
@@ -291,6 +297,25 @@ CefRefPtr<CefLoadHandler> BrowserImpl::loadHandler() {
 CefRefPtr<CefDisplayHandler> BrowserImpl::displayHandler() {
   CefRefPtr<CefClient> c = client();
   return c ? c->GetDisplayHandler() : nullptr;
+}
+
+CefRefPtr<CefRequestHandler> BrowserImpl::requestHandler() {
+  CefRefPtr<CefClient> c = client();
+  return c ? c->GetRequestHandler() : nullptr;
+}
+
+void BrowserImpl::messageFromPage(CefRefPtr<CefProcessMessage> message) {
+  if (CefRefPtr<CefClient> c = client())
+    c->OnProcessMessageReceived(this, GetMainFrame(), PID_RENDERER, message);
+}
+
+void BrowserImpl::renderProcessTerminated() {
+  if (CefRefPtr<CefRequestHandler> requests = requestHandler())
+    requests->OnRenderProcessTerminated(this, TS_PROCESS_CRASHED, -1, CefString("the page crashed"));
+}
+
+void BrowserImpl::sendToPage(CefRefPtr<CefProcessMessage> message) {
+  postToView([message](EngineView& page) { page.messageToPage(message); });
 }
 
 CefString FrameImpl::GetIdentifier() {

@@ -127,6 +127,12 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   bool runMenuCommand(int commandId, const ContextMenuSpot& spot);
   // Any thread: whether the browser has been closed.
   bool isClosed() const { return closed.load(); }
+  void messageFromPage(CefRefPtr<CefProcessMessage> message) override;
+  void renderProcessTerminated() override;
+  CefRefPtr<CefBrowser> cefBrowser() override { return this; }
+  CefRefPtr<CefFrame> cefMainFrame() override { return GetMainFrame(); }
+  // Any thread: posts `message` to the page's engine view.
+  void sendToPage(CefRefPtr<CefProcessMessage> message);
 
  private:
   CefRefPtr<CefJSDialogHandler> jsDialogHandler();
@@ -140,6 +146,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   CefRefPtr<CefContextMenuHandler> contextMenuHandler();
   // UI thread: runs `action` on the page now (nothing once closed); true.
   bool runOnView(const std::function<void(EngineView&)>& action);
+  CefRefPtr<CefRequestHandler> requestHandler();
 
   const int identifier;
   std::mutex mutex;
@@ -182,6 +189,12 @@ class FrameImpl : public CefFrame {
   void Paste() override { browser->editCommand(EditCommand::kPaste); }
   void Delete() override { browser->editCommand(EditCommand::kDelete); }
   void SelectAll() override { browser->editCommand(EditCommand::kSelectAll); }
+  // Only PID_RENDERER: the engine that plays the page's render process.
+  void SendProcessMessage(CefProcessId target_process,
+                          CefRefPtr<CefProcessMessage> message) override {
+    if (target_process == PID_RENDERER && message)
+      browser->sendToPage(message);
+  }
 
  private:
   const CefRefPtr<BrowserImpl> browser;

@@ -82,6 +82,8 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   committedLoader.clear();
   committedErrorPage = false;
   loadEndSent = false;
+  interceptedGeneration = 0;
+  cancelResourceLoads();
   documentRequests.clear();
   documentStatus.clear();
   // The new target's history starts afresh; what the host heard stays until the page changes it.
@@ -166,6 +168,8 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
                                 LOG(WARNING) << "chromium engine: file choosers: " << error;
                             });
   addMouseReporter(send);
+  installQueries();
+  updateInterception();
 }
 
 void ChromiumPage::ready() {
@@ -195,6 +199,7 @@ void ChromiumPage::sendOnSession(const std::string& method,
 }
 
 void ChromiumPage::navigate(const std::string& newUrl) {
+  updateInterception();
   url = newUrl;
   transition = TT_EXPLICIT;
   if (engineDead) {
@@ -219,6 +224,7 @@ void ChromiumPage::navigate(const std::string& newUrl) {
 }
 
 void ChromiumPage::reload(bool ignoreCache) {
+  updateInterception();
   transition = TT_RELOAD;
   if (engineDead) {
     host->loadError(ERR_FAILED, kEngineFailedText, url);
@@ -273,6 +279,7 @@ void ChromiumPage::close() {
   host = nullptr;
   abandonDownloads();
   waiting.clear();
+  cancelResourceLoads();
   if (frames)
     frames->close();
   if (beginFrames)

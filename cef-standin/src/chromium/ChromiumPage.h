@@ -8,6 +8,8 @@
 //   PageFiles.cpp     file choosers and downloads
 //   PageMouse.cpp     tooltips, status text and context menus from the mouse reporter, edit
 //                     commands
+//   PageQueries.cpp   the message router's renderer side: window.cefQuery and its answers
+//   PageResources.cpp requests of the application's schemes, through Fetch interception
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -29,6 +31,7 @@
 #include "chromium/PageFiles.h"
 #include "chromium/Targets.h"
 #include "engine/Engine.h"
+#include "resource/ResourceLoads.h"
 
 namespace cefstandin {
 
@@ -100,6 +103,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // clipboard through a copy the page does not see.
   void editCommand(EditCommand command);
   void copyText(const std::string& text);
+  // An answer of the message router for the page's script (PageQueries.cpp).
+  void messageToPage(const CefRefPtr<CefProcessMessage>& message);
 
   // Closes the target; the host hears nothing more from this page.
   void close();
@@ -194,6 +199,15 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void mouseReported(const std::string& payload);
   // Dispatches Chromium's editing command `name` with a key event nobody typed.
   void sendEditingCommand(const std::string& name);
+  // Queries (PageQueries.cpp): the binding and script of every document; the binding's calls.
+  void installQueries();
+  void queryBindingCalled(const nlohmann::json& params);
+
+  // Resources (PageResources.cpp): Fetch.enable with the registered patterns when they changed
+  // since this target last heard; a paused request answered by its scheme handler.
+  void updateInterception();
+  void requestPaused(const nlohmann::json& params);
+  void cancelResourceLoads();
 
   ViewHost* host;  // null once closed
   // Counts dialogs: an answer for an older one (closed meanwhile by a navigation) is not sent.
@@ -246,6 +260,11 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   int historyFloor = -1;
   int historyRequests = 0;         // Page.getNavigationHistory asked and not yet answered
   bool stopAfterHistory = false;   // loading stopped while the history was being asked
+
+  // Resources: the registry generation the target intercepts for (none yet: never enabled), and
+  // the loads running for paused requests, by request id.
+  uint64_t interceptedGeneration = 0;
+  std::map<std::string, std::shared_ptr<resources::ResourceLoad>> resourceLoads;
 
   // What the host heard last.
   std::string reportedAddress;

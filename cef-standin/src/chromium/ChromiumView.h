@@ -51,6 +51,9 @@ class ChromiumView : public EngineView {
   std::string url() const override { return page->currentUrl(); }
   bool isLoading() const override { return page->isLoading(); }
   void close() override { page->close(); }
+  void messageToPage(CefRefPtr<CefProcessMessage> message) override {
+    page->messageToPage(message);
+  }
 
  private:
   const std::shared_ptr<ChromiumPage> page;

@@ -3,6 +3,7 @@
 #include "LogText.h"
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
+#include "chromium/PageQueries.h"
 #include "chromium/PageReporter.h"
 #include "chromium/PageMouseReporter.h"
 #include "chromium/JsonFields.h"
@@ -93,6 +94,8 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
       reportTitle(stringField(params, "payload"));
     else if (name == kMouseReportBinding)
       mouseReported(stringField(params, "payload"));
+    else if (name == kQueryBinding)
+      queryBindingCalled(params);
   } else if (method == "Page.lifecycleEvent") {
     if (stringField(params, "name") == "load" && isMainFrame(params))
       loaded(stringField(params, "loaderId"));
@@ -135,6 +138,13 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
     // The page closed its own window; the browser asks its client and closes.
     if (host)
       host->closeRequested();
+    // Nothing here can show a dialog, and an open one would stall the page: alerts, confirms and
+    // prompts are dismissed, a leave-page question lets the navigation go on.
+    bool leaving = stringField(params, "type") == "beforeunload";
+    VLOG(1) << "chromium engine: JavaScript dialog dismissed: " << stringField(params, "message");
+    sendOnSession("Page.handleJavaScriptDialog", {{"accept", leaving}});
+  } else if (method == "Fetch.requestPaused") {
+    requestPaused(params);
   } else if (method == "Inspector.targetCrashed") {
     crashed();
   } else if (method == "Page.fileChooserOpened") {
@@ -154,6 +164,8 @@ void ChromiumPage::crashed() {
   if (closed)
     return;
   host->loadError(ERR_FAILED, kPageCrashedText, url);
+  if (!closed)
+    host->renderProcessTerminated();
 }
 
 void ChromiumPage::committed(const json& frame) {

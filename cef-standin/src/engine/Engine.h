@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "include/cef_browser.h"
+#include "include/cef_frame.h"
+#include "include/cef_process_message.h"
 #include "include/internal/cef_types.h"
 #include "include/internal/cef_types_wrappers.h"
 
@@ -173,6 +176,15 @@ class ViewHost : public FileQuestionsHost {
   virtual void statusMessage(const std::string& /*text*/) {}
   // The page asked for a context menu at `spot` (a right click the page did not cancel).
   virtual void contextMenu(const ContextMenuSpot& /*spot*/) {}
+  // The engines play the page's render process. A message its scripts send the browser process
+  // (the message router's queries, wrapper/QueryMessages.h) goes to the client's
+  // OnProcessMessageReceived; a renderer that died goes to OnRenderProcessTerminated.
+  virtual void messageFromPage(CefRefPtr<CefProcessMessage> message) {}
+  virtual void renderProcessTerminated() {}
+  // The browser and main frame the page belongs to, for handlers that are handed them (resource
+  // handlers); null from hosts that are no browser.
+  virtual CefRefPtr<CefBrowser> cefBrowser() { return nullptr; }
+  virtual CefRefPtr<CefFrame> cefMainFrame() { return nullptr; }
 };
 
 // The page of one browser inside an engine. Created, called and destroyed on the UI thread. After
@@ -221,6 +233,10 @@ class EngineView {
   virtual bool isLoading() const = 0;
 
   virtual void close() = 0;
+
+  // A message of the browser process for the page's render process (CefFrame::SendProcessMessage):
+  // the message router's answers. Engines that play no renderer ignore it.
+  virtual void messageToPage(CefRefPtr<CefProcessMessage> message) {}
 };
 
 // One per running runtime; created by CefInitialize, shut down by CefShutdown (UI thread).

@@ -91,6 +91,8 @@ class SyntheticView : public EngineView {
       core->executeJavaScript(code);
     if (core && files)
       files->run(code);
+    if (core)
+      core->runQueryScript(code);
   }
 
   void editCommand(EditCommand command) override {
@@ -101,6 +103,10 @@ class SyntheticView : public EngineView {
     if (core)
       core->copyText(text);
   }
+  void messageToPage(CefRefPtr<CefProcessMessage> message) override {
+    if (core)
+      core->messageToPage(message);
+  }
 
   std::string url() const override { return core ? core->currentUrl() : std::string(); }
   std::shared_ptr<ViewCore> viewCore() const { return core; }
@@ -109,6 +115,7 @@ class SyntheticView : public EngineView {
   void close() override {
     if (!core)
       return;
+    core->cancelResource();
     core->detach();
     core.reset();
     files->detach();

@@ -105,6 +105,24 @@
 //
 // Scripts. executeJavaScript() runs nothing; it is counted in the data row.
 //
+// Queries (the message router's renderer side). A script that reads exactly
+// "cefQuery:" mode ":" request, with mode "o" (answered once) or "p" (persistent) and the request
+// percent-encoded UTF-8, sends a query as the page's window.cefQuery would: its request id is
+// the document's next number from 1 (every load starts a new document with new numbers). A
+// script "cefQueryCancel:" n cancels the document's open query n as window.cefQueryCancel would;
+// other n are ignored. Each answer to an open query of the current document sets the title
+// (OnTitleChange) to "query <n> success: <response>" or "query <n> failure <code>: <message>";
+// a success closes a query that is not persistent, a failure closes any. Answers for another
+// document or a closed query are dropped. A malformed trigger (bad mode or escape) is ignored.
+//
+// Resources. A URL for which the application registered a scheme handler factory (its scheme and
+// host, or its scheme alone) loads through that factory's handler on a resource thread: after
+// OnLoadingStateChange(true) and OnAddressChange comes OnLoadStart at once; the body is read in
+// pieces of 64 KiB and kept only as its length and fnv1a32 hash; once it has ended, a UI task sets
+// the title to "resource <status> <MIME type> <bytes> <hash as 8 lower-case hex digits>" and
+// reports OnLoadEnd(status), or OnLoadError(error, "net::ERR_FAILED", url) when the handler failed
+// or declined, then OnLoadingStateChange(false). A new load or closing the view cancels it.
+//
 // Load failures: an unparsable URL (empty, no scheme, a
 // hierarchical scheme such as http without a host) fails with ERR_INVALID_URL
 // "net::ERR_INVALID_URL"; a file: URL whose file does not exist with ERR_FILE_NOT_FOUND

@@ -135,11 +135,18 @@ void ViewCore::load(cef_transition_type_t transition) {
   textSelected = false;
   undoTexts.clear();
   redoTexts.clear();
+  // A new document: the old one's queries are gone with it.
+  ++documentId;
+  lastRequestId = 0;
+  openQueries.clear();
+  cancelResource();
   loading = true;
   if (host)
     host->loadingStateChange(true);
   if (host)
     host->addressChange(loadUrl);
+  if (host && loadResource(transition, loadUrl))
+    return;  // the load ends once the handler has answered
   if (error == ERR_NONE) {
     loadResult = 200;
     if (host)

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "resource/ResourceLoads.h"
 
 namespace cefstandin {
 namespace synthetic {
@@ -66,6 +68,17 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void copyText(const std::string& text);
   void setClipboard(std::shared_ptr<std::u16string> shared) { clipboard = std::move(shared); }
   const std::shared_ptr<std::u16string>& sharedClipboard() const { return clipboard; }
+  // Queries of the message router (SyntheticQueries.cpp): a script that is a query trigger sends
+  // or cancels a query; answers show in the title.
+  void runQueryScript(const std::string& code);
+  void messageToPage(const CefRefPtr<CefProcessMessage>& message);
+
+  // Requests answered by the application's scheme handlers (SyntheticResources.cpp).
+  // Loads `loadUrl` through its factory and returns true, or returns false when none is
+  // registered for it.
+  bool loadResource(cef_transition_type_t transition, const std::string& loadUrl);
+  // Cancels the resource load in progress, if any.
+  void cancelResource();
 
   // Painting (SyntheticPaint.cpp).
   // Posts one paint unless one is already pending; the pending one will show the latest state.
@@ -166,6 +179,14 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   int64_t popupsTaken = 0;
   int64_t messagesReceived = 0;
   int64_t lastMessageHash = 0;
+  // Queries: the document's id (a new one per load, so answers to an older document are dropped),
+  // the last request id of the document, and its open queries (request id -> persistent).
+  int documentId = 1;
+  int lastRequestId = 0;
+  std::map<int, bool> openQueries;
+
+  // The resource load of the current document, while it runs (its thread holds it too).
+  std::shared_ptr<resources::ResourceLoad> resourceLoad;
 };
 
 // A view for `host` whose page was opened by `openerView`'s page and loads `url` once the host has

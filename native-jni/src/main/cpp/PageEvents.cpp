@@ -39,11 +39,13 @@ std::shared_ptr<JavaPageEvents> JavaPageEvents::createFor(JNIEnv* env, jobject p
       optionalMethod(env, cls, "onAddressChange", "(Ljava/lang/String;)V");
   events->onCursorChangeMethod = optionalMethod(env, cls, "onCursorChange", "(I)V");
   events->onQuestionWithdrawnMethod = optionalMethod(env, cls, "onQuestionWithdrawn", "(J)V");
+  events->onQueryMethod = optionalMethod(env, cls, "onQuery", "(JLjava/lang/String;Z)Z");
   const jmethodID found[] = {
       events->onLoadStartMethod,          events->onLoadEndMethod,
       events->onLoadErrorMethod,          events->onLoadingStateChangeMethod,
       events->onTitleChangeMethod,        events->onAddressChangeMethod,
       events->onCursorChangeMethod,       events->onQuestionWithdrawnMethod,
+      events->onQueryMethod,
   };
   bool any = events->findDialogMethods(env, cls);
   any = events->findFileQuestionMethods(env, cls) || any;
@@ -145,6 +147,27 @@ void JavaPageEvents::onQuestionWithdrawn(uint64_t id) {
     env->CallVoidMethod(javaPeer, onQuestionWithdrawnMethod, static_cast<jlong>(id));
     JNIHelper::clearPendingException(env, "onQuestionWithdrawn");
   }
+}
+
+bool JavaPageEvents::onQuery(uint64_t questionId, const CefString& request, bool persistent) {
+  if (!onQueryMethod)
+    return false;
+  JNIEnv* env = callbackEnv();
+  if (!env)
+    return false;
+  ScopedLocalRef<jstring> text(env, newString(env, request));
+  if (!text) {
+    JNIHelper::clearPendingException(env, "onQuery");
+    return false;
+  }
+  const jboolean taken = env->CallBooleanMethod(javaPeer, onQueryMethod,
+                                                static_cast<jlong>(questionId), text.get(),
+                                                persistent ? JNI_TRUE : JNI_FALSE);
+  if (env->ExceptionCheck()) {
+    JNIHelper::clearPendingException(env, "onQuery");
+    return false;
+  }
+  return taken == JNI_TRUE;
 }
 
 void JavaPageEvents::callWithText(jmethodID method, const CefString& text, const char* name) {

@@ -45,6 +45,7 @@ namespace jni {
 //       String[] labels, boolean[] enabled)
 //     (true: the application answers question questionId later; false or a thrown exception
 //     cancels the menu)
+//   boolean onQuery(long questionId, String request, boolean persistent)
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -98,6 +99,9 @@ class JavaPageEvents : public BrowserEvents {
   static constexpr jlong kPopupNotAnswered = -2;
   static constexpr jlong kPopupLoadHere = -1;
   static constexpr jlong kPopupCancel = 0;
+  // The peer's answer; false without the method or when it throws (the page then gets CEF's
+  // failure for an unhandled query).
+  bool onQuery(uint64_t questionId, const CefString& request, bool persistent) override;
 
  private:
   // Looks up the dialog methods of `cls` (DialogEvents.cpp); true when it has any.
@@ -141,6 +145,7 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onTooltipMethod = nullptr;
   jmethodID onStatusMessageMethod = nullptr;
   jmethodID onContextMenuMethod = nullptr;
+  jmethodID onQueryMethod = nullptr;
 };
 
 }  // namespace jni

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "PageText.h"
+#include "QueryHandler.h"
 #include "include/base/cef_logging.h"
 
 namespace tavrel {
@@ -18,13 +19,18 @@ bool isMainFrame(const CefRefPtr<CefFrame>& frame) {
 
 BrowserClient::BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
                              std::shared_ptr<BrowserEvents> events)
-    : renderHandler(renderHandler), events(std::move(events)) {
+    : renderHandler(renderHandler),
+      events(std::move(events)),
+      messageRouter(CefMessageRouterBrowserSide::Create(CefMessageRouterConfig())),
+      queryHandler(new QueryHandler(*this, this->events)) {
+  messageRouter->AddHandler(queryHandler.get(), false);
   if (this->events)
     fileQuestions = new FileQuestions(pendingQuestions, this->events);
 }
 
 BrowserClient::~BrowserClient() {
   VLOG(1) << "destroying BrowserClient";
+  messageRouter->RemoveHandler(queryHandler.get());
 }
 
 CefRefPtr<CefBrowser> BrowserClient::currentBrowser() {
@@ -46,7 +52,8 @@ void BrowserClient::OnAfterCreated(CefRefPtr<CefBrowser> created) {
     events->onAfterCreated();
 }
 
-void BrowserClient::OnBeforeClose(CefRefPtr<CefBrowser>) {
+void BrowserClient::OnBeforeClose(CefRefPtr<CefBrowser> closing) {
+  messageRouter->OnBeforeClose(closing);
   heldButtonFlags = 0;
   for (uint64_t id : pendingQuestions.withdrawAll()) {
     if (events)
@@ -66,6 +73,24 @@ void BrowserClient::withdrawQuestions(QuestionKind kind) {
     if (events)
       events->onQuestionWithdrawn(id);
   }
+}
+
+bool BrowserClient::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                             CefRefPtr<CefFrame> frame,
+                                             CefProcessId sourceProcess,
+                                             CefRefPtr<CefProcessMessage> message) {
+  return messageRouter->OnProcessMessageReceived(browser, frame, sourceProcess, message);
+}
+
+bool BrowserClient::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                   CefRefPtr<CefRequest>, bool, bool) {
+  messageRouter->OnBeforeBrowse(browser, frame);
+  return false;
+}
+
+void BrowserClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus,
+                                              int, const CefString&) {
+  messageRouter->OnRenderProcessTerminated(browser);
 }
 
 void BrowserClient::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,

@@ -18,6 +18,8 @@
 #include "include/cef_life_span_handler.h"
 #include "include/cef_load_handler.h"
 #include "include/cef_render_handler.h"
+#include "include/cef_request_handler.h"
+#include "include/wrapper/cef_message_router.h"
 
 namespace tavrel {
 
@@ -32,12 +34,15 @@ enum class EditCommand { kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll 
 // Load and display events are logged as before and, when the host gave an events sink, handed to
 // it as well (main frame only). Without a sink the client offers CEF no display handler, so CEF
 // behaves exactly as it does for a client that never heard of one.
+class QueryHandler;
+
 class BrowserClient : public CefClient,
                       public CefContextMenuHandler,
                       public CefDisplayHandler,
                       public CefJSDialogHandler,
                       public CefLifeSpanHandler,
-                      public CefLoadHandler {
+                      public CefLoadHandler,
+                      public CefRequestHandler {
  public:
   // `renderHandler` is held for the client's whole life and handed to CEF from GetRenderHandler;
   // `events` (may be null) likewise, and receives the page's events.
@@ -63,6 +68,18 @@ class BrowserClient : public CefClient,
   // (a windowless chooser is cancelled, a download refused).
   CefRefPtr<CefDialogHandler> GetDialogHandler() override { return fileQuestions; }
   CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return fileQuestions; }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+  // The message router's messages (UI thread).
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefProcessId sourceProcess,
+                                CefRefPtr<CefProcessMessage> message) override;
+
+  // CefRequestHandler methods (UI thread): a new document or a dead renderer cancels the page's
+  // open queries.
+  bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                      CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect) override;
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status,
+                                 int errorCode, const CefString& errorString) override;
 
   // CefDisplayHandler methods (UI thread):
   void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -190,6 +207,10 @@ class BrowserClient : public CefClient,
   PendingQuestions pendingQuestions;
   // Null without an events sink; files its questions in `pendingQuestions`.
   CefRefPtr<FileQuestions> fileQuestions;
+  // The page's queries: CEF's message router and the handler that files them as questions. Made
+  // with the client, used on the UI thread only; the handler is removed when the client goes.
+  CefRefPtr<CefMessageRouterBrowserSide> messageRouter;
+  std::unique_ptr<QueryHandler> queryHandler;
 
   IMPLEMENT_REFCOUNTING(BrowserClient);
 };

@@ -109,6 +109,15 @@ class BrowserEvents {
   virtual bool onContextMenu(uint64_t /*questionId*/, const ContextMenu& /*menu*/) {
     return false;
   }
+
+  // The page's JavaScript asked query `questionId` (window.cefQuery) with `request`; a persistent
+  // query may be answered many times. True: the host takes it and answers it through the client's
+  // questions; false: nobody does, and the page gets CEF's failure for an unhandled query. Throwing
+  // std::exception fails the query in the page with the exception's text.
+  virtual bool onQuery(uint64_t /*questionId*/, const CefString& /*request*/,
+                       bool /*persistent*/) {
+    return false;
+  }
 };
 
 }  // namespace tavrel

@@ -8,6 +8,7 @@
 #include "MousePayload.h"
 #include "PageCommands.h"
 #include "RenderHandler.h"
+#include "ResourceCommands.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_browser.h"
 
@@ -31,11 +32,13 @@ BrowserManager::BrowserManager(MessageChannel& channel) : channel(&channel) {
   channel.registerHandler("browserclose", [this](const std::string& payload, std::string& result) {
     handleBrowserClose(payload, result);
   });
+  registerResourceCommands(channel);
 }
 
 BrowserManager::~BrowserManager() {
   channel->unregisterHandler("browsercreate");
   channel->unregisterHandler("browserclose");
+  unregisterResourceCommands(*channel);
 }
 
 void BrowserManager::markRuntimeStarted() {

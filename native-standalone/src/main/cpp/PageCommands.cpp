@@ -11,7 +11,7 @@ namespace tavrel {
 // The subscription names "browser_subscribe_" takes, as its error answer lists them.
 constexpr char kKnownEvents[] =
     "load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, "
-    "contextmenu";
+    "contextmenu, query";
 
 namespace {
 
@@ -23,6 +23,7 @@ constexpr uint32_t kCursor = kSubscribeCursor;
 constexpr uint32_t kTooltip = kSubscribeTooltip;
 constexpr uint32_t kStatus = kSubscribeStatus;
 constexpr uint32_t kContextMenu = kSubscribeContextMenu;
+constexpr uint32_t kQuery = kSubscribeQuery;
 
 const char* const kPageCommandPrefixes[] = {
     "browser_go-back_",    "browser_go-forward_", "browser_stop-load_",
@@ -121,6 +122,8 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kStatus;
     else if (name == "contextmenu")
       groups |= kContextMenu;
+    else if (name == "query")
+      groups |= kQuery;
     else
       throw std::invalid_argument("unknown event \"" + name + "\" (known: " +
                                   std::string(kKnownEvents) + ")");
@@ -191,6 +194,29 @@ void RemoteBrowserEvents::onStatusMessage(const CefString& value) {
 
 bool RemoteBrowserEvents::onContextMenu(uint64_t questionId, const ContextMenu& menu) {
   return send(kContextMenu, "browser_onContextMenu_", contextMenuPayload(questionId, menu));
+}
+
+bool RemoteBrowserEvents::onQuery(uint64_t questionId, const CefString& request, bool persistent) {
+  if ((subscribed.load() & kQuery) == 0)
+    return false;
+  const std::string command = "browser_onQuery_" + browserId;
+  const std::string payload =
+      std::to_string(questionId) + "|" + flag(persistent) + "|" + percentEncode(request.ToString());
+  // ":" id "|" command "|" payload: the id takes at most 20 digits.
+  const size_t lineBytes = 1 + 20 + 1 + command.size() + 1 + payload.size();
+  if (lineBytes > MessageChannel::kMaxLineBytes) {
+    throw std::length_error("query request too long for the protocol: " +
+                            std::to_string(payload.size()) +
+                            " bytes percent-encoded, a line holds at most " +
+                            std::to_string(MessageChannel::kMaxLineBytes) + " bytes");
+  }
+  try {
+    channel->sendRequest(command, payload);
+  } catch (const std::exception& e) {
+    LOG(WARNING) << "could not send " << command << ": " << e.what();
+    return false;
+  }
+  return true;
 }
 
 QuestionReply parseQuestionAnswer(const std::string& payload) {

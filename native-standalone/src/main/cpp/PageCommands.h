@@ -26,6 +26,11 @@ namespace tavrel {
 // Events are opt-in: nothing is sent until "browser_subscribe_" + id names them, so a host that
 // never subscribes sees exactly the requests it saw before.
 //
+// Queries ("query"): each is a request "browser_onQuery_" + id that is not waited for; the host
+// answers it with "browser_answer_" (t success, k success keeping a persistent query open, f
+// failure with number = error code and text = message) and hears "browser_onQuestionWithdrawn_"
+// when the page cancels it, navigates, closes or its renderer dies.
+//
 // Thread safety: safe. The event methods run on the CEF UI thread (the main thread) and send their
 // request without waiting for the answer: the UI thread never blocks on the host for an event, and
 // an event's answer is only taken off the channel's books. The subscription is a set of bits
@@ -108,6 +113,11 @@ class RemoteBrowserEvents : public BrowserEvents {
   void onTooltip(const CefString& text) override;
   void onStatusMessage(const CefString& value) override;
   bool onContextMenu(uint64_t questionId, const ContextMenu& menu) override;
+  // "browser_onQuery_" + id with `questionId|persistent|request` (persistent t/f, the request
+  // percent-encoded UTF-8) to a host subscribed to "query"; false (not taken) otherwise. A request
+  // whose line would exceed the channel's line limit throws std::length_error, failing the query
+  // in the page with that text.
+  bool onQuery(uint64_t questionId, const CefString& request, bool persistent) override;
 
  private:
   bool isSubscribed(uint32_t group) const { return (subscribed.load() & group) != 0; }
@@ -161,6 +171,7 @@ constexpr uint32_t kSubscribeNewWindow = 32;
 constexpr uint32_t kSubscribeTooltip = 1u << 10;
 constexpr uint32_t kSubscribeStatus = 1u << 11;
 constexpr uint32_t kSubscribeContextMenu = 1u << 12;
+constexpr uint32_t kSubscribeQuery = 1u << 13;
 
 // Registers "browser_edit_" + id (payload: undo, redo, cut, copy, paste, delete or selectall; the
 // main frame's edit command) beside the other per-browser commands (MouseCommands.cpp), and
@@ -180,6 +191,9 @@ std::string contextMenuPayload(uint64_t questionId, const ContextMenu& menu);
 // Decodes %XX escapes (either case); every other byte stands for itself, "+" included. A "%" not
 // followed by two hex digits throws std::invalid_argument naming its position.
 std::string percentDecode(const std::string& text);
+
+// %XX (upper case) for every byte outside A-Z, a-z, 0-9 and "-._~"; the inverse of percentDecode.
+std::string percentEncode(const std::string& text);
 
 }  // namespace tavrel
 

@@ -141,4 +141,24 @@ public interface BrowserListener {
       ContextMenuCallback callback) {
     return false;
   }
+
+  /**
+   * The page's JavaScript asked a query: {@code window.cefQuery({request, persistent, onSuccess,
+   * onFailure})}. Return true to handle it and answer through {@code callback} now or later, from
+   * any thread; false (the default) leaves it unhandled, and the page's {@code onFailure} gets -1,
+   * "The query has been canceled", as CEF's message router does. {@code queryId} is what {@code
+   * window.cefQuery} returned in the page only in meaning, not in number; it names the query in
+   * {@link #onQueryCanceled}.
+   */
+  default boolean onQuery(Browser browser, long queryId, String request, boolean persistent,
+      QueryCallback callback) {
+    return false;
+  }
+
+  /**
+   * A query this listener took ended without its answer: the page called {@code
+   * window.cefQueryCancel}, navigated to a new document, closed, or its renderer died. Answers to it
+   * are ignored from now on.
+   */
+  default void onQueryCanceled(Browser browser, long queryId) {}
 }

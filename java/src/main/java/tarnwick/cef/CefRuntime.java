@@ -87,6 +87,19 @@ public interface CefRuntime extends AutoCloseable {
   void invokeLater(Runnable task);
 
   /**
+   * Serves the requests for URLs of {@code scheme} on host {@code domain} (empty: every host of the
+   * scheme) with {@code handler}, in every browser, before or after they exist; a later
+   * registration of the same pair replaces it. For an application's own pages a standard scheme
+   * with a domain of its own (for example {@code https://app.localhost/}) keeps storage, fetch and
+   * modules working. Bodies are read in pieces as the page takes them.
+   *
+   * @throws UnsupportedOperationException in a runtime that cannot serve resources
+   */
+  default void registerResourceHandler(String scheme, String domain, ResourceHandler handler) {
+    throw new UnsupportedOperationException("this runtime serves no resources of its own");
+  }
+
+  /**
    * Closes the browsers still open and stops the runtime; closing twice does nothing. Never throws,
    * except that in-process it must run on the driving thread ({@link IllegalStateException}).
    */

@@ -87,6 +87,16 @@ final class InProcessRuntime implements CefRuntime {
     tasks.add(Objects.requireNonNull(task));
   }
 
+  /** Any thread while the runtime runs. */
+  @Override
+  public void registerResourceHandler(String scheme, String domain, ResourceHandler handler) {
+    if (closed) {
+      throw new IllegalStateException("the in-process runtime is closed");
+    }
+    JNICef.registerResourceHandler(scheme, domain == null ? "" : domain,
+        new tarnwick.cef.jni.ResourceBridge(handler));
+  }
+
   /** Closes the open browsers and shuts CEF down. Must run on the creating thread. */
   @Override
   public void close() {
@@ -214,10 +224,16 @@ final class InProcessRuntime implements CefRuntime {
 
     @Override
     public void onQuestionWithdrawn(long questionId) {
-      JSDialogCallback callback = browser == null ? null : browser.dialogs.remove(questionId);
+      // One withdrawal for every kind of question: a dialog's callback, then a query.
+      InProcessBrowser current = browser;
+      if (current == null) {
+        return;
+      }
+      JSDialogCallback callback = current.dialogs.remove(questionId);
       if (callback != null) {
         callback.withdraw();
       }
+      current.queries.withdrawn(current, current.listener, questionId);
     }
 
     @Override
@@ -394,6 +410,14 @@ final class InProcessRuntime implements CefRuntime {
       DownloadItemCallback callback = new DownloadItemCallback(browser.browser, questionId);
       deliver("onDownloadUpdated", l -> l.onDownloadUpdated(browser, item, callback));
     }
+
+    // Queries: false fails the query as CEF does.
+    @Override
+    public boolean onQuery(long queryId, String request, boolean persistent) {
+      InProcessBrowser current = browser;
+      return current != null
+          && current.queries.ask(current, current.listener, queryId, request, persistent);
+    }
   }
 
   /** The common browser API over a {@link JNIBrowser}, confined to the runtime's thread. */
@@ -407,8 +431,12 @@ final class InProcessRuntime implements CefRuntime {
     // onBeforeClose has been delivered (runtime thread only).
     private boolean closeTold;
 
+    // The page's queries; answered through the JNI browser from any thread.
+    final QueryDispatch queries;
+
     InProcessBrowser(JNIBrowser browser) {
       this.browser = browser;
+      this.queries = new QueryDispatch(browser);
     }
 
     @Override

@@ -443,6 +443,12 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
       }
     }
 
+    // A closed browser takes no query: false fails it in the page as unhandled.
+    @Override
+    public boolean onQuery(long questionId, String request, boolean persistent) {
+      return !detached() && events.onQuery(questionId, request, persistent);
+    }
+
     @Override
     public void onQuestionWithdrawn(long questionId) {
       if (!detached()) {

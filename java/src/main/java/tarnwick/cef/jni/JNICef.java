@@ -59,6 +59,29 @@ public final class JNICef {
     }
   }
 
+  /**
+   * Serves URLs of {@code scheme} on host {@code domain} (empty: every host) with {@code bridge} in
+   * every browser (CefRegisterSchemeHandlerFactory); replaces an earlier registration of the pair.
+   * Any thread while CEF runs.
+   *
+   * @throws IllegalStateException when CEF does not run
+   */
+  public static void registerResourceHandler(String scheme, String domain, ResourceBridge bridge) {
+    Objects.requireNonNull(scheme, "scheme");
+    Objects.requireNonNull(bridge, "bridge");
+    if (scheme.isEmpty()) {
+      throw new IllegalArgumentException("scheme must not be empty");
+    }
+    requireRunning();
+    if (!registerResourceHandlerNative(scheme, domain == null ? "" : domain, bridge)) {
+      throw new IllegalStateException("CEF refused the resource handler for " + scheme + "://"
+          + domain);
+    }
+  }
+
+  private static native boolean registerResourceHandlerNative(String scheme, String domain,
+      ResourceBridge bridge);
+
   /** Whether CEF runs: initialized and not yet shut down. */
   public static boolean isRunning() {
     return uiThread != null;

@@ -28,7 +28,7 @@ public interface PageEventPeer {
   /** The cursor the page wants changed; CEF's cursor type number (see tarnwick.cef.CursorType). */
   default void onCursorChange(int cefCursorType) {}
 
-  /** Question {@code questionId} (a dialog) was withdrawn unanswered. */
+  /** Question {@code questionId} was withdrawn unanswered: a later answer is ignored. */
   default void onQuestionWithdrawn(long questionId) {}
 
   /**
@@ -106,6 +106,15 @@ public interface PageEventPeer {
       int editFlags, boolean editable, String linkUrl, String sourceUrl, String pageUrl,
       String frameUrl, String titleText, String selectionText, int[] commandIds, String[] labels,
       boolean[] enabled) {
+    return false;
+  }
+  /**
+   * The page's JavaScript asked query {@code questionId} (window.cefQuery). True: the peer answers
+   * it through {@link JNIBrowser#answerQuestion} (success: accept with the response as text;
+   * failure: the error code as number and the message as text; keepOpen for further answers to a
+   * persistent query). False (the default): the page gets CEF's failure for an unhandled query.
+   */
+  default boolean onQuery(long questionId, String request, boolean persistent) {
     return false;
   }
 }

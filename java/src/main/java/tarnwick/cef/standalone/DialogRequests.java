@@ -46,11 +46,12 @@ final class DialogRequests {
         beforeUnload(browser, payload);
         return "";
       case "browser_onQuestionWithdrawn_": {
+        // One withdrawal for every kind of question: a dialog's callback, then a query.
         JSDialogCallback callback = browser.dialogs.remove(Long.parseLong(payload.trim()));
         if (callback != null) {
           callback.withdraw();
         }
-        return "";
+        return browser.answerQuestionWithdrawn(payload);
       }
       case "browser_onBeforePopup_":
         return popup(browser, payload);

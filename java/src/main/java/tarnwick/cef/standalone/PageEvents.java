@@ -101,4 +101,31 @@ final class PageEvents {
     }
     return out.toString();
   }
+
+  /** Decodes %XX escapes (UTF-8); every other character stands for itself. */
+  static String percentDecode(String text) {
+    if (text.indexOf('%') < 0) {
+      return text;
+    }
+    java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream(text.length());
+    for (int i = 0; i < text.length(); i++) {
+      char c = text.charAt(i);
+      if (c == '%') {
+        if (i + 2 >= text.length()) {
+          throw new IllegalArgumentException("bad percent escape at " + i);
+        }
+        int high = Character.digit(text.charAt(i + 1), 16);
+        int low = Character.digit(text.charAt(i + 2), 16);
+        if (high < 0 || low < 0) {
+          throw new IllegalArgumentException("bad percent escape at " + i);
+        }
+        out.write(high * 16 + low);
+        i += 2;
+      } else {
+        byte[] bytes = String.valueOf(c).getBytes(UTF_8);
+        out.write(bytes, 0, bytes.length);
+      }
+    }
+    return new String(out.toByteArray(), UTF_8);
+  }
 }

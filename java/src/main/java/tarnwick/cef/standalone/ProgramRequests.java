@@ -50,9 +50,21 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
     this.channel = channel;
   }
 
+  // Resource requests go to their own threads, not the callback thread (set once, at attach).
+  private volatile ProgramResources resources;
+
+  void attachResources(ProgramResources resources) {
+    this.resources = resources;
+  }
+
   /** The reader thread: queues the request for the callback thread. */
   @Override
   public void onRequest(String id, String command, String payload) {
+    ProgramResources currentResources = resources;
+    if (currentResources != null && ProgramResources.isResourceRequest(command)) {
+      currentResources.onRequest(id, command, payload);
+      return;
+    }
     try {
       callbacks.execute(() -> answerProgramRequest(id, command, payload));
     } catch (RejectedExecutionException e) {
@@ -136,8 +148,10 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
         return browser.answerPaint(payload);
       case "browser_onContextMenu_":
         return browser.answerContextMenu(payload);
+      case "browser_onQuery_":
+        return browser.answerQuery(payload);
       case "browser_onQuestionWithdrawn_":
-        return ""; // the answer the application may still give is ignored by the program
+        return browser.answerQuestionWithdrawn(payload);
       default:
         throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
     }

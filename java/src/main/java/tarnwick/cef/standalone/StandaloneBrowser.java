@@ -20,6 +20,7 @@ import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.MouseButton;
 import tarnwick.cef.Point;
+import tarnwick.cef.QueryDispatch;
 import tarnwick.cef.QuestionAnswerer;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.RenderHandlerPeer;
@@ -46,7 +47,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
-      + "contextmenu";
+      + "contextmenu,query";
+  // The longest line the program reads (MessageChannel::kMaxLineBytes), newline excluded.
+  static final int MAX_LINE_BYTES = 1 << 20;
 
   private final StandaloneHost host;
   private final String id;
@@ -477,9 +480,25 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     if (closed.get()) {
       return true;
     }
+    String encoded = PageEvents.percentEncode(text == null ? "" : text);
+    // ":" id "|" command "|" payload must fit the program's line: a text too long fails the
+    // question instead of the whole answer being refused.
+    long lineBytes = 64 + id.length() + encoded.length()
+        + (paths == null ? 0 : paths.stream().mapToLong(p -> 3L * p.length() + 1).sum());
+    if (lineBytes > MAX_LINE_BYTES) {
+      String reason = "answer too long for the protocol: " + encoded.length()
+          + " bytes percent-encoded, a line holds at most " + MAX_LINE_BYTES + " bytes";
+      LOG.log(System.Logger.Level.WARNING, "browser " + id + ", question " + questionId + ": "
+          + reason);
+      accept = false;
+      keepOpen = false;
+      number = -2;
+      encoded = PageEvents.percentEncode(reason);
+      paths = null;
+    }
     StringBuilder payload = new StringBuilder();
     payload.append(questionId).append('|').append(keepOpen ? "k" : accept ? "t" : "f").append('|')
-        .append(number).append('|').append(PageEvents.percentEncode(text == null ? "" : text));
+        .append(number).append('|').append(encoded);
     if (paths != null) {
       for (String path : paths) {
         payload.append('|').append(PageEvents.percentEncode(path));
@@ -544,6 +563,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onTooltip_":
       case "browser_onStatusMessage_":
       case "browser_onContextMenu_":
+      case "browser_onQuery_":
       case "browser_onQuestionWithdrawn_":
         return "";
       default:
@@ -783,5 +803,37 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   private static String rectangle(Rectangle r) {
     return r.x() + "," + r.y() + "," + r.width() + "," + r.height();
+  }
+
+  // ---- Queries, on the host's callback thread ----
+
+  private final QueryDispatch queries = new QueryDispatch(this);
+
+  /**
+   * "browser_onQuery_": {@code questionId|persistent|request} (t/f, percent-encoded UTF-8). A query
+   * no listener takes is failed here as CEF's router fails it.
+   */
+  String answerQuery(String payload) {
+    String[] fields = payload.split("\\|", 3);
+    if (fields.length != 3) {
+      throw new IllegalArgumentException("query must be questionId|persistent|request");
+    }
+    long questionId = Long.parseLong(fields[0].trim());
+    boolean persistent = "t".equals(fields[1]);
+    String request = PageEvents.percentDecode(fields[2]);
+    BrowserListener current = listener;
+    if (closed.get() || !queries.ask(this, current, questionId, request, persistent)) {
+      // Requests may go out from the callback thread: the channel's reader completes them.
+      answerQuestion(questionId, false, QueryDispatch.UNHANDLED_ERROR_CODE,
+          QueryDispatch.UNHANDLED_ERROR_MESSAGE, null, false);
+    }
+    return "";
+  }
+
+  /** "browser_onQuestionWithdrawn_": {@code questionId}. */
+  String answerQuestionWithdrawn(String payload) {
+    long questionId = Long.parseLong(payload.trim());
+    queries.withdrawn(this, closed.get() ? null : listener, questionId);
+    return "";
   }
 }

@@ -20,6 +20,7 @@ import java.util.stream.Collectors;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.RenderHandlerPeer;
+import tarnwick.cef.ResourceHandler;
 
 /**
  * The host of tavrel-standalone: starts the program as a child process, speaks its line protocol over
@@ -242,6 +243,27 @@ public final class StandaloneHost implements CefRuntime {
     this.channel = new ProgramChannel(
         process, options.requestTimeout, options.echoStderr, closing::get, programRequests);
     programRequests.attach(channel);
+    this.resources = new ProgramResources(process.pid());
+    resources.attach(channel);
+    programRequests.attachResources(resources);
+  }
+
+  // The application's resource handlers, answering the program's resource requests.
+  private final ProgramResources resources;
+
+  /** Registers the handler here and its scheme and domain in the program ("resource_register"). */
+  @Override
+  public void registerResourceHandler(String scheme, String domain, ResourceHandler handler) {
+    Objects.requireNonNull(scheme, "scheme");
+    Objects.requireNonNull(handler, "handler");
+    String host = domain == null ? "" : domain;
+    if (scheme.isEmpty() || scheme.contains("|") || host.contains("|")
+        || scheme.contains("\n") || host.contains("\n")) {
+      throw new IllegalArgumentException("scheme and domain must be non-empty names: " + scheme);
+    }
+    checkUsable();
+    resources.register(scheme, host, handler);
+    request("resource_register", scheme + "|" + host);
   }
 
   // ---- CefRuntime ----
@@ -466,6 +488,7 @@ public final class StandaloneHost implements CefRuntime {
     channel.finish();
     boolean onCallbackThread = programRequests.isCallbackThread();
     programRequests.shutdown(false);
+    resources.shutdown();
     closer.shutdown();
     if (!onCallbackThread) {
       programRequests.shutdown(true);
