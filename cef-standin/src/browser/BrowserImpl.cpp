@@ -125,9 +125,8 @@ void BrowserImpl::WasResized() {
   postToView([](EngineView& page) { page.resized(); });
 }
 
-void BrowserImpl::Invalidate(PaintElementType type) {
-  if (type != PET_VIEW)
-    return;  // windowless browsers here never show popups
+void BrowserImpl::Invalidate(PaintElementType) {
+  // The engines repaint the view and an open popup together.
   postToView([](EngineView& page) { page.invalidate(); });
 }
 
@@ -246,6 +245,23 @@ void BrowserImpl::cursorChange(cef_cursor_type_t type) {
   // Windowless browsers have no platform cursor of their own: the client shows the type.
   if (CefRefPtr<CefDisplayHandler> handler = displayHandler())
     handler->OnCursorChange(this, CefCursorHandle(), type, CefCursorInfo());
+}
+
+void BrowserImpl::popupShow(bool show) {
+  if (CefRefPtr<CefRenderHandler> handler = renderHandler())
+    handler->OnPopupShow(this, show);
+}
+
+void BrowserImpl::popupSize(const CefRect& rect) {
+  if (CefRefPtr<CefRenderHandler> handler = renderHandler())
+    handler->OnPopupSize(this, rect);
+}
+
+void BrowserImpl::paintPopup(const void* bgra, int width, int height) {
+  if (CefRefPtr<CefRenderHandler> handler = renderHandler()) {
+    const CefRenderHandler::RectList dirty{CefRect(0, 0, width, height)};
+    handler->OnPaint(this, PET_POPUP, dirty, bgra, width, height);
+  }
 }
 
 void BrowserImpl::postToView(std::function<void(EngineView&)> action) {

@@ -93,6 +93,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void addressChange(const std::string& newUrl) override;
   void titleChange(const std::string& title) override;
   void cursorChange(cef_cursor_type_t type) override;
+  void popupShow(bool show) override;
+  void popupSize(const CefRect& rect) override;
+  void paintPopup(const void* bgra, int width, int height) override;
 
  private:
   // Any thread: runs `action` on the page in a UI task unless the browser is closed by then.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "chromium/PageReporter.h"
+#include "chromium/SelectReporter.h"
 #include "Runtime.h"
 #include "chromium/InputMapping.h"
 #include "chromium/JsonFields.h"
@@ -56,6 +57,7 @@ void ChromiumPage::start() {
 void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   if (closed)
     return;
+  closeSelectPopup(false);
   ++generation;
   if (frames)
     frames->close();
@@ -92,6 +94,7 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
 void ChromiumPage::engineFailed(bool report) {
   if (closed || engineDead)
     return;
+  closeSelectPopup(false);
   ++generation;
   engineDead = true;
   if (frames)
@@ -149,6 +152,14 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
        {{"name", std::string(kTitleBinding)}, {"executionContextName", world}});
   send("Page.addScriptToEvaluateOnNewDocument",
        {{"source", pageReporterScript()}, {"worldName", world}});
+  // Dropdowns: a binding and a script of their own in the same world. Sent after the counted
+  // set-up commands, which Chromium answers in order, so nothing waits for them.
+  context->connection->send("Runtime.addBinding",
+                            {{"name", std::string(kSelectBinding)}, {"executionContextName", world}},
+                            sessionId, nullptr);
+  context->connection->send("Page.addScriptToEvaluateOnNewDocument",
+                            {{"source", selectReporterScript()}, {"worldName", world}}, sessionId,
+                            nullptr);
 }
 
 void ChromiumPage::ready() {
@@ -178,6 +189,7 @@ void ChromiumPage::sendOnSession(const std::string& method,
 }
 
 void ChromiumPage::navigate(const std::string& newUrl) {
+  closeSelectPopup(false);
   url = newUrl;
   transition = TT_EXPLICIT;
   if (engineDead) {
@@ -202,6 +214,7 @@ void ChromiumPage::navigate(const std::string& newUrl) {
 }
 
 void ChromiumPage::reload(bool ignoreCache) {
+  closeSelectPopup(false);
   transition = TT_RELOAD;
   if (engineDead) {
     host->loadError(ERR_FAILED, kEngineFailedText, url);
@@ -220,6 +233,8 @@ void ChromiumPage::sendInput(const json& mouseEvent) {
 }
 
 void ChromiumPage::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
+  if (!mouseLeave && selectMouseMove(x, y, modifiers))
+    return;
   sendInput(mouseMoveParams(x, y, modifiers, mouseLeave));
 }
 
@@ -229,14 +244,20 @@ void ChromiumPage::mouseClick(int x,
                               cef_mouse_button_type_t button,
                               bool mouseUp,
                               int clickCount) {
+  if (selectMouseClick(x, y, modifiers, button, mouseUp, clickCount))
+    return;
   sendInput(mouseClickParams(x, y, modifiers, button, mouseUp, clickCount));
 }
 
 void ChromiumPage::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) {
+  if (selectMouseWheel(x, y, modifiers, deltaX, deltaY))
+    return;
   sendInput(mouseWheelParams(x, y, modifiers, deltaX, deltaY));
 }
 
 void ChromiumPage::keyEvent(const CefKeyEvent& event) {
+  if (selectKeyEvent(event))
+    return;
   if (std::optional<json> params = keys.map(event))
     sendOnSession("Input.dispatchKeyEvent", *params);
 }
@@ -246,12 +267,15 @@ void ChromiumPage::setFocus(bool focus) {
   // a blinking caret in a focused field) whatever Chromium's own window focus is. Headless
   // Chromium also focuses each page's window by itself, and the protocol has no way to take that
   // away without hiding the page, so turning the emulation off leaves such a page focused.
+  if (!focus)
+    closeSelectPopup(true);
   sendOnSession("Emulation.setFocusEmulationEnabled", {{"enabled", focus}});
 }
 
 void ChromiumPage::close() {
   if (closed)
     return;
+  closeSelectPopup(false);
   closed = true;
   host = nullptr;
   waiting.clear();

@@ -5,6 +5,7 @@
 //   PageFrames.cpp    geometry and device metrics, the screencast, painting frames
 //   PageEvents.cpp    the session's DevTools events: loads, errors, dialogs, crashes
 //   PageHistory.cpp   history, stopping, scripts, and what the page shows: address, title, cursor
+//   PageSelect.cpp    dropdowns: the open <select>'s list (SelectPopup) and the input it takes
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -23,6 +24,7 @@
 #include "chromium/FrameDecoding.h"
 #include "chromium/FramePipeline.h"
 #include "chromium/KeyMapping.h"
+#include "chromium/SelectPopup.h"
 #include "chromium/Targets.h"
 #include "engine/Engine.h"
 
@@ -159,6 +161,20 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void targetInfoChanged(const nlohmann::json& params);
   void cursorReported(const std::string& css);
 
+  // Dropdowns (PageSelect.cpp).
+  // The select script's report; `contextId` is the execution context of its world.
+  void selectReported(const std::string& payload, int contextId);
+  // Closes the open list, if any; with `tellPage` the page's script hears it closed unchosen.
+  void closeSelectPopup(bool tellPage);
+  // The list ended by itself: chosen (optionIndex >= 0) or cancelled.
+  void selectPopupFinished(int optionIndex);
+  // Input while a list is open; true when the event is the list's (or closed it and is spent).
+  bool selectMouseMove(int x, int y, uint32_t modifiers);
+  bool selectMouseClick(int x, int y, uint32_t modifiers, cef_mouse_button_type_t button,
+                        bool mouseUp, int clickCount);
+  bool selectMouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
+  bool selectKeyEvent(const CefKeyEvent& event);
+
   ViewHost* host;  // null once closed
 
   // Only on the UI thread.
@@ -208,6 +224,11 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::string reportedAddress;
   std::string reportedTitle;
   cef_cursor_type_t reportedCursor = CT_POINTER;
+
+  // The open dropdown list, if any, and the select script's execution context.
+  std::shared_ptr<SelectPopup> selectPopup;
+  int selectContext = 0;
+  bool swallowRelease = false;  // the press that closed a list was spent; so is its release
 };
 
 }  // namespace cefstandin

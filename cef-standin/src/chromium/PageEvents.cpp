@@ -3,6 +3,7 @@
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
 #include "chromium/PageReporter.h"
+#include "chromium/SelectReporter.h"
 #include "chromium/JsonFields.h"
 #include "chromium/NetErrors.h"
 #include "include/base/cef_logging.h"
@@ -89,6 +90,8 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
       cursorReported(stringField(params, "payload"));
     else if (name == kTitleBinding)
       reportTitle(stringField(params, "payload"));
+    else if (name == kSelectBinding)
+      selectReported(stringField(params, "payload"), intField(params, "executionContextId", 0));
   } else if (method == "Page.lifecycleEvent") {
     if (stringField(params, "name") == "load" && isMainFrame(params))
       loaded(stringField(params, "loaderId"));
@@ -145,6 +148,7 @@ void ChromiumPage::crashed() {
 void ChromiumPage::committed(const json& frame) {
   if (frame.contains("parentId") || !frame.contains("id"))
     return;  // a subframe
+  closeSelectPopup(false);
   mainFrameId = stringField(frame, "id");
   committedLoader = stringField(frame, "loaderId");
   std::string frameUrl = stringField(frame, "url");

@@ -42,6 +42,13 @@ class ViewHost {
   virtual void titleChange(const std::string& title) = 0;
   // The cursor over the view; engines call this only when the type changes.
   virtual void cursorChange(cef_cursor_type_t type) = 0;
+
+  // A popup widget of the page (a dropdown list), as OnPopupShow, OnPopupSize and
+  // OnPaint(PET_POPUP): shown or hidden, its rectangle in view coordinates (device-independent),
+  // and its pixels (its rectangle's size times the device scale, BGRA like paint()).
+  virtual void popupShow(bool /*show*/) {}
+  virtual void popupSize(const CefRect& /*rect*/) {}
+  virtual void paintPopup(const void* /*bgra*/, int /*width*/, int /*height*/) {}
 };
 
 // The page of one browser inside an engine. Created, called and destroyed on the UI thread. After

@@ -115,6 +115,14 @@ int64_t ViewCore::slotValue(int slot) const {
       return static_cast<int64_t>(history.size());
     case kSlotCursor:
       return cursor;
+    case kSlotPopupOpen:
+      return listOpen ? 1 : 0;
+    case kSlotSelectedRow:
+      return selectedRow;
+    case kSlotSelectChanges:
+      return selectChanges;
+    case kSlotHighlightedRow:
+      return highlightedRow;
     default:
       return 0;
   }
@@ -151,13 +159,14 @@ void ViewCore::paint() {
     }
   }
 
-  const int slots = std::min<int>(kSlotCount, frameWidth);
+  const int slots = std::min<int>(listRows > 0 ? kSelectSlotCount : kSlotCount, frameWidth);
   for (int slot = 0; slot < slots; ++slot)
     frame[static_cast<size_t>(slot)] = encodeValue(slotValue(slot));
 
   host->paint(frame.data(), frameWidth, frameHeight);
   if (pixels.empty())
     pixels.swap(frame);
+  paintList();
 }
 
 }  // namespace synthetic

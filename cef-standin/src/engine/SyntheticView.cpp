@@ -110,6 +110,10 @@ void ViewCore::load(cef_transition_type_t transition) {
   // The URL as it is now: a handler may navigate again from inside a callback.
   const std::string loadUrl = url;
   text.clear();
+  listRows = selectRows(loadUrl);
+  listOpen = false;
+  selectedRow = highlightedRow = 0;
+  selectChanges = 0;
   loading = true;
   if (host)
     host->loadingStateChange(true);
@@ -149,8 +153,10 @@ void ViewCore::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
   mouseY = y;
   lastModifiers = modifiers;
   mouseInside = !mouseLeave;
-  if (!mouseLeave)
+  if (!mouseLeave) {
+    selectMouseMove(x, y);
     pointerAt(x, y);
+  }
   requestPaint();
 }
 
@@ -166,6 +172,7 @@ void ViewCore::mouseClick(int x,
   lastModifiers = modifiers;
   lastClickCount = clickCount;
   mouseInside = true;
+  selectMouseClick(x, y, button, mouseUp);
   pointerAt(x, y);
   if (mouseUp) {
     buttons &= ~buttonBit(button);
@@ -186,6 +193,7 @@ void ViewCore::mouseClick(int x,
 
 void ViewCore::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) {
   std::shared_ptr<ViewCore> keep = shared_from_this();
+  selectMouseWheel(x, y);
   pointerAt(x, y);
   mouseX = x;
   mouseY = y;
@@ -198,7 +206,7 @@ void ViewCore::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int delt
 void ViewCore::keyEvent(const CefKeyEvent& event) {
   ++keyEvents;
   lastKey = event;
-  if (focused) {
+  if (!selectKey(event) && focused) {
     const bool down = event.type == KEYEVENT_RAWKEYDOWN || event.type == KEYEVENT_KEYDOWN;
     if (event.type == KEYEVENT_CHAR || event.type == KEYEVENT_KEYDOWN) {
       const char16_t unit = event.character;

@@ -58,6 +58,18 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void requestPaint();
 
  private:
+  // Dropdown (SyntheticSelect.cpp). Each returns true when it took the event for the list.
+  CefRect selectBox() const;
+  CefRect listRect() const;
+  bool selectMouseClick(int x, int y, cef_mouse_button_type_t button, bool mouseUp);
+  bool selectMouseMove(int x, int y);
+  bool selectMouseWheel(int x, int y);
+  bool selectKey(const CefKeyEvent& event);
+  void openList();
+  void closeList(int chosenRow);
+  // Tells the host what changed about the list since the last paint, and paints it.
+  void paintList();
+
   void load(cef_transition_type_t transition);
   void goTo(int64_t index);
   // Reports the cursor of the region under (x, y) when it changed.
@@ -106,6 +118,16 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   cef_cursor_type_t cursor = CT_POINTER;
   int64_t scripts = 0;
   int64_t stopLoads = 0;
+
+  // The page's dropdown; no rows: none.
+  int listRows = 0;
+  bool listOpen = false;
+  int selectedRow = 0;
+  int highlightedRow = 0;
+  int64_t selectChanges = 0;
+  bool listShown = false;       // as the host last heard (OnPopupShow)
+  CefRect listReported;         // as the host last heard (OnPopupSize)
+  std::vector<uint32_t> listPixels;
 };
 
 // The frame side for a view side at `scale`: rounded, at least 1, at most kMaxFrameSide.

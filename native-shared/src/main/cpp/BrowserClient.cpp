@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "PopupCompositor.h"
 #include "include/base/cef_logging.h"
 
 namespace tavrel {
@@ -17,7 +18,8 @@ bool isMainFrame(const CefRefPtr<CefFrame>& frame) {
 
 BrowserClient::BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
                              std::shared_ptr<BrowserEvents> events)
-    : renderHandler(renderHandler), events(std::move(events)) {}
+    : renderHandler(renderHandler ? new PopupCompositor(renderHandler, events) : nullptr),
+      events(std::move(events)) {}
 
 BrowserClient::~BrowserClient() {
   VLOG(1) << "destroying BrowserClient";

@@ -29,8 +29,9 @@ class BrowserClient : public CefClient,
                       public CefLifeSpanHandler,
                       public CefLoadHandler {
  public:
-  // `renderHandler` is held for the client's whole life and handed to CEF from GetRenderHandler;
-  // `events` (may be null) likewise, and receives the page's events.
+  // `renderHandler` is held for the client's whole life; CEF gets it from GetRenderHandler behind
+  // a PopupCompositor, which draws popup widgets into the view frames. `events` (may be null) is
+  // held likewise, and receives the page's events.
   explicit BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
                          std::shared_ptr<BrowserEvents> events = nullptr);
   ~BrowserClient() override;

@@ -32,6 +32,12 @@ class BrowserEvents {
   // Question `id` of the client's PendingQuestions was withdrawn unanswered (browser closed, page
   // moved on): the application's pending answer to it will be ignored.
   virtual void onQuestionWithdrawn(uint64_t /*id*/) {}
+
+  // Popup widgets (a dropdown list): shown or hidden, and its rectangle in view coordinates
+  // (device-independent). The core already draws the popup into the view frames; these are for
+  // hosts that want to know or draw it themselves.
+  virtual void onPopupShow(bool /*show*/) {}
+  virtual void onPopupSize(const CefRect& /*rect*/) {}
 };
 
 }  // namespace tavrel
