@@ -15,6 +15,7 @@ namespace cefstandin {
 using nlohmann::json;
 
 void ChromiumPage::selectReported(const std::string& payload, int contextId) {
+  VLOG(1) << "chromium engine: select script: " << payload.substr(0, 80);
   SelectOpening opening;
   if (!parseSelectOpening(payload, opening)) {
     // "close" or anything unreadable: the page no longer wants a list.
@@ -42,7 +43,13 @@ void ChromiumPage::selectPopupFinished(int optionIndex) {
                                ? "globalThis.__tavrelSelectChoose && __tavrelSelectChoose(" +
                                      std::to_string(optionIndex) + ")"
                                : "globalThis.__tavrelSelectClosed && __tavrelSelectClosed()";
-  sendOnSession("Runtime.evaluate", {{"expression", call}, {"contextId", selectContext}});
+  VLOG(1) << "chromium engine: dropdown closed, option " << optionIndex;
+  sendOnSession("Runtime.evaluate", {{"expression", call}, {"contextId", selectContext}},
+                [](const json& result, const std::string& error) {
+                  if (!error.empty() || result.contains("exceptionDetails"))
+                    LOG(WARNING) << "chromium engine: the dropdown's choice failed: " << error
+                                 << result.dump().substr(0, 300);
+                });
 }
 
 void ChromiumPage::closeSelectPopup(bool tellPage) {

@@ -52,14 +52,15 @@ const std::string& selectReporterScript() {
     if (event.button !== 0) return;
     const sel = event.target && event.target.closest ? event.target.closest('select') : null;
     if (!dropdown(sel)) return;
-    // Chromium's own list would open unseen and take the keys.
+    // Chromium's own list would open unseen and take the keys. While the engine's list is open
+    // no press reaches the page (one outside the list closes it), so every press here opens.
     event.preventDefault();
-    if (open === sel) hide();
-    else show(sel);
+    show(sel);
   }, true);
   document.addEventListener('keydown', (event) => {
+    // While the list is open the keys go to it, never here.
     const sel = document.activeElement;
-    if (open || !dropdown(sel)) return;
+    if (!dropdown(sel)) return;
     const opens = (event.key === 'F4' && !event.altKey) || event.key === ' ' ||
         (event.altKey && (event.key === 'ArrowDown' || event.key === 'ArrowUp'));
     if (!opens) return;

@@ -25,7 +25,8 @@ extern const char kSelectBinding[];
 
 // The script added to every new document in kReporterWorld. A left press on a dropdown (a
 // <select>, not multiple, size <= 1, not disabled) or F4 / Alt+Down / Alt+Up / Space on a focused
-// one opens it (a press on the open one closes it); the page's own handlers still see the press.
+// one opens it (while the list is open the engine keeps presses and keys from the page); the page's
+// own handlers still see the press.
 // It defines, in its world, __tavrelSelectChoose(index) (sets the open select's value and fires
 // "input" and "change" as a person's choice does, when the value changes) and
 // __tavrelSelectClosed() (the engine closed the list unchosen).
