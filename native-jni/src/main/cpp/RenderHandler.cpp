@@ -48,6 +48,7 @@ RenderHandler::RenderHandler(JNIEnv* env, jobject peer)
   getScreenPointMethod =
       JNIHelper::resolveMethod(env, cls, "getScreenPoint", "(II)Ltarnwick/cef/Point;");
   onPaintMethod = JNIHelper::resolveMethod(env, cls, "onPaint", "(Ljava/nio/ByteBuffer;II)V");
+  resolvePopupMethods(env, cls);
 }
 
 RenderHandler::~RenderHandler() {
@@ -59,6 +60,8 @@ RenderHandler::~RenderHandler() {
   }
   if (javaPeer)
     env->DeleteGlobalRef(javaPeer);
+  if (popupRectangleClass)
+    env->DeleteGlobalRef(popupRectangleClass);
   rectangleFields.release(env);
   screenInfoFields.release(env);
   pointFields.release(env);

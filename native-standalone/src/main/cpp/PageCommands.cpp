@@ -15,6 +15,7 @@ constexpr uint32_t kLoad = 1;
 constexpr uint32_t kTitle = 2;
 constexpr uint32_t kAddress = 4;
 constexpr uint32_t kCursor = 8;
+constexpr uint32_t kPopupWidget = 0x100;
 
 const char* const kPageCommandPrefixes[] = {
     "browser_go-back_",    "browser_go-forward_", "browser_stop-load_",
@@ -79,9 +80,11 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kAddress;
     else if (name == "cursor")
       groups |= kCursor;
+    else if (name == "popupwidget")
+      groups |= kPopupWidget;
     else
       throw std::invalid_argument("unknown event \"" + name +
-                                  "\" (known: load, title, address, cursor)");
+                                  "\" (known: load, title, address, cursor, popupwidget)");
   }
   subscribed = groups;
 }
@@ -132,6 +135,16 @@ void RemoteBrowserEvents::onCursorChange(cef_cursor_type_t type) {
 void RemoteBrowserEvents::onQuestionWithdrawn(uint64_t id) {
   // Questions exist only for a host that subscribed to them, so any subscription lets it through.
   send(~0u, "browser_onQuestionWithdrawn_", std::to_string(id));
+}
+
+void RemoteBrowserEvents::onPopupShow(bool show) {
+  send(kPopupWidget, "browser_onPopupShow_", flag(show));
+}
+
+void RemoteBrowserEvents::onPopupSize(const CefRect& rect) {
+  send(kPopupWidget, "browser_onPopupSize_",
+       std::to_string(rect.x) + "," + std::to_string(rect.y) + "," + std::to_string(rect.width) +
+           "," + std::to_string(rect.height));
 }
 
 QuestionReply parseQuestionAnswer(const std::string& payload) {

@@ -53,6 +53,11 @@ class RemoteBrowserEvents : public BrowserEvents {
   // "browser_onQuestionWithdrawn_" + id with the question's id: the host's pending answer to it
   // will be ignored. Sent only to a host that subscribed to something (only such a host is asked).
   void onQuestionWithdrawn(uint64_t id) override;
+  // Subscription "popupwidget": "browser_onPopupShow_" + id (t/f) and "browser_onPopupSize_"
+  // (x,y,width,height in view coordinates). The frames already show the popup; these are for hosts
+  // that draw it themselves.
+  void onPopupShow(bool show) override;
+  void onPopupSize(const CefRect& rect) override;
 
  private:
   // Sends prefix + browserId with `payload` when `group` is subscribed; failures are logged.

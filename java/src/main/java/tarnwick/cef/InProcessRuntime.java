@@ -142,6 +142,16 @@ final class InProcessRuntime implements CefRuntime {
       peer.onPaint(buffer, width, height);
     }
 
+    @Override
+    public void onPopupShow(boolean show) {
+      peer.onPopupShow(show);
+    }
+
+    @Override
+    public void onPopupSize(Rectangle rect) {
+      peer.onPopupSize(rect);
+    }
+
     // A listener's failure is the application's: logged here, so the native side's exception line
     // does not blame the browser.
     private void deliver(String event, Consumer<BrowserListener> call) {

@@ -304,6 +304,20 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
         peer.onPaint(buffer, width, height);
       }
     }
+
+    @Override
+    public void onPopupShow(boolean show) {
+      if (!detached()) {
+        peer.onPopupShow(show);
+      }
+    }
+
+    @Override
+    public void onPopupSize(Rectangle rect) {
+      if (!detached()) {
+        peer.onPopupSize(rect);
+      }
+    }
   }
 
   /**

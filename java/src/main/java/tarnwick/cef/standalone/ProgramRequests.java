@@ -120,6 +120,9 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       return browser.answerEvent(prefix, payload);
     }
     switch (prefix) {
+      case "browser_onPopupShow_":
+      case "browser_onPopupSize_":
+        return browser.answerPopup(prefix, payload);
       case "browser_getViewRect_":
         return browser.answerViewRect();
       case "browser_getRootScreenRect_":

@@ -37,10 +37,12 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS = "load,title,address,cursor";
+  static final String POPUP_EVENTS = "popupwidget";
 
   private final StandaloneHost host;
   private final String id;
   private final RenderHandlerPeer peer;
+  private final boolean peerTakesPopups;
   private final FrameBufferFile buffer;
   // close() has run: the application sees a closed browser and its peer gets no more calls.
   private final AtomicBoolean closed = new AtomicBoolean();
@@ -63,6 +65,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     this.host = host;
     this.id = id;
     this.peer = peer;
+    this.peerTakesPopups = overridesPopupMethods(peer);
     this.buffer = buffer;
     this.listener = listener;
     this.initialSubscription = new CountDownLatch(listener == null ? 0 : 1);
@@ -179,9 +182,58 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       boolean had = listener != null;
       listener = newListener;
       if (had != (newListener != null)) {
-        send("browser_subscribe_", newListener != null ? ALL_EVENTS : "");
+        send("browser_subscribe_", subscription(newListener != null));
       }
     }
+  }
+
+  /**
+   * The event names this browser subscribes to: every page event while it has a listener, and the
+   * popup widget's when its peer overrides {@link RenderHandlerPeer#onPopupShow} or {@link
+   * RenderHandlerPeer#onPopupSize}, so other hosts hear nothing new.
+   */
+  String subscription(boolean withListener) {
+    if (!peerTakesPopups) {
+      return withListener ? ALL_EVENTS : "";
+    }
+    return withListener ? ALL_EVENTS + "," + POPUP_EVENTS : POPUP_EVENTS;
+  }
+
+  /** Whether the peer wants to hear of popup widgets (it overrides one of their methods). */
+  boolean peerTakesPopups() {
+    return peerTakesPopups;
+  }
+
+  private static boolean overridesPopupMethods(RenderHandlerPeer peer) {
+    try {
+      Class<?> cls = peer.getClass();
+      return cls.getMethod("onPopupShow", boolean.class).getDeclaringClass()
+              != RenderHandlerPeer.class
+          || cls.getMethod("onPopupSize", Rectangle.class).getDeclaringClass()
+              != RenderHandlerPeer.class;
+    } catch (NoSuchMethodException | SecurityException e) {
+      return false;
+    }
+  }
+
+  /** "browser_onPopupShow_" (t/f) or "browser_onPopupSize_" (x,y,width,height) for the peer. */
+  String answerPopup(String prefix, String payload) {
+    if (closed.get()) {
+      checkPendingClose();
+      return "";
+    }
+    if (prefix.equals("browser_onPopupShow_")) {
+      peer.onPopupShow("t".equals(payload.trim()));
+    } else {
+      String[] fields = payload.split(",", -1);
+      if (fields.length != 4) {
+        throw new IllegalArgumentException("popup rectangle must be x,y,width,height: " + payload);
+      }
+      peer.onPopupSize(new Rectangle(Integer.parseInt(fields[0].trim()),
+          Integer.parseInt(fields[1].trim()), Integer.parseInt(fields[2].trim()),
+          Integer.parseInt(fields[3].trim())));
+    }
+    return "";
   }
 
   /** The host: the initial subscription has been sent, or failed; answers may go out now. */
@@ -356,6 +408,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onTitleChange_":
       case "browser_onAddressChange_":
       case "browser_onCursorChange_":
+      case "browser_onPopupShow_":
+      case "browser_onPopupSize_":
         return "";
       default:
         return null;

@@ -279,9 +279,9 @@ public final class StandaloneHost implements CefRuntime {
       buffer.delete();
       throw e;
     }
-    if (listener != null) {
+    if (listener != null || browser.peerTakesPopups()) {
       try {
-        request("browser_subscribe_" + id, StandaloneBrowser.ALL_EVENTS);
+        request("browser_subscribe_" + id, browser.subscription(listener != null));
       } catch (RuntimeException e) {
         browser.initialSubscriptionDone();
         browser.close();

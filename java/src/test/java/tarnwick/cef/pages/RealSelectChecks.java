@@ -1,16 +1,19 @@
 package tarnwick.cef.pages;
 
+import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static tarnwick.cef.testing.PageServer.near;
 import static tarnwick.cef.testing.Waits.awaitFrame;
 import static tarnwick.cef.testing.Waits.pumpUntil;
 
 import java.io.IOException;
+import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Comparator;
 import java.util.List;
+import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterAll;
@@ -22,7 +25,9 @@ import tarnwick.cef.Browser;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.KeyEvent;
+import tarnwick.cef.Point;
 import tarnwick.cef.Rectangle;
+import tarnwick.cef.RenderHandlerPeer;
 import tarnwick.cef.ScreenInfo;
 import tarnwick.cef.testing.TestPeer;
 import tarnwick.cef.testing.TestPeer.Frame;
@@ -109,11 +114,60 @@ abstract class RealSelectChecks {
     }
   }
 
+  /** A peer that also hears of popups; frames go to its {@link TestPeer}. Thread-safe. */
+  static final class PopupPeer implements RenderHandlerPeer {
+    final TestPeer frames;
+    final List<String> popups = new CopyOnWriteArrayList<>();
+
+    PopupPeer(TestPeer frames) {
+      this.frames = frames;
+    }
+
+    @Override
+    public Rectangle getRootScreenRect() {
+      return frames.getRootScreenRect();
+    }
+
+    @Override
+    public Rectangle getViewRect() {
+      return frames.getViewRect();
+    }
+
+    @Override
+    public ScreenInfo getScreenInfo() {
+      return frames.getScreenInfo();
+    }
+
+    @Override
+    public Point getScreenPoint(int viewX, int viewY) {
+      return frames.getScreenPoint(viewX, viewY);
+    }
+
+    @Override
+    public void onPaint(ByteBuffer buffer, int width, int height) {
+      frames.onPaint(buffer, width, height);
+    }
+
+    @Override
+    public void onPopupShow(boolean show) {
+      popups.add("show " + show);
+    }
+
+    @Override
+    public void onPopupSize(Rectangle rect) {
+      popups.add("size " + rect.x() + "," + rect.y() + "," + rect.width() + "," + rect.height());
+    }
+  }
+
   private TestPeer open(float scale) {
-    TestPeer peer = new TestPeer(WIDTH, HEIGHT);
+    return open(scale, null);
+  }
+
+  private TestPeer open(float scale, PopupPeer popupPeer) {
+    TestPeer peer = popupPeer != null ? popupPeer.frames : new TestPeer(WIDTH, HEIGHT);
     Rectangle screen = new Rectangle(0, 0, 1920, 1080);
     peer.screenInfo = new ScreenInfo(scale, 32, 8, false, screen, screen);
-    browser = runtime.createBrowser(pageUrl, peer);
+    browser = runtime.createBrowser(pageUrl, popupPeer != null ? popupPeer : peer);
     pumpUntil(runtime, "browser ready", browser::isReady);
     awaitFrame(runtime, peer, "the page", f -> at(f, 600, 400, PAGE, scale)
         && at(f, 400, 120, RED, scale) && at(f, 400, 170, RED, scale));
@@ -213,6 +267,19 @@ abstract class RealSelectChecks {
     awaitFrame(runtime, peer, "the list above #low",
         f -> at(f, IN_LIST_X, IN_LOW_LIST_Y, 0xFFFFFF, 1)
             && darkPixels(f, 20, 300, 220, 425, 1) > 50 && at(f, 600, 400, PAGE, 1));
+  }
+
+  @Test
+  void aPeerThatAsksHearsThePopupShownPlacedAndHidden() {
+    PopupPeer popupPeer = new PopupPeer(new TestPeer(WIDTH, HEIGHT));
+    TestPeer peer = open(1, popupPeer);
+    click(120, 35);
+    awaitOpenList(peer, 1);
+    browser.setFocus(true);
+    key(0x1B, 0);
+    awaitClosedList(peer, "the list closed by Escape");
+    pumpUntil(runtime, "the popup hidden", () -> popupPeer.popups.contains("show false"));
+    assertEquals(List.of("show true", "size 20,50,200,430", "show false"), popupPeer.popups);
   }
 
   @Test
