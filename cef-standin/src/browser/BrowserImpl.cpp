@@ -161,6 +161,33 @@ void BrowserImpl::SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, in
   postToView([=](EngineView& page) { page.mouseWheel(x, y, modifiers, deltaX, deltaY); });
 }
 
+void BrowserImpl::ImeSetComposition(const CefString& text,
+                                    const std::vector<CefCompositionUnderline>&,
+                                    const CefRange& replacement_range,
+                                    const CefRange& selection_range) {
+  // Underlines are the engine's own: Chromium underlines a composition itself.
+  const std::string utf8 = text.ToString();
+  const bool replaces = replacement_range != CefRange::InvalidRange();
+  const uint32_t from = selection_range.from, to = selection_range.to;
+  const uint32_t replaceFrom = replacement_range.from, replaceTo = replacement_range.to;
+  postToView([=](EngineView& page) {
+    page.imeSetComposition(utf8, from, to, replaces, replaceFrom, replaceTo);
+  });
+}
+
+void BrowserImpl::ImeCommitText(const CefString& text, const CefRange&, int) {
+  const std::string utf8 = text.ToString();
+  postToView([utf8](EngineView& page) { page.imeCommitText(utf8); });
+}
+
+void BrowserImpl::ImeFinishComposingText(bool keep_selection) {
+  postToView([keep_selection](EngineView& page) { page.imeFinishComposingText(keep_selection); });
+}
+
+void BrowserImpl::ImeCancelComposition() {
+  postToView([](EngineView& page) { page.imeCancelComposition(); });
+}
+
 CefRect BrowserImpl::viewRect() {
   CefRect rect;
   if (CefRefPtr<CefRenderHandler> handler = renderHandler())

@@ -5,6 +5,7 @@
 //   PageFrames.cpp    geometry and device metrics, the screencast, painting frames
 //   PageEvents.cpp    the session's DevTools events: loads, errors, dialogs, crashes
 //   PageHistory.cpp   history, stopping, scripts, and what the page shows: address, title, cursor
+//   PageIme.cpp       input-method composition
 //   PageSelect.cpp    dropdowns: the open <select>'s list (SelectPopup) and the input it takes
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
@@ -77,6 +78,16 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
   void keyEvent(const CefKeyEvent& event);
   void setFocus(bool focus);
+  // Input-method composition (PageIme.cpp).
+  void imeSetComposition(const std::string& text,
+                         uint32_t selectionFrom,
+                         uint32_t selectionTo,
+                         bool hasReplacement,
+                         uint32_t replacementFrom,
+                         uint32_t replacementTo);
+  void imeCommitText(const std::string& text);
+  void imeFinishComposingText(bool keepSelection);
+  void imeCancelComposition();
 
   const std::string& currentUrl() const { return url; }
   bool isLoading() const { return loading; }
@@ -229,6 +240,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::shared_ptr<SelectPopup> selectPopup;
   int selectContext = 0;
   bool swallowRelease = false;  // the press that closed a list was spent; so is its release
+
+  // The input method's composition as last set; empty when none.
+  std::string compositionText;
 };
 
 }  // namespace cefstandin

@@ -73,6 +73,18 @@ class EngineView {
   // The host's view gained (true) or lost the keyboard focus.
   virtual void setFocus(bool focus) = 0;
 
+  // Input-method composition for the focused element (UTF-8 text, UTF-16 offsets; `hasReplacement`
+  // false: the selection is replaced). Engines without input methods ignore them.
+  virtual void imeSetComposition(const std::string& /*text*/,
+                                 uint32_t /*selectionFrom*/,
+                                 uint32_t /*selectionTo*/,
+                                 bool /*hasReplacement*/,
+                                 uint32_t /*replacementFrom*/,
+                                 uint32_t /*replacementTo*/) {}
+  virtual void imeCommitText(const std::string& /*text*/) {}
+  virtual void imeFinishComposingText(bool /*keepSelection*/) {}
+  virtual void imeCancelComposition() {}
+
   // History of the main frame. goBack/goForward load the neighbouring entry, with the load events,
   // and do nothing when there is none.
   virtual void goBack() = 0;

@@ -82,6 +82,12 @@ void PopupCompositor::OnVirtualKeyboardRequested(CefRefPtr<CefBrowser> browser, 
   host->OnVirtualKeyboardRequested(browser, input_mode);
 }
 
+void PopupCompositor::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser,
+                                                   const CefRange& selected_range,
+                                                   const RectList& character_bounds) {
+  host->OnImeCompositionRangeChanged(browser, selected_range, character_bounds);
+}
+
 void PopupCompositor::OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) {
   VLOG(1) << "OnPopupShow " << show;
   if (show && !popupOpen) {

@@ -61,6 +61,9 @@ class PopupCompositor : public CefRenderHandler {
                               const CefString& selected_text,
                               const CefPoint& selected_range) override;
   void OnVirtualKeyboardRequested(CefRefPtr<CefBrowser> browser, int input_mode) override;
+  void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser,
+                                    const CefRange& selected_range,
+                                    const RectList& character_bounds) override;
 
   // CefRenderHandler methods (UI thread), composited here:
   void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) override;
