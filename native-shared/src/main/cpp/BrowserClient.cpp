@@ -220,4 +220,33 @@ void BrowserClient::closeBrowser() {
     b->GetHost()->CloseBrowser(true);
 }
 
+void BrowserClient::imeSetComposition(const CefString& text,
+                                      const std::vector<CefCompositionUnderline>& underlines,
+                                      const CefRange& replacementRange,
+                                      const CefRange& selectionRange) {
+  VLOG(1) << "imeSetComposition";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GetHost()->ImeSetComposition(text, underlines, replacementRange, selectionRange);
+}
+
+void BrowserClient::imeCommitText(const CefString& text,
+                                  const CefRange& replacementRange,
+                                  int relativeCursorPos) {
+  VLOG(1) << "imeCommitText";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GetHost()->ImeCommitText(text, replacementRange, relativeCursorPos);
+}
+
+void BrowserClient::imeFinishComposingText(bool keepSelection) {
+  VLOG(1) << "imeFinishComposingText";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GetHost()->ImeFinishComposingText(keepSelection);
+}
+
+void BrowserClient::imeCancelComposition() {
+  VLOG(1) << "imeCancelComposition";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GetHost()->ImeCancelComposition();
+}
+
 }  // namespace tavrel

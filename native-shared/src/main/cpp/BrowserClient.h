@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "BrowserEvents.h"
 #include "PendingQuestions.h"
@@ -91,6 +92,16 @@ class BrowserClient : public CefClient,
   void executeJavaScript(const CefString& code, const CefString& scriptUrl, int startLine);
   // Force-closes the browser and forgets it.
   void closeBrowser();
+
+  // Input-method composition for the focused element, as CefBrowserHost's Ime* calls (any thread;
+  // nothing without a browser).
+  void imeSetComposition(const CefString& text,
+                         const std::vector<CefCompositionUnderline>& underlines,
+                         const CefRange& replacementRange,
+                         const CefRange& selectionRange);
+  void imeCommitText(const CefString& text, const CefRange& replacementRange, int relativeCursorPos);
+  void imeFinishComposingText(bool keepSelection);
+  void imeCancelComposition();
 
   // The questions of this browser's page that wait for the application's answer (any thread).
   // Feature code files a question with `ask`; hosts answer through `questions().answer`.
