@@ -1,5 +1,7 @@
 package tarnwick.cef;
 
+import java.util.List;
+
 /**
  * What a browser's page tells the application: its loads, whether it can go back or forward, its
  * title, its address and the cursor it wants over the view. Every method does nothing by default,
@@ -37,4 +39,12 @@ public interface BrowserListener {
 
   /** The cursor the page wants over the view changed. */
   default void onCursorChange(Browser browser, CursorType cursor) {}
+
+  /**
+   * The input-method composition's range changed: {@code selectedRange} of the element's text, and
+   * the view rectangle of each of its characters (device-independent view coordinates), for placing
+   * a candidate window.
+   */
+  default void onImeCompositionRangeChanged(
+      Browser browser, Range selectedRange, List<Rectangle> characterBounds) {}
 }
