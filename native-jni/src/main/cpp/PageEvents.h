@@ -5,6 +5,7 @@
 #include <jni.h>
 
 #include <memory>
+#include <vector>
 
 #include "BrowserEvents.h"
 
@@ -21,6 +22,7 @@ namespace jni {
 //   void onAddressChange(String url)
 //   void onCursorChange(int cefCursorType)
 //   void onQuestionWithdrawn(long questionId)
+//   void onImeCompositionRangeChanged(int from, int to, int[] xywhOfEachCharacter)
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -48,6 +50,8 @@ class JavaPageEvents : public BrowserEvents {
   void onAddressChange(const CefString& url) override;
   void onCursorChange(cef_cursor_type_t type) override;
   void onQuestionWithdrawn(uint64_t id) override;
+  void onImeCompositionRangeChanged(const CefRange& range,
+                                    const std::vector<CefRect>& characterBounds) override;
 
  private:
   JavaPageEvents() = default;
@@ -65,6 +69,7 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onAddressChangeMethod = nullptr;
   jmethodID onCursorChangeMethod = nullptr;
   jmethodID onQuestionWithdrawnMethod = nullptr;
+  jmethodID onImeCompositionRangeChangedMethod = nullptr;
 };
 
 }  // namespace jni

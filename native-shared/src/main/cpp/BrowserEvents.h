@@ -3,6 +3,7 @@
 #define TAVREL_NATIVE_SHARED_BROWSEREVENTS_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "include/cef_base.h"
 
@@ -38,6 +39,11 @@ class BrowserEvents {
   // hosts that want to know or draw it themselves.
   virtual void onPopupShow(bool /*show*/) {}
   virtual void onPopupSize(const CefRect& /*rect*/) {}
+
+  // The input-method composition's range changed: `range` of the focused element's text and the
+  // view rectangle (device-independent) of each of its characters, for placing a candidate window.
+  virtual void onImeCompositionRangeChanged(const CefRange& /*range*/,
+                                            const std::vector<CefRect>& /*characterBounds*/) {}
 };
 
 }  // namespace tavrel

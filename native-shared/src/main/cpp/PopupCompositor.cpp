@@ -86,6 +86,8 @@ void PopupCompositor::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser
                                                    const CefRange& selected_range,
                                                    const RectList& character_bounds) {
   host->OnImeCompositionRangeChanged(browser, selected_range, character_bounds);
+  if (events)
+    events->onImeCompositionRangeChanged(selected_range, character_bounds);
 }
 
 void PopupCompositor::OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) {

@@ -29,7 +29,8 @@ namespace tavrel {
 // moved, resized or closed its old and new rectangles; for a popup repaint its rectangle.
 //
 // The show and size reports also go to the host's handler and, when there is one, to the events
-// sink (onPopupShow, onPopupSize), for hosts that draw popups themselves.
+// sink (onPopupShow, onPopupSize), for hosts that draw popups themselves; so does the input
+// method's composition range (onImeCompositionRangeChanged).
 class PopupCompositor : public CefRenderHandler {
  public:
   // `host` (not null) receives the frames and every other call; `events` may be null. Both are

@@ -197,6 +197,14 @@ final class InProcessRuntime implements CefRuntime {
       deliver("onAddressChange", l -> l.onAddressChange(browser, url));
     }
 
+    // Flattened by the native side: the range, then x, y, width, height of each character.
+    public void onImeCompositionRangeChanged(int from, int to, int[] bounds) {
+      Range range = new Range(from, to);
+      List<Rectangle> rects = ImeArguments.rectangles(bounds);
+      deliver("onImeCompositionRangeChanged",
+          l -> l.onImeCompositionRangeChanged(browser, range, rects));
+    }
+
     @Override
     public void onCursorChange(int cefCursorType) {
       CursorType cursor = CursorType.fromCefValue(cefCursorType);
@@ -292,6 +300,36 @@ final class InProcessRuntime implements CefRuntime {
       checkThread("executeJavaScript");
       browser.runJavaScript(code == null ? "" : code, scriptUrl == null ? "" : scriptUrl,
           startLine);
+    }
+
+    @Override
+    public void imeSetComposition(String text, List<CompositionUnderline> underlines,
+        Range replacementRange, Range selectionRange) {
+      checkThread("imeSetComposition");
+      Range replacement = replacementRange == null ? Range.INVALID : replacementRange;
+      Range selection = selectionRange == null ? Range.INVALID : selectionRange;
+      browser.composition(text == null ? "" : text, ImeArguments.flatten(underlines),
+          replacement.from(), replacement.to(), selection.from(), selection.to());
+    }
+
+    @Override
+    public void imeCommitText(String text, Range replacementRange, int relativeCursorPos) {
+      checkThread("imeCommitText");
+      Range replacement = replacementRange == null ? Range.INVALID : replacementRange;
+      browser.commitText(
+          text == null ? "" : text, replacement.from(), replacement.to(), relativeCursorPos);
+    }
+
+    @Override
+    public void imeFinishComposingText(boolean keepSelection) {
+      checkThread("imeFinishComposingText");
+      browser.finishComposingText(keepSelection);
+    }
+
+    @Override
+    public void imeCancelComposition() {
+      checkThread("imeCancelComposition");
+      browser.cancelComposition();
     }
 
     @Override
