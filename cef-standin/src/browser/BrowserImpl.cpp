@@ -284,6 +284,13 @@ void BrowserImpl::popupSize(const CefRect& rect) {
     handler->OnPopupSize(this, rect);
 }
 
+void BrowserImpl::imeCompositionRangeChanged(uint32_t from,
+                                             uint32_t to,
+                                             const std::vector<CefRect>& characterBounds) {
+  if (CefRefPtr<CefRenderHandler> handler = renderHandler())
+    handler->OnImeCompositionRangeChanged(this, CefRange(from, to), characterBounds);
+}
+
 void BrowserImpl::paintPopup(const void* bgra, int width, int height) {
   if (CefRefPtr<CefRenderHandler> handler = renderHandler()) {
     const CefRenderHandler::RectList dirty{CefRect(0, 0, width, height)};

@@ -104,6 +104,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void cursorChange(cef_cursor_type_t type) override;
   void popupShow(bool show) override;
   void popupSize(const CefRect& rect) override;
+  void imeCompositionRangeChanged(uint32_t from,
+                                  uint32_t to,
+                                  const std::vector<CefRect>& characterBounds) override;
   void paintPopup(const void* bgra, int width, int height) override;
 
  private:

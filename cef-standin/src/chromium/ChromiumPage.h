@@ -88,6 +88,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void imeCommitText(const std::string& text);
   void imeFinishComposingText(bool keepSelection);
   void imeCancelComposition();
+  // Reports the composition's character bounds, measured by a script of the page (PageIme.cpp).
+  void measureComposition(int selectionEnd, int length);
 
   const std::string& currentUrl() const { return url; }
   bool isLoading() const { return loading; }

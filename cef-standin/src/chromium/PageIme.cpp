@@ -1,8 +1,12 @@
 // Input-method composition of a chromium page: Input.imeSetComposition shows the composition in the
 // focused element (Chromium underlines it and fires compositionstart/update), Input.insertText
 // commits text and ends it. UI thread.
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "Runtime.h"
 #include "chromium/ChromiumPage.h"
 
 namespace cefstandin {
@@ -10,6 +14,75 @@ namespace cefstandin {
 using nlohmann::json;
 
 namespace {
+
+// Measures the composition in the focused element, given its caret or selection end inside the
+// composition (`selEnd`) and its length (`n`), both UTF-16: {from, to, rects: [[x, y, w, h], ...]}
+// in view coordinates, or null. Text fields keep their text out of the DOM, so their characters are
+// measured on a hidden copy of the field (same font, padding and border, at the field's place,
+// shifted by its scroll); editable elements through a Range over the composed text.
+const char kMeasureComposition[] = R"JS(
+((selEnd, n) => {
+  const el = document.activeElement;
+  if (!el) return null;
+  const rects = [];
+  if (el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement) {
+    const from = Math.max(0, el.selectionEnd - selEnd);
+    const box = el.getBoundingClientRect();
+    const cs = getComputedStyle(el);
+    const copy = document.createElement('div');
+    for (const p of ['font', 'letterSpacing', 'wordSpacing', 'textTransform', 'padding',
+                     'borderStyle', 'borderWidth', 'boxSizing', 'lineHeight', 'direction'])
+      copy.style[p] = cs[p];
+    copy.style.position = 'fixed';
+    copy.style.left = box.left + 'px';
+    copy.style.top = box.top + 'px';
+    copy.style.visibility = 'hidden';
+    copy.style.whiteSpace = el instanceof HTMLInputElement ? 'pre' : 'pre-wrap';
+    copy.style.width = box.width + 'px';
+    copy.style.borderColor = 'transparent';
+    copy.appendChild(document.createTextNode(el.value.substring(0, from)));
+    const spans = [];
+    for (let i = 0; i < n; i++) {
+      const s = document.createElement('span');
+      s.textContent = el.value.charAt(from + i);
+      copy.appendChild(s);
+      spans.push(s);
+    }
+    document.documentElement.appendChild(copy);
+    for (const s of spans) {
+      const r = s.getBoundingClientRect();
+      rects.push([Math.round(r.left - el.scrollLeft), Math.round(r.top - el.scrollTop),
+                  Math.round(r.width), Math.round(r.height)]);
+    }
+    copy.remove();
+    return {from, to: from + n, rects};
+  }
+  const sel = getSelection();
+  if (!sel.rangeCount) return null;
+  const caret = sel.getRangeAt(0);
+  const node = caret.endContainer;
+  if (node.nodeType !== Node.TEXT_NODE) return null;
+  const from = Math.max(0, caret.endOffset - selEnd);
+  for (let i = 0; i < n && from + i < node.length; i++) {
+    const r = document.createRange();
+    r.setStart(node, from + i);
+    r.setEnd(node, from + i + 1);
+    const b = r.getBoundingClientRect();
+    rects.push([Math.round(b.left), Math.round(b.top), Math.round(b.width), Math.round(b.height)]);
+  }
+  return {from, to: from + n, rects};
+})
+)JS";
+
+// UTF-16 code units of UTF-8 `text` (four-byte sequences are surrogate pairs).
+int utf16Length(const std::string& text) {
+  int units = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80)
+      units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
 
 // Offsets go to Chromium as ints; CEF's "none" (UINT32_MAX) and anything past int range as -1.
 int offset(uint32_t value) {
@@ -37,6 +110,37 @@ void ChromiumPage::imeSetComposition(const std::string& text,
   }
   compositionText = text;
   sendOnSession("Input.imeSetComposition", params);
+  measureComposition(std::max(0, offset(selectionTo)), utf16Length(text));
+}
+
+void ChromiumPage::measureComposition(int selectionEnd, int length) {
+  const std::string expression = std::string(kMeasureComposition) + "(" +
+                                 std::to_string(selectionEnd) + "," + std::to_string(length) + ")";
+  std::weak_ptr<ChromiumPage> weak = shared_from_this();
+  const uint64_t current = generation;
+  sendOnSession(
+      "Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}},
+      [weak, current](const json& result, const std::string& error) {
+        if (!error.empty() || !result.contains("result") || !result["result"].contains("value"))
+          return;
+        const json value = result["result"]["value"];
+        if (!value.is_object() || !value.contains("rects") || !value["rects"].is_array())
+          return;
+        std::vector<CefRect> bounds;
+        for (const json& r : value["rects"]) {
+          if (r.is_array() && r.size() == 4 && r[0].is_number() && r[1].is_number() &&
+              r[2].is_number() && r[3].is_number())
+            bounds.emplace_back(r[0].get<int>(), r[1].get<int>(), r[2].get<int>(),
+                                r[3].get<int>());
+        }
+        const uint32_t from = value.value("from", 0u);
+        const uint32_t to = value.value("to", 0u);
+        postUiTask([weak, current, from, to, bounds] {
+          auto page = weak.lock();
+          if (page && page->generation == current && !page->closed && page->host)
+            page->host->imeCompositionRangeChanged(from, to, bounds);
+        });
+      });
 }
 
 void ChromiumPage::imeCommitText(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "include/internal/cef_types.h"
 #include "include/internal/cef_types_wrappers.h"
@@ -49,6 +50,13 @@ class ViewHost {
   virtual void popupShow(bool /*show*/) {}
   virtual void popupSize(const CefRect& /*rect*/) {}
   virtual void paintPopup(const void* /*bgra*/, int /*width*/, int /*height*/) {}
+
+  // The input-method composition's range in the focused element's text (UTF-16 offsets) and the
+  // view rectangle (device-independent) of each of its characters, as
+  // OnImeCompositionRangeChanged.
+  virtual void imeCompositionRangeChanged(uint32_t /*from*/,
+                                          uint32_t /*to*/,
+                                          const std::vector<CefRect>& /*characterBounds*/) {}
 };
 
 // The page of one browser inside an engine. Created, called and destroyed on the UI thread. After
