@@ -89,7 +89,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void imeFinishComposingText(bool keepSelection);
   void imeCancelComposition();
   // Reports the composition's character bounds, measured by a script of the page (PageIme.cpp).
-  void measureComposition(int selectionEnd, int length);
+  void measureComposition(int selectionEnd, const std::string& text);
 
   const std::string& currentUrl() const { return url; }
   bool isLoading() const { return loading; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime.h"
+#include "include/base/cef_logging.h"
 #include "chromium/ChromiumPage.h"
 
 namespace cefstandin {
@@ -15,18 +16,29 @@ using nlohmann::json;
 
 namespace {
 
-// Measures the composition in the focused element, given its caret or selection end inside the
-// composition (`selEnd`) and its length (`n`), both UTF-16: {from, to, rects: [[x, y, w, h], ...]}
+// Measures the composition `text` in the focused element, given its caret or selection end inside
+// the composition (`selEnd`, UTF-16): {from, to, rects: [[x, y, w, h], ...]}
 // in view coordinates, or null. Text fields keep their text out of the DOM, so their characters are
 // measured on a hidden copy of the field (same font, padding and border, at the field's place,
 // shifted by its scroll); editable elements through a Range over the composed text.
 const char kMeasureComposition[] = R"JS(
-((selEnd, n) => {
+((selEnd, text) => new Promise((resolve) => {
+  const n = text.length;
+  // Input reaches the page through the browser process, a script directly: the composition may not
+  // be in place yet, so the script looks again on the next frames for a while.
+  let tries = 0;
+  const attempt = () => {
+    const found = measure();
+    if (found || ++tries > 30) resolve(found);
+    else setTimeout(attempt, 16);
+  };
+  const measure = () => {
   const el = document.activeElement;
   if (!el) return null;
   const rects = [];
   if (el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement) {
     const from = Math.max(0, el.selectionEnd - selEnd);
+    if (el.value.substr(from, n) !== text) return null;
     const box = el.getBoundingClientRect();
     const cs = getComputedStyle(el);
     const copy = document.createElement('div');
@@ -63,6 +75,7 @@ const char kMeasureComposition[] = R"JS(
   const node = caret.endContainer;
   if (node.nodeType !== Node.TEXT_NODE) return null;
   const from = Math.max(0, caret.endOffset - selEnd);
+  if (node.data.substr(from, n) !== text) return null;
   for (let i = 0; i < n && from + i < node.length; i++) {
     const r = document.createRange();
     r.setStart(node, from + i);
@@ -71,18 +84,11 @@ const char kMeasureComposition[] = R"JS(
     rects.push([Math.round(b.left), Math.round(b.top), Math.round(b.width), Math.round(b.height)]);
   }
   return {from, to: from + n, rects};
-})
+  };
+  attempt();
+}))
 )JS";
 
-// UTF-16 code units of UTF-8 `text` (four-byte sequences are surrogate pairs).
-int utf16Length(const std::string& text) {
-  int units = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80)
-      units += c >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
 
 // Offsets go to Chromium as ints; CEF's "none" (UINT32_MAX) and anything past int range as -1.
 int offset(uint32_t value) {
@@ -110,22 +116,27 @@ void ChromiumPage::imeSetComposition(const std::string& text,
   }
   compositionText = text;
   sendOnSession("Input.imeSetComposition", params);
-  measureComposition(std::max(0, offset(selectionTo)), utf16Length(text));
+  measureComposition(std::max(0, offset(selectionTo)), text);
 }
 
-void ChromiumPage::measureComposition(int selectionEnd, int length) {
+void ChromiumPage::measureComposition(int selectionEnd, const std::string& text) {
   const std::string expression = std::string(kMeasureComposition) + "(" +
-                                 std::to_string(selectionEnd) + "," + std::to_string(length) + ")";
+                                 std::to_string(selectionEnd) + "," + json(text).dump() + ")";
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
   sendOnSession(
-      "Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}},
+      "Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}},
       [weak, current](const json& result, const std::string& error) {
-        if (!error.empty() || !result.contains("result") || !result["result"].contains("value"))
+        if (!error.empty() || !result.contains("result") || !result["result"].contains("value")) {
+          VLOG(1) << "chromium engine: composition not measured: " << error
+                  << result.dump().substr(0, 300);
           return;
+        }
         const json value = result["result"]["value"];
-        if (!value.is_object() || !value.contains("rects") || !value["rects"].is_array())
+        if (!value.is_object() || !value.contains("rects") || !value["rects"].is_array()) {
+          VLOG(1) << "chromium engine: no composition to measure";
           return;
+        }
         std::vector<CefRect> bounds;
         for (const json& r : value["rects"]) {
           if (r.is_array() && r.size() == 4 && r[0].is_number() && r[1].is_number() &&

@@ -197,7 +197,7 @@ final class InProcessRuntime implements CefRuntime {
       deliver("onAddressChange", l -> l.onAddressChange(browser, url));
     }
 
-    // Flattened by the native side: the range, then x, y, width, height of each character.
+    @Override
     public void onImeCompositionRangeChanged(int from, int to, int[] bounds) {
       Range range = new Range(from, to);
       List<Rectangle> rects = ImeArguments.rectangles(bounds);

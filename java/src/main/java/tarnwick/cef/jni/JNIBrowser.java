@@ -413,6 +413,13 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
         events.onCursorChange(cefCursorType);
       }
     }
+
+    @Override
+    public void onImeCompositionRangeChanged(int from, int to, int[] characterBounds) {
+      if (!detached()) {
+        events.onImeCompositionRangeChanged(from, to, characterBounds);
+      }
+    }
   }
 
   /** An event guard that carries the reused-buffers marker on as well. */

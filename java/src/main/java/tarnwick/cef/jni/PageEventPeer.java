@@ -27,4 +27,10 @@ public interface PageEventPeer {
 
   /** The cursor the page wants changed; CEF's cursor type number (see tarnwick.cef.CursorType). */
   default void onCursorChange(int cefCursorType) {}
+
+  /**
+   * The input-method composition's range changed: {@code from}, {@code to}, and x, y, width, height
+   * of each of its characters in {@code characterBounds} (view coordinates).
+   */
+  default void onImeCompositionRangeChanged(int from, int to, int[] characterBounds) {}
 }
