@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ImeCommands.h"
 #include "KeyEventPayload.h"
 #include "PageCommands.h"
 #include "RenderHandler.h"
@@ -75,6 +76,7 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   browsers[id] = client;
   registerBrowserCommands(id, client);
   registerPageCommands(*channel, id, client, events);
+  registerImeCommands(*channel, id, client);
 }
 
 void BrowserManager::registerBrowserCommands(const std::string& id,
@@ -134,6 +136,7 @@ void BrowserManager::handleBrowserClose(const std::string& payload, std::string&
   for (const char* prefix : kBrowserCommandPrefixes)
     channel->unregisterHandler(prefix + id);
   unregisterPageCommands(*channel, id);
+  unregisterImeCommands(*channel, id);
   auto it = browsers.find(id);
   if (it == browsers.end())
     throw std::out_of_range("invalid map<K, T> key");

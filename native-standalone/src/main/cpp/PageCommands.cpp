@@ -16,6 +16,7 @@ constexpr uint32_t kTitle = 2;
 constexpr uint32_t kAddress = 4;
 constexpr uint32_t kCursor = 8;
 constexpr uint32_t kPopupWidget = 0x100;
+constexpr uint32_t kIme = 0x200;
 
 const char* const kPageCommandPrefixes[] = {
     "browser_go-back_",    "browser_go-forward_", "browser_stop-load_",
@@ -82,9 +83,11 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kCursor;
     else if (name == "popupwidget")
       groups |= kPopupWidget;
+    else if (name == "ime")
+      groups |= kIme;
     else
       throw std::invalid_argument("unknown event \"" + name +
-                                  "\" (known: load, title, address, cursor, popupwidget)");
+                                  "\" (known: load, title, address, cursor, popupwidget, ime)");
   }
   subscribed = groups;
 }
@@ -145,6 +148,17 @@ void RemoteBrowserEvents::onPopupSize(const CefRect& rect) {
   send(kPopupWidget, "browser_onPopupSize_",
        std::to_string(rect.x) + "," + std::to_string(rect.y) + "," + std::to_string(rect.width) +
            "," + std::to_string(rect.height));
+}
+
+void RemoteBrowserEvents::onImeCompositionRangeChanged(const CefRange& range,
+                                                       const std::vector<CefRect>& bounds) {
+  std::string payload =
+      std::to_string(static_cast<int>(range.from)) + "," + std::to_string(static_cast<int>(range.to));
+  for (const CefRect& r : bounds) {
+    payload += "|" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+               std::to_string(r.width) + "," + std::to_string(r.height);
+  }
+  send(kIme, "browser_onImeCompositionRangeChanged_", payload);
 }
 
 QuestionReply parseQuestionAnswer(const std::string& payload) {

@@ -58,6 +58,10 @@ class RemoteBrowserEvents : public BrowserEvents {
   // that draw it themselves.
   void onPopupShow(bool show) override;
   void onPopupSize(const CefRect& rect) override;
+  // Subscription "ime": "browser_onImeCompositionRangeChanged_" + id with `from,to` (-1,-1 none)
+  // and then "|x,y,width,height" for each character of the composition (view coordinates).
+  void onImeCompositionRangeChanged(const CefRange& range,
+                                    const std::vector<CefRect>& bounds) override;
 
  private:
   // Sends prefix + browserId with `payload` when `group` is subscribed; failures are logged.

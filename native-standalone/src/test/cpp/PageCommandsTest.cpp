@@ -97,7 +97,7 @@ TEST(PageCommandsTest, EventsGoOutOnlyAsSubscribedInOneLineEach) {
     events.subscribe("load,,title");
     ADD_FAILURE() << "an empty name was taken";
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "unknown event \"\" (known: load, title, address, cursor, popupwidget)");
+    EXPECT_STREQ(e.what(), "unknown event \"\" (known: load, title, address, cursor, popupwidget, ime)");
   }
 }
 
