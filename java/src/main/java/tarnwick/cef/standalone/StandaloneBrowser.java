@@ -10,9 +10,11 @@ import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
+import tarnwick.cef.CompositionUnderline;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.Point;
 import tarnwick.cef.QuestionAnswerer;
+import tarnwick.cef.Range;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.RenderHandlerPeer;
 import tarnwick.cef.ScreenInfo;
@@ -36,7 +38,7 @@ import tarnwick.cef.ScreenInfo;
 public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
-  static final String ALL_EVENTS = "load,title,address,cursor";
+  static final String ALL_EVENTS = "load,title,address,cursor,ime";
   static final String POPUP_EVENTS = "popupwidget";
 
   private final StandaloneHost host;
@@ -170,6 +172,47 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
           + startLine;
     }
     send("browser_execute-js_", payload);
+  }
+
+  /**
+   * "browser_ime-set-composition_": the text percent-encoded, the replacement and selection ranges
+   * as from,to (-1,-1 none), then one from,to,color,backgroundColor,thick (t/f) per underline.
+   */
+  @Override
+  public void imeSetComposition(String text, List<CompositionUnderline> underlines,
+      Range replacementRange, Range selectionRange) {
+    StringBuilder payload = new StringBuilder(PageEvents.percentEncode(text == null ? "" : text))
+        .append('|').append(range(replacementRange)).append('|').append(range(selectionRange));
+    if (underlines != null) {
+      for (CompositionUnderline u : underlines) {
+        if (u != null) {
+          payload.append('|').append(range(u.range())).append(',').append(u.color()).append(',')
+              .append(u.backgroundColor()).append(',').append(u.thick() ? 't' : 'f');
+        }
+      }
+    }
+    send("browser_ime-set-composition_", payload.toString());
+  }
+
+  @Override
+  public void imeCommitText(String text, Range replacementRange, int relativeCursorPos) {
+    send("browser_ime-commit-text_", PageEvents.percentEncode(text == null ? "" : text) + "|"
+        + range(replacementRange) + "|" + relativeCursorPos);
+  }
+
+  @Override
+  public void imeFinishComposingText(boolean keepSelection) {
+    send("browser_ime-finish-composing-text_", keepSelection ? "t" : "f");
+  }
+
+  @Override
+  public void imeCancelComposition() {
+    send("browser_ime-cancel-composition_", "");
+  }
+
+  private static String range(Range range) {
+    Range r = range == null || !range.isValid() ? Range.INVALID : range;
+    return r.from() + "," + r.to();
   }
 
   /** Subscribes to every page event when a listener comes, to none when it goes. */
@@ -410,6 +453,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onCursorChange_":
       case "browser_onPopupShow_":
       case "browser_onPopupSize_":
+      case "browser_onImeCompositionRangeChanged_":
         return "";
       default:
         return null;
