@@ -9,6 +9,8 @@ import java.awt.Insets;
 import java.awt.Window;
 import java.awt.event.HierarchyBoundsListener;
 import java.awt.event.HierarchyEvent;
+import java.awt.im.InputMethodRequests;
+import java.util.List;
 import java.util.Objects;
 import java.util.function.Consumer;
 import javax.swing.JComponent;
@@ -17,6 +19,7 @@ import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CursorType;
+import tarnwick.cef.Range;
 import tarnwick.cef.Rectangle;
 
 /**
@@ -63,6 +66,7 @@ public class BrowserComponent extends JComponent {
   private final transient CefRuntime runtime;
   private final transient ViewPeer peer;
   private final transient BrowserListener applicationListener;
+  private final transient InputMethodSupport inputMethods;
 
   // Runtime thread only: null until created, and again once closed.
   private transient Browser browser;
@@ -94,6 +98,9 @@ public class BrowserComponent extends JComponent {
     setBackground(Color.WHITE);
     peer = new ViewPeer(measure(DEFAULT_SIZE.width, DEFAULT_SIZE.height), this::repaint);
     new InputForwarder(this, this::onBrowser).install();
+    inputMethods = new InputMethodSupport(this, this::onBrowser);
+    addInputMethodListener(inputMethods);
+    enableInputMethods(true);
     addHierarchyBoundsListener(new HierarchyBoundsListener() {
       @Override
       public void ancestorMoved(HierarchyEvent e) {
@@ -113,6 +120,12 @@ public class BrowserComponent extends JComponent {
     String initialUrl = url == null ? "" : url;
     BrowserListener events = new Events();
     runtime.invokeLater(() -> browser = runtime.createBrowser(initialUrl, peer, events));
+  }
+
+  /** The input methods' questions (where the composition is) are answered by the page's bounds. */
+  @Override
+  public InputMethodRequests getInputMethodRequests() {
+    return inputMethods;
   }
 
   // ---- The page's state (event thread) ----
@@ -354,6 +367,15 @@ public class BrowserComponent extends JComponent {
       });
       if (applicationListener != null) {
         applicationListener.onCursorChange(b, cursor);
+      }
+    }
+
+    @Override
+    public void onImeCompositionRangeChanged(
+        Browser b, Range selectedRange, List<Rectangle> characterBounds) {
+      inputMethods.boundsChanged(characterBounds);
+      if (applicationListener != null) {
+        applicationListener.onImeCompositionRangeChanged(b, selectedRange, characterBounds);
       }
     }
   }
