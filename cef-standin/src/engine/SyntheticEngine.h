@@ -36,6 +36,16 @@
 // in kSlotSubmits and keeps the text. The text shows as its length in code units and
 // fnv1a32 of its UTF-16LE bytes (two per code unit, low byte first).
 //
+// Input methods. Only while the view has the focus: ImeSetComposition puts its text (the ranges
+// are ignored) at the end of the field's text in place of the composition before it, if any (an
+// empty text just removes that one); ImeCommitText puts its text there instead and ends the
+// composition; ImeFinishComposingText keeps the composition as text; ImeCancelComposition removes
+// it. The kMaxTextUnits limit holds. Each change (and each commit) reports
+// OnImeCompositionRangeChanged: the composition's range of the text in UTF-16 code units (an empty
+// range at the end of the text once there is none) and for each of its code units the rectangle
+// (kImeCharWidth * index, h / 2, kImeCharWidth, kImeCharHeight), index counted from the start of
+// the text, h the view height.
+//
 // Loads. navigate(), reload(), goBack() and goForward() run the load at once:
 // OnLoadingStateChange(true), OnAddressChange(url), then either OnLoadStart, OnTitleChange(title),
 // OnLoadEnd(200) for a well-formed URL, or OnLoadError for a failed one, then
@@ -104,6 +114,9 @@ namespace synthetic {
 constexpr int kMaxFrameSide = 16384;
 // The longest text the view's text field holds, in UTF-16 code units.
 constexpr size_t kMaxTextUnits = 4096;
+// The size of a text field character in the composition bounds the view reports.
+constexpr int kImeCharWidth = 8;
+constexpr int kImeCharHeight = 16;
 
 // Slots of the data row (frame row 0, slot i at x = i).
 enum DataSlot : int {

@@ -110,6 +110,7 @@ void ViewCore::load(cef_transition_type_t transition) {
   // The URL as it is now: a handler may navigate again from inside a callback.
   const std::string loadUrl = url;
   text.clear();
+  composing = false;
   listRows = selectRows(loadUrl);
   listOpen = false;
   selectedRow = highlightedRow = 0;

@@ -53,6 +53,12 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void keyEvent(const CefKeyEvent& event);
   void setFocus(bool focus);
 
+  // Input-method composition in the text field (SyntheticIme.cpp).
+  void imeSetComposition(const std::string& composition);
+  void imeCommitText(const std::string& committed);
+  void imeFinishComposingText();
+  void imeCancelComposition();
+
   // Painting (SyntheticPaint.cpp).
   // Posts one paint unless one is already pending; the pending one will show the latest state.
   void requestPaint();
@@ -69,6 +75,11 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void closeList(int chosenRow);
   // Tells the host what changed about the list since the last paint, and paints it.
   void paintList();
+
+  // Removes the composition from the text, if any.
+  void dropComposition();
+  // Tells the host the composition's range and character bounds (empty range without one).
+  void reportComposition();
 
   void load(cef_transition_type_t transition);
   void goTo(int64_t index);
@@ -111,6 +122,8 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   int64_t keyEvents = 0;
   bool focused = false;
   std::u16string text;  // the page's text field; emptied by every load
+  bool composing = false;        // the text from compositionStart on is a composition
+  size_t compositionStart = 0;
   int64_t submits = 0;
 
   std::vector<std::string> history;
