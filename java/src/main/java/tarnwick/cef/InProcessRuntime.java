@@ -199,7 +199,8 @@ final class InProcessRuntime implements CefRuntime {
 
     @Override
     public void onImeCompositionRangeChanged(int from, int to, int[] bounds) {
-      Range range = new Range(from, to);
+      Range range = (from == -1 && to == -1) || (from >= 0 && to >= from)
+          ? new Range(from, to) : Range.INVALID;
       List<Rectangle> rects = ImeArguments.rectangles(bounds);
       deliver("onImeCompositionRangeChanged",
           l -> l.onImeCompositionRangeChanged(browser, range, rects));
