@@ -61,6 +61,42 @@ TEST(ImeCommandsTest, BadPayloadsAreRefused) {
     EXPECT_ANY_THROW(parseImeFinish(payload)) << payload;
 }
 
+class NoFrames : public CefRenderHandler {
+ public:
+  void GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override { rect = CefRect(0, 0, 1, 1); }
+  void OnPaint(CefRefPtr<CefBrowser>, PaintElementType, const RectList&, const void*, int,
+               int) override {}
+  IMPLEMENT_REFCOUNTING(NoFrames);
+};
+
+// Through the channel: a bad payload is answered with an error, a good one with success (a client
+// without a browser takes the calls and does nothing).
+TEST(ImeCommandsTest, TheChannelAnswersBadPayloadsWithAnError) {
+  std::istringstream input(
+      ":1|browser_ime-set-composition_7|abc|2,1|0,0\n"
+      ":2|browser_ime-commit-text_7|abc\n"
+      ":3|browser_ime-finish-composing-text_7|x\n"
+      ":4|browser_ime-set-composition_7|%E3%81%AB|-1,-1|1,1|0,1,0,0,f\n"
+      ":5|browser_ime-commit-text_7|%E6%97%A5|-1,-1|0\n"
+      ":6|browser_ime-finish-composing-text_7|t\n"
+      ":7|browser_ime-cancel-composition_7|\n");
+  std::ostringstream output;
+  std::ostringstream diagnostics;
+  MessageChannel channel(input, output, diagnostics);
+  CefRefPtr<BrowserClient> client = new BrowserClient(new NoFrames());
+  registerImeCommands(channel, "7", client);
+  channel.readLoop();
+  std::istringstream answers(output.str());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(answers, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), 7u) << output.str();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(lines[i].rfind(">!" + std::to_string(i + 1) + "|", 0), 0u) << lines[i];
+  for (int i = 3; i < 7; ++i)
+    EXPECT_EQ(lines[i], ">" + std::to_string(i + 1) + "|") << lines[i];
+}
+
 TEST(ImeCommandsTest, TheRangeEventGoesOnlyToASubscribedHost) {
   std::istringstream input;
   std::ostringstream output;
