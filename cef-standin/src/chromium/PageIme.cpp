@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Runtime.h"
-#include "include/base/cef_logging.h"
 #include "chromium/ChromiumPage.h"
+#include "include/base/cef_logging.h"
 
 namespace cefstandin {
 
@@ -89,7 +89,6 @@ const char kMeasureComposition[] = R"JS(
 }))
 )JS";
 
-
 // Offsets go to Chromium as ints; CEF's "none" (UINT32_MAX) and anything past int range as -1.
 int offset(uint32_t value) {
   return value > INT32_MAX ? -1 : static_cast<int>(value);
@@ -125,7 +124,8 @@ void ChromiumPage::measureComposition(int selectionEnd, const std::string& text)
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
   sendOnSession(
-      "Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}},
+      "Runtime.evaluate",
+      {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}},
       [weak, current](const json& result, const std::string& error) {
         if (!error.empty() || !result.contains("result") || !result["result"].contains("value")) {
           VLOG(1) << "chromium engine: composition not measured: " << error
@@ -141,8 +141,7 @@ void ChromiumPage::measureComposition(int selectionEnd, const std::string& text)
         for (const json& r : value["rects"]) {
           if (r.is_array() && r.size() == 4 && r[0].is_number() && r[1].is_number() &&
               r[2].is_number() && r[3].is_number())
-            bounds.emplace_back(r[0].get<int>(), r[1].get<int>(), r[2].get<int>(),
-                                r[3].get<int>());
+            bounds.emplace_back(r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>());
         }
         const uint32_t from = value.value("from", 0u);
         const uint32_t to = value.value("to", 0u);

@@ -12,8 +12,8 @@
 #include "include/internal/cef_string.h"
 
 using tavrel::BrowserClient;
-using tavrel::JNIHelper::toUtf16;
 using tavrel::jni::browserClientOf;
+using tavrel::JNIHelper::toUtf16;
 
 namespace {
 
@@ -53,9 +53,14 @@ extern "C" {
 
 // private native void imeSetComposition(String text, int[] underlines, int replacementFrom,
 //     int replacementTo, int selectionFrom, int selectionTo);
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_imeSetComposition(
-    JNIEnv* env, jobject self, jstring text, jintArray underlines, jint replacementFrom,
-    jint replacementTo, jint selectionFrom, jint selectionTo) {
+JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_imeSetComposition(JNIEnv* env,
+                                                                          jobject self,
+                                                                          jstring text,
+                                                                          jintArray underlines,
+                                                                          jint replacementFrom,
+                                                                          jint replacementTo,
+                                                                          jint selectionFrom,
+                                                                          jint selectionTo) {
   withClient(env, self, [&](const CefRefPtr<BrowserClient>& client) {
     client->imeSetComposition(CefString(toUtf16(env, text)), underlinesOf(env, underlines),
                               rangeOf(replacementFrom, replacementTo),
@@ -78,8 +83,10 @@ JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_imeCommitText(JNIEnv* en
 }
 
 // private native void imeFinishComposingText(boolean keepSelection);
-JNIEXPORT void JNICALL Java_tarnwick_cef_jni_JNIBrowser_imeFinishComposingText(
-    JNIEnv* env, jobject self, jboolean keepSelection) {
+JNIEXPORT void JNICALL
+Java_tarnwick_cef_jni_JNIBrowser_imeFinishComposingText(JNIEnv* env,
+                                                        jobject self,
+                                                        jboolean keepSelection) {
   withClient(env, self, [&](const CefRefPtr<BrowserClient>& client) {
     client->imeFinishComposingText(keepSelection == JNI_TRUE);
   });

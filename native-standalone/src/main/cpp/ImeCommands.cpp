@@ -39,7 +39,8 @@ bool strictFlag(const std::string& text) {
 CefCompositionUnderline parseUnderline(const std::string& text) {
   const std::vector<std::string> fields = splitString(text, ',');
   if (fields.size() != 5)
-    throw std::invalid_argument("an underline must be from,to,color,backgroundColor,thick: " + text);
+    throw std::invalid_argument("an underline must be from,to,color,backgroundColor,thick: " +
+                                text);
   CefCompositionUnderline underline;
   underline.range = parseRange(fields[0] + "," + fields[1]);
   underline.color = static_cast<cef_color_t>(parseInt(fields[2]));
@@ -82,18 +83,16 @@ bool parseImeFinish(const std::string& payload) {
 void registerImeCommands(MessageChannel& channel,
                          const std::string& id,
                          CefRefPtr<BrowserClient> client) {
-  channel.registerHandler("browser_ime-set-composition_" + id,
-                          [client](const std::string& payload, std::string&) {
-                            const ImeComposition c = parseImeComposition(payload);
-                            client->imeSetComposition(CefString(c.text), c.underlines,
-                                                      c.replacement, c.selection);
-                          });
-  channel.registerHandler("browser_ime-commit-text_" + id,
-                          [client](const std::string& payload, std::string&) {
-                            const ImeCommit c = parseImeCommit(payload);
-                            client->imeCommitText(CefString(c.text), c.replacement,
-                                                  c.relativeCursorPos);
-                          });
+  channel.registerHandler(
+      "browser_ime-set-composition_" + id, [client](const std::string& payload, std::string&) {
+        const ImeComposition c = parseImeComposition(payload);
+        client->imeSetComposition(CefString(c.text), c.underlines, c.replacement, c.selection);
+      });
+  channel.registerHandler(
+      "browser_ime-commit-text_" + id, [client](const std::string& payload, std::string&) {
+        const ImeCommit c = parseImeCommit(payload);
+        client->imeCommitText(CefString(c.text), c.replacement, c.relativeCursorPos);
+      });
   channel.registerHandler("browser_ime-finish-composing-text_" + id,
                           [client](const std::string& payload, std::string&) {
                             client->imeFinishComposingText(parseImeFinish(payload));

@@ -11,9 +11,9 @@
 
 namespace tavrel {
 
-// A range is "from,to": two ints, both -1 for none (CefRange::InvalidRange()), else 0 <= from <= to.
-// Texts are percent-encoded UTF-8. Underlines are "from,to,color,backgroundColor,thick": the range,
-// the two ARGB colours as signed 32-bit decimals (as a Java int prints them), thick t or f.
+// A range is "from,to": two ints, both -1 for none (CefRange::InvalidRange()), else 0 <= from <=
+// to. Texts are percent-encoded UTF-8. Underlines are "from,to,color,backgroundColor,thick": the
+// range, the two ARGB colours as signed 32-bit decimals (as a Java int prints them), thick t or f.
 //
 // "browser_ime-set-composition_" + id: `text|replacementRange|selectionRange[|underline...]`.
 struct ImeComposition {

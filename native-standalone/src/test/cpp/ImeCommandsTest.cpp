@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "PageCommands.h"
 
@@ -64,8 +65,8 @@ TEST(ImeCommandsTest, BadPayloadsAreRefused) {
 class NoFrames : public CefRenderHandler {
  public:
   void GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override { rect = CefRect(0, 0, 1, 1); }
-  void OnPaint(CefRefPtr<CefBrowser>, PaintElementType, const RectList&, const void*, int,
-               int) override {}
+  void OnPaint(CefRefPtr<CefBrowser>, PaintElementType, const RectList&, const void*, int, int)
+      override {}
   IMPLEMENT_REFCOUNTING(NoFrames);
 };
 
