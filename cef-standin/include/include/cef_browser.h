@@ -2,6 +2,8 @@
 #ifndef CEF_INCLUDE_CEF_BROWSER_H_
 #define CEF_INCLUDE_CEF_BROWSER_H_
 
+#include <vector>
+
 #include "include/cef_base.h"
 #include "include/cef_frame.h"
 #include "include/cef_request_context.h"
@@ -63,6 +65,25 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
                                    int clickCount) = 0;
   virtual void SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) = 0;
   virtual void SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) = 0;
+
+  // Input-method composition, for the focused editable element (UTF-16 offsets). The stand-in
+  // gives them bodies that do nothing, so browser fakes written before them keep compiling.
+  // Starts or updates the composition: `text` shown underlined as `underlines` say, replacing
+  // `replacement_range` of the existing text (InvalidRange: the selection), with the caret or
+  // selection at `selection_range` inside the composition.
+  virtual void ImeSetComposition(const CefString& text,
+                                 const std::vector<CefCompositionUnderline>& underlines,
+                                 const CefRange& replacement_range,
+                                 const CefRange& selection_range) {}
+  // Inserts `text` (ending any composition), replacing `replacement_range` when valid; the caret
+  // moves `relative_cursor_pos` from the end of the inserted text.
+  virtual void ImeCommitText(const CefString& text,
+                             const CefRange& replacement_range,
+                             int relative_cursor_pos) {}
+  // Commits the composition as it stands.
+  virtual void ImeFinishComposingText(bool keep_selection) {}
+  // Drops the composition, leaving the text as it was before it.
+  virtual void ImeCancelComposition() {}
 };
 
 #endif  // CEF_INCLUDE_CEF_BROWSER_H_

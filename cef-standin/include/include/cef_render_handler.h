@@ -49,6 +49,11 @@ class CefRenderHandler : public virtual CefBaseRefCounted {
   virtual void OnTextSelectionChanged(CefRefPtr<CefBrowser> browser, const CefString& selected_text,
                                       const CefPoint& selected_range) {}
   virtual void OnVirtualKeyboardRequested(CefRefPtr<CefBrowser> browser, int input_mode) {}
+  // The composition's range changed: `selected_range` and the view rectangle of each of its
+  // characters.
+  virtual void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser,
+                                            const CefRange& selected_range,
+                                            const RectList& character_bounds) {}
 };
 
 #endif  // CEF_INCLUDE_CEF_RENDER_HANDLER_H_

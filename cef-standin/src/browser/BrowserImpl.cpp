@@ -128,9 +128,8 @@ void BrowserImpl::WasResized() {
   postToView([](EngineView& page) { page.resized(); });
 }
 
-void BrowserImpl::Invalidate(PaintElementType type) {
-  if (type != PET_VIEW)
-    return;  // windowless browsers here never show popups
+void BrowserImpl::Invalidate(PaintElementType) {
+  // The engines repaint the view and an open popup together.
   postToView([](EngineView& page) { page.invalidate(); });
 }
 
@@ -163,6 +162,33 @@ void BrowserImpl::SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, in
   const int y = event.y;
   const uint32_t modifiers = event.modifiers;
   postToView([=](EngineView& page) { page.mouseWheel(x, y, modifiers, deltaX, deltaY); });
+}
+
+void BrowserImpl::ImeSetComposition(const CefString& text,
+                                    const std::vector<CefCompositionUnderline>&,
+                                    const CefRange& replacement_range,
+                                    const CefRange& selection_range) {
+  // Underlines are the engine's own: Chromium underlines a composition itself.
+  const std::string utf8 = text.ToString();
+  const bool replaces = replacement_range != CefRange::InvalidRange();
+  const uint32_t from = selection_range.from, to = selection_range.to;
+  const uint32_t replaceFrom = replacement_range.from, replaceTo = replacement_range.to;
+  postToView([=](EngineView& page) {
+    page.imeSetComposition(utf8, from, to, replaces, replaceFrom, replaceTo);
+  });
+}
+
+void BrowserImpl::ImeCommitText(const CefString& text, const CefRange&, int) {
+  const std::string utf8 = text.ToString();
+  postToView([utf8](EngineView& page) { page.imeCommitText(utf8); });
+}
+
+void BrowserImpl::ImeFinishComposingText(bool keep_selection) {
+  postToView([keep_selection](EngineView& page) { page.imeFinishComposingText(keep_selection); });
+}
+
+void BrowserImpl::ImeCancelComposition() {
+  postToView([](EngineView& page) { page.imeCancelComposition(); });
 }
 
 CefRect BrowserImpl::viewRect() {
@@ -267,6 +293,30 @@ void BrowserImpl::cursorChange(cef_cursor_type_t type) {
   // Windowless browsers have no platform cursor of their own: the client shows the type.
   if (CefRefPtr<CefDisplayHandler> handler = displayHandler())
     handler->OnCursorChange(this, CefCursorHandle(), type, CefCursorInfo());
+}
+
+void BrowserImpl::popupShow(bool show) {
+  if (CefRefPtr<CefRenderHandler> handler = renderHandler())
+    handler->OnPopupShow(this, show);
+}
+
+void BrowserImpl::popupSize(const CefRect& rect) {
+  if (CefRefPtr<CefRenderHandler> handler = renderHandler())
+    handler->OnPopupSize(this, rect);
+}
+
+void BrowserImpl::imeCompositionRangeChanged(uint32_t from,
+                                             uint32_t to,
+                                             const std::vector<CefRect>& characterBounds) {
+  if (CefRefPtr<CefRenderHandler> handler = renderHandler())
+    handler->OnImeCompositionRangeChanged(this, CefRange(from, to), characterBounds);
+}
+
+void BrowserImpl::paintPopup(const void* bgra, int width, int height) {
+  if (CefRefPtr<CefRenderHandler> handler = renderHandler()) {
+    const CefRenderHandler::RectList dirty{CefRect(0, 0, width, height)};
+    handler->OnPaint(this, PET_POPUP, dirty, bgra, width, height);
+  }
 }
 
 void BrowserImpl::postToView(std::function<void(EngineView&)> action) {

@@ -79,6 +79,15 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
                            int clickCount) override;
   void SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) override;
   void SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) override;
+  void ImeSetComposition(const CefString& text,
+                         const std::vector<CefCompositionUnderline>& underlines,
+                         const CefRange& replacement_range,
+                         const CefRange& selection_range) override;
+  void ImeCommitText(const CefString& text,
+                     const CefRange& replacement_range,
+                     int relative_cursor_pos) override;
+  void ImeFinishComposingText(bool keep_selection) override;
+  void ImeCancelComposition() override;
 
   // ViewHost methods (UI thread): answered by the client's render handler, events to its handlers.
   CefRect viewRect() override;
@@ -133,6 +142,12 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   CefRefPtr<CefFrame> cefMainFrame() override { return GetMainFrame(); }
   // Any thread: posts `message` to the page's engine view.
   void sendToPage(CefRefPtr<CefProcessMessage> message);
+  void popupShow(bool show) override;
+  void popupSize(const CefRect& rect) override;
+  void imeCompositionRangeChanged(uint32_t from,
+                                  uint32_t to,
+                                  const std::vector<CefRect>& characterBounds) override;
+  void paintPopup(const void* bgra, int width, int height) override;
 
  private:
   CefRefPtr<CefJSDialogHandler> jsDialogHandler();

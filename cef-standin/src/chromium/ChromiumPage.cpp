@@ -5,6 +5,7 @@
 
 #include "chromium/PageReporter.h"
 #include "chromium/PageMouseReporter.h"
+#include "chromium/SelectReporter.h"
 #include "Runtime.h"
 #include "chromium/InputMapping.h"
 #include "chromium/JsonFields.h"
@@ -64,6 +65,7 @@ void ChromiumPage::start() {
 void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   if (closed)
     return;
+  closeSelectPopup(false);
   ++generation;
   abandonDownloads();
   if (frames)
@@ -103,6 +105,7 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
 void ChromiumPage::engineFailed(bool report) {
   if (closed || engineDead)
     return;
+  closeSelectPopup(false);
   ++generation;
   engineDead = true;
   abandonDownloads();
@@ -170,6 +173,14 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   addMouseReporter(send);
   installQueries();
   updateInterception();
+  // Dropdowns: a binding and a script of their own in the same world. Sent after the counted
+  // set-up commands, which Chromium answers in order, so nothing waits for them.
+  context->connection->send("Runtime.addBinding",
+                            {{"name", std::string(kSelectBinding)}, {"executionContextName", world}},
+                            sessionId, nullptr);
+  context->connection->send("Page.addScriptToEvaluateOnNewDocument",
+                            {{"source", selectReporterScript()}, {"worldName", world}}, sessionId,
+                            nullptr);
 }
 
 void ChromiumPage::ready() {
@@ -200,6 +211,7 @@ void ChromiumPage::sendOnSession(const std::string& method,
 
 void ChromiumPage::navigate(const std::string& newUrl) {
   updateInterception();
+  closeSelectPopup(false);
   url = newUrl;
   transition = TT_EXPLICIT;
   if (engineDead) {
@@ -225,6 +237,7 @@ void ChromiumPage::navigate(const std::string& newUrl) {
 
 void ChromiumPage::reload(bool ignoreCache) {
   updateInterception();
+  closeSelectPopup(false);
   transition = TT_RELOAD;
   if (engineDead) {
     host->loadError(ERR_FAILED, kEngineFailedText, url);
@@ -243,6 +256,8 @@ void ChromiumPage::sendInput(const json& mouseEvent) {
 }
 
 void ChromiumPage::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
+  if (!mouseLeave && selectMouseMove(x, y, modifiers))
+    return;
   sendInput(mouseMoveParams(x, y, modifiers, mouseLeave));
 }
 
@@ -252,14 +267,20 @@ void ChromiumPage::mouseClick(int x,
                               cef_mouse_button_type_t button,
                               bool mouseUp,
                               int clickCount) {
+  if (selectMouseClick(x, y, modifiers, button, mouseUp, clickCount))
+    return;
   sendInput(mouseClickParams(x, y, modifiers, button, mouseUp, clickCount));
 }
 
 void ChromiumPage::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) {
+  if (selectMouseWheel(x, y, modifiers, deltaX, deltaY))
+    return;
   sendInput(mouseWheelParams(x, y, modifiers, deltaX, deltaY));
 }
 
 void ChromiumPage::keyEvent(const CefKeyEvent& event) {
+  if (selectKeyEvent(event))
+    return;
   if (std::optional<json> params = keys.map(event))
     sendOnSession("Input.dispatchKeyEvent", *params);
 }
@@ -269,12 +290,15 @@ void ChromiumPage::setFocus(bool focus) {
   // a blinking caret in a focused field) whatever Chromium's own window focus is. Headless
   // Chromium also focuses each page's window by itself, and the protocol has no way to take that
   // away without hiding the page, so turning the emulation off leaves such a page focused.
+  if (!focus)
+    closeSelectPopup(true);
   sendOnSession("Emulation.setFocusEmulationEnabled", {{"enabled", focus}});
 }
 
 void ChromiumPage::close() {
   if (closed)
     return;
+  closeSelectPopup(false);
   closed = true;
   host = nullptr;
   abandonDownloads();

@@ -10,6 +10,8 @@
 //                     commands
 //   PageQueries.cpp   the message router's renderer side: window.cefQuery and its answers
 //   PageResources.cpp requests of the application's schemes, through Fetch interception
+//   PageIme.cpp       input-method composition
+//   PageSelect.cpp    dropdowns: the open <select>'s list (SelectPopup) and the input it takes
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -29,6 +31,7 @@
 #include "chromium/FramePipeline.h"
 #include "chromium/KeyMapping.h"
 #include "chromium/PageFiles.h"
+#include "chromium/SelectPopup.h"
 #include "chromium/Targets.h"
 #include "engine/Engine.h"
 #include "resource/ResourceLoads.h"
@@ -87,6 +90,18 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
   void keyEvent(const CefKeyEvent& event);
   void setFocus(bool focus);
+  // Input-method composition (PageIme.cpp).
+  void imeSetComposition(const std::string& text,
+                         uint32_t selectionFrom,
+                         uint32_t selectionTo,
+                         bool hasReplacement,
+                         uint32_t replacementFrom,
+                         uint32_t replacementTo);
+  void imeCommitText(const std::string& text);
+  void imeFinishComposingText(bool keepSelection);
+  void imeCancelComposition();
+  // Reports the composition's character bounds, measured by a script of the page (PageIme.cpp).
+  void measureComposition(int selectionEnd, const std::string& text);
 
   const std::string& currentUrl() const { return url; }
   bool isLoading() const { return loading; }
@@ -208,6 +223,19 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void updateInterception();
   void requestPaused(const nlohmann::json& params);
   void cancelResourceLoads();
+  // Dropdowns (PageSelect.cpp).
+  // The select script's report; `contextId` is the execution context of its world.
+  void selectReported(const std::string& payload, int contextId);
+  // Closes the open list, if any; with `tellPage` the page's script hears it closed unchosen.
+  void closeSelectPopup(bool tellPage);
+  // The list ended by itself: chosen (optionIndex >= 0) or cancelled.
+  void selectPopupFinished(int optionIndex);
+  // Input while a list is open; true when the event is the list's (or closed it and is spent).
+  bool selectMouseMove(int x, int y, uint32_t modifiers);
+  bool selectMouseClick(int x, int y, uint32_t modifiers, cef_mouse_button_type_t button,
+                        bool mouseUp, int clickCount);
+  bool selectMouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
+  bool selectKeyEvent(const CefKeyEvent& event);
 
   ViewHost* host;  // null once closed
   // Counts dialogs: an answer for an older one (closed meanwhile by a navigation) is not sent.
@@ -275,6 +303,13 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::map<std::string, std::shared_ptr<ChromiumDownload>> downloads;
   std::string reportedTooltip;
   std::string reportedStatus;
+  // The open dropdown list, if any, and the select script's execution context.
+  std::shared_ptr<SelectPopup> selectPopup;
+  int selectContext = 0;
+  bool swallowRelease = false;  // the press that closed a list was spent; so is its release
+
+  // The input method's composition as last set; empty when none.
+  std::string compositionText;
 };
 
 }  // namespace cefstandin

@@ -36,6 +36,20 @@ class ChromiumView : public EngineView {
   }
   void keyEvent(const CefKeyEvent& event) override { page->keyEvent(event); }
   void setFocus(bool focus) override { page->setFocus(focus); }
+  void imeSetComposition(const std::string& text,
+                         uint32_t selectionFrom,
+                         uint32_t selectionTo,
+                         bool hasReplacement,
+                         uint32_t replacementFrom,
+                         uint32_t replacementTo) override {
+    page->imeSetComposition(text, selectionFrom, selectionTo, hasReplacement, replacementFrom,
+                            replacementTo);
+  }
+  void imeCommitText(const std::string& text) override { page->imeCommitText(text); }
+  void imeFinishComposingText(bool keepSelection) override {
+    page->imeFinishComposingText(keepSelection);
+  }
+  void imeCancelComposition() override { page->imeCancelComposition(); }
   void goBack() override { page->goBack(); }
   void goForward() override { page->goForward(); }
   bool canGoBack() const override { return page->canGoBack(); }

@@ -6,6 +6,7 @@
 #include "chromium/PageQueries.h"
 #include "chromium/PageReporter.h"
 #include "chromium/PageMouseReporter.h"
+#include "chromium/SelectReporter.h"
 #include "chromium/JsonFields.h"
 #include "chromium/NetErrors.h"
 #include "include/base/cef_logging.h"
@@ -96,6 +97,8 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
       mouseReported(stringField(params, "payload"));
     else if (name == kQueryBinding)
       queryBindingCalled(params);
+    else if (name == kSelectBinding)
+      selectReported(stringField(params, "payload"), intField(params, "executionContextId", 0));
   } else if (method == "Page.lifecycleEvent") {
     if (stringField(params, "name") == "load" && isMainFrame(params))
       loaded(stringField(params, "loaderId"));
@@ -171,6 +174,7 @@ void ChromiumPage::crashed() {
 void ChromiumPage::committed(const json& frame) {
   if (frame.contains("parentId") || !frame.contains("id"))
     return;  // a subframe
+  closeSelectPopup(false);
   mainFrameId = stringField(frame, "id");
   committedLoader = stringField(frame, "loaderId");
   std::string frameUrl = stringField(frame, "url");

@@ -185,6 +185,19 @@ class ViewHost : public FileQuestionsHost {
   // handlers); null from hosts that are no browser.
   virtual CefRefPtr<CefBrowser> cefBrowser() { return nullptr; }
   virtual CefRefPtr<CefFrame> cefMainFrame() { return nullptr; }
+  // A popup widget of the page (a dropdown list), as OnPopupShow, OnPopupSize and
+  // OnPaint(PET_POPUP): shown or hidden, its rectangle in view coordinates (device-independent),
+  // and its pixels (its rectangle's size times the device scale, BGRA like paint()).
+  virtual void popupShow(bool /*show*/) {}
+  virtual void popupSize(const CefRect& /*rect*/) {}
+  virtual void paintPopup(const void* /*bgra*/, int /*width*/, int /*height*/) {}
+
+  // The input-method composition's range in the focused element's text (UTF-16 offsets) and the
+  // view rectangle (device-independent) of each of its characters, as
+  // OnImeCompositionRangeChanged.
+  virtual void imeCompositionRangeChanged(uint32_t /*from*/,
+                                          uint32_t /*to*/,
+                                          const std::vector<CefRect>& /*characterBounds*/) {}
 };
 
 // The page of one browser inside an engine. Created, called and destroyed on the UI thread. After
@@ -208,6 +221,18 @@ class EngineView {
   virtual void keyEvent(const CefKeyEvent& event) = 0;
   // The host's view gained (true) or lost the keyboard focus.
   virtual void setFocus(bool focus) = 0;
+
+  // Input-method composition for the focused element (UTF-8 text, UTF-16 offsets; `hasReplacement`
+  // false: the selection is replaced). Engines without input methods ignore them.
+  virtual void imeSetComposition(const std::string& /*text*/,
+                                 uint32_t /*selectionFrom*/,
+                                 uint32_t /*selectionTo*/,
+                                 bool /*hasReplacement*/,
+                                 uint32_t /*replacementFrom*/,
+                                 uint32_t /*replacementTo*/) {}
+  virtual void imeCommitText(const std::string& /*text*/) {}
+  virtual void imeFinishComposingText(bool /*keepSelection*/) {}
+  virtual void imeCancelComposition() {}
 
   // History of the main frame. goBack/goForward load the neighbouring entry, with the load events,
   // and do nothing when there is none.

@@ -72,6 +72,23 @@ class SyntheticView : public EngineView {
     if (core)
       core->setFocus(focus);
   }
+  void imeSetComposition(const std::string& text, uint32_t, uint32_t, bool, uint32_t,
+                         uint32_t) override {
+    if (core)
+      core->imeSetComposition(text);
+  }
+  void imeCommitText(const std::string& text) override {
+    if (core)
+      core->imeCommitText(text);
+  }
+  void imeFinishComposingText(bool) override {
+    if (core)
+      core->imeFinishComposingText();
+  }
+  void imeCancelComposition() override {
+    if (core)
+      core->imeCancelComposition();
+  }
   void goBack() override {
     if (core)
       core->goBack();

@@ -36,6 +36,16 @@
 // in kSlotSubmits and keeps the text. The text shows as its length in code units and
 // fnv1a32 of its UTF-16LE bytes (two per code unit, low byte first).
 //
+// Input methods. Only while the view has the focus: ImeSetComposition puts its text (the ranges
+// are ignored) at the end of the field's text in place of the composition before it, if any (an
+// empty text just removes that one); ImeCommitText puts its text there instead and ends the
+// composition; ImeFinishComposingText keeps the composition as text; ImeCancelComposition removes
+// it. The kMaxTextUnits limit holds. Each change (and each commit) reports
+// OnImeCompositionRangeChanged: the composition's range of the text in UTF-16 code units (an empty
+// range at the end of the text once there is none) and for each of its code units the rectangle
+// (kImeCharWidth * index, h / 2, kImeCharWidth, kImeCharHeight), index counted from the start of
+// the text, h the view height.
+//
 // Loads. navigate(), reload(), goBack() and goForward() run the load at once:
 // OnLoadingStateChange(true), OnAddressChange(url), then either OnLoadStart, OnTitleChange(title),
 // OnLoadEnd(200) for a well-formed URL, or OnLoadError for a failed one, then
@@ -129,6 +139,28 @@
 // "net::ERR_FILE_NOT_FOUND" (on Windows "file:///C:/dir/page.html" names C:/dir/page.html); one that cannot be read with ERR_ACCESS_DENIED
 // "net::ERR_ACCESS_DENIED".
 //
+// Dropdown. A page whose URL has a "select" query parameter (1 to kMaxSelectRows digits' worth:
+// select=N, N clamped to kMaxSelectRows; none, 0 or anything else: no dropdown) has one select of
+// N rows. In view coordinates (w x h the view rectangle, integer division): its box is
+// x = w / 8, y = h / 8, width max(1, w / 4), height max(1, h / 8); the list below it is a popup of
+// N rows of the box's height, as wide as the box, at y = box bottom, or above the box (y = box top -
+// list height) when it would pass the view's bottom and fits above. The list is a popup widget
+// (OnPopupShow, OnPopupSize, OnPaint(PET_POPUP)) of frameSide(width) x frameSide(height) pixels,
+// rows top to bottom: pixel row y shows row min(N - 1, floor(y / (rowHeight x scale))), coloured
+// kPopupHighlightColour for the highlighted row and kPopupRowColour | r (blue = row index) for the
+// others. The selected row starts at 0 and every load resets it and closes the list.
+// Opening: a left press inside the box opens the list (a press inside the box while open closes
+// it); with the focus, F4 or Alt+Down / Alt+Up (raw key down or key down) open it too. Opening
+// highlights the selected row. While open: a mouse move inside the list highlights the row under
+// it, a left release inside chooses that row; a press outside the list and box, or a wheel outside
+// the list, closes it unchosen; Up/Down move the highlight (not past the ends), Home/End/PageUp/
+// PageDown go to the first/last row, Enter chooses the highlighted row, Escape closes unchosen, and
+// key events type nothing and submit nothing. Choosing closes the list and sets the selected row;
+// when it differs from before, kSlotSelectChanges counts one change. Mouse and key events keep their
+// usual effects on the data row besides.
+// On such a page the data row carries kSelectSlotCount slots (the select's below); other pages
+// keep kSlotCount.
+//
 // Repaints. Every input, navigation, reload, resize and invalidation asks for a repaint; the paint
 // itself runs as a posted UI task, so several requests before it runs become one frame showing the
 // latest state.
@@ -153,6 +185,9 @@ constexpr size_t kMaxTextUnits = 4096;
 constexpr char kLinkUrl[] = "https://synthetic.test/link";
 constexpr char kLinkTitle[] = "Synthetic link";
 constexpr char kNoContextMenuMarker[] = "nocontextmenu";
+// The size of a text field character in the composition bounds the view reports.
+constexpr int kImeCharWidth = 8;
+constexpr int kImeCharHeight = 16;
 
 // Slots of the data row (frame row 0, slot i at x = i).
 enum DataSlot : int {
@@ -202,7 +237,19 @@ enum DataSlot : int {
   kSlotLastMessageHash = 42,      // fnv1a32 of the last one's UTF-8 text
   kSlotDialogOpen = 43,           // 1 while a dialog or leave-page question waits, else 0
   kSlotCount = 44,
+  // Only on a page with a dropdown:
+  kSlotPopupOpen = 44,        // 1 while the list is open
+  kSlotSelectedRow = 45,      // the selected row (0 at first)
+  kSlotSelectChanges = 46,    // choices that changed the selected row
+  kSlotHighlightedRow = 47,   // the highlighted row
+  kSelectSlotCount = 48,
 };
+
+// The most rows a dropdown has.
+constexpr int kMaxSelectRows = 50;
+// Popup row colours (0xAARRGGBB): the highlighted row, and the others with the row index in blue.
+constexpr uint32_t kPopupHighlightColour = 0xFF2050C0u;
+constexpr uint32_t kPopupRowColour = 0xFFE0E000u;
 
 inline uint32_t fnv1a32(const std::string& text) {
   uint32_t hash = 0x811C9DC5u;
@@ -238,6 +285,9 @@ cef_errorcode_t classifyUrl(const std::string& url, std::string& errorText);
 // The title of a page at `url` that loads: the percent-decoded value of the first "title"
 // parameter of its query (before any "#"), or `url` itself when there is none.
 std::string pageTitle(const std::string& url);
+
+// The rows of the page's dropdown: the "select" parameter of the URL's query, 0 when it has none.
+int selectRows(const std::string& url);
 
 // The cursor over view point (x, y) of a `width` x `height` view, by the regions above.
 cef_cursor_type_t cursorAt(int x, int y, int width, int height);

@@ -120,6 +120,14 @@ int64_t ViewCore::slotValue(int slot) const {
       return static_cast<int64_t>(history.size());
     case kSlotCursor:
       return cursor;
+    case kSlotPopupOpen:
+      return listOpen ? 1 : 0;
+    case kSlotSelectedRow:
+      return selectedRow;
+    case kSlotSelectChanges:
+      return selectChanges;
+    case kSlotHighlightedRow:
+      return highlightedRow;
     default:
       return pageScriptSlotValue(slot);
   }
@@ -163,7 +171,7 @@ void ViewCore::paint() {
     }
   }
 
-  const int slots = std::min<int>(kSlotCount, frameWidth);
+  const int slots = std::min<int>(listRows > 0 ? kSelectSlotCount : kSlotCount, frameWidth);
   std::vector<uint32_t> dataRow(static_cast<size_t>(slots));
   for (int slot = 0; slot < slots; ++slot) {
     dataRow[static_cast<size_t>(slot)] = encodeValue(slotValue(slot));
@@ -211,6 +219,7 @@ void ViewCore::paint() {
   host->paintChanged(frame.data(), frameWidth, frameHeight, dirty);
   if (pixels.empty())
     pixels.swap(frame);
+  paintList();
 }
 
 }  // namespace synthetic

@@ -103,24 +103,51 @@ cef_errorcode_t classifyUrl(const std::string& rawUrl, std::string& errorText) {
   return ERR_NONE;
 }
 
-std::string pageTitle(const std::string& url) {
+namespace {
+
+// The raw value of the first `name` parameter of the URL's query (before any "#"); false when it
+// has none.
+bool queryParameter(const std::string& url, const std::string& name, std::string& value) {
   const size_t query = url.find('?');
   if (query == std::string::npos)
-    return url;
+    return false;
   const size_t fragment = url.find('#', query);
   const std::string params =
       url.substr(query + 1, fragment == std::string::npos ? std::string::npos : fragment - query - 1);
+  const std::string key = name + "=";
   size_t start = 0;
   while (start <= params.size()) {
     size_t end = params.find('&', start);
     if (end == std::string::npos)
       end = params.size();
     const std::string param = params.substr(start, end - start);
-    if (param.compare(0, 6, "title=") == 0)
-      return percentDecode(param.substr(6));
+    if (param.compare(0, key.size(), key) == 0) {
+      value = param.substr(key.size());
+      return true;
+    }
     start = end + 1;
   }
-  return url;
+  return false;
+}
+
+}  // namespace
+
+std::string pageTitle(const std::string& url) {
+  std::string title;
+  return queryParameter(url, "title", title) ? percentDecode(title) : url;
+}
+
+int selectRows(const std::string& url) {
+  std::string value;
+  if (!queryParameter(url, "select", value) || value.empty() || value.size() > 3)
+    return 0;
+  int rows = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9')
+      return 0;
+    rows = rows * 10 + (c - '0');
+  }
+  return std::min(rows, kMaxSelectRows);
 }
 
 cef_cursor_type_t cursorAt(int x, int y, int width, int height) {

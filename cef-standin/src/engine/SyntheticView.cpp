@@ -140,6 +140,11 @@ void ViewCore::load(cef_transition_type_t transition) {
   lastRequestId = 0;
   openQueries.clear();
   cancelResource();
+  composing = false;
+  listRows = selectRows(loadUrl);
+  listOpen = false;
+  selectedRow = highlightedRow = 0;
+  selectChanges = 0;
   loading = true;
   if (host)
     host->loadingStateChange(true);
@@ -181,8 +186,10 @@ void ViewCore::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
   mouseY = y;
   lastModifiers = modifiers;
   mouseInside = !mouseLeave;
-  if (!mouseLeave)
+  if (!mouseLeave) {
+    selectMouseMove(x, y);
     pointerAt(x, y);
+  }
   hoverAt(x, y, mouseLeave);
   requestPaint();
 }
@@ -199,6 +206,7 @@ void ViewCore::mouseClick(int x,
   lastModifiers = modifiers;
   lastClickCount = clickCount;
   mouseInside = true;
+  selectMouseClick(x, y, button, mouseUp);
   pointerAt(x, y);
   hoverAt(x, y, false);
   if (!mouseUp && button == MBT_LEFT)
@@ -224,6 +232,7 @@ void ViewCore::mouseClick(int x,
 
 void ViewCore::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY) {
   std::shared_ptr<ViewCore> keep = shared_from_this();
+  selectMouseWheel(x, y);
   pointerAt(x, y);
   mouseX = x;
   mouseY = y;
@@ -237,7 +246,7 @@ void ViewCore::keyEvent(const CefKeyEvent& event) {
   ++keyEvents;
   lastKey = event;
   const std::u16string before = text;
-  if (focused) {
+  if (!selectKey(event) && focused) {
     const bool down = event.type == KEYEVENT_RAWKEYDOWN || event.type == KEYEVENT_KEYDOWN;
     if (event.type == KEYEVENT_CHAR || event.type == KEYEVENT_KEYDOWN) {
       const char16_t unit = event.character;

@@ -79,6 +79,11 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   bool loadResource(cef_transition_type_t transition, const std::string& loadUrl);
   // Cancels the resource load in progress, if any.
   void cancelResource();
+  // Input-method composition in the text field (SyntheticIme.cpp).
+  void imeSetComposition(const std::string& composition);
+  void imeCommitText(const std::string& committed);
+  void imeFinishComposingText();
+  void imeCancelComposition();
 
   // Painting (SyntheticPaint.cpp).
   // Posts one paint unless one is already pending; the pending one will show the latest state.
@@ -87,6 +92,23 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void requestWholePaint();
 
  private:
+  // Dropdown (SyntheticSelect.cpp). Each returns true when it took the event for the list.
+  CefRect selectBox() const;
+  CefRect listRect() const;
+  bool selectMouseClick(int x, int y, cef_mouse_button_type_t button, bool mouseUp);
+  bool selectMouseMove(int x, int y);
+  bool selectMouseWheel(int x, int y);
+  bool selectKey(const CefKeyEvent& event);
+  void openList();
+  void closeList(int chosenRow);
+  // Tells the host what changed about the list since the last paint, and paints it.
+  void paintList();
+
+  // Removes the composition from the text, if any.
+  void dropComposition();
+  // Tells the host the composition's range and character bounds (empty range without one).
+  void reportComposition();
+
   void load(cef_transition_type_t transition);
   void goTo(int64_t index);
   // Reports the cursor of the region under (x, y) when it changed.
@@ -157,6 +179,8 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   std::shared_ptr<std::u16string> clipboard = std::make_shared<std::u16string>();
   std::string tooltip;
   std::string status;
+  bool composing = false;        // the text from compositionStart on is a composition
+  size_t compositionStart = 0;
   int64_t submits = 0;
 
   std::vector<std::string> history;
@@ -187,6 +211,15 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
 
   // The resource load of the current document, while it runs (its thread holds it too).
   std::shared_ptr<resources::ResourceLoad> resourceLoad;
+  // The page's dropdown; no rows: none.
+  int listRows = 0;
+  bool listOpen = false;
+  int selectedRow = 0;
+  int highlightedRow = 0;
+  int64_t selectChanges = 0;
+  bool listShown = false;       // as the host last heard (OnPopupShow)
+  CefRect listReported;         // as the host last heard (OnPopupSize)
+  std::vector<uint32_t> listPixels;
 };
 
 // A view for `host` whose page was opened by `openerView`'s page and loads `url` once the host has

@@ -151,6 +151,29 @@ typedef struct _cef_rect_t {
   int height;
 } cef_rect_t;
 
+// A range of UTF-16 offsets; UINT32_MAX for both ends means none (CefRange::InvalidRange()).
+typedef struct _cef_range_t {
+  uint32_t from;
+  uint32_t to;
+} cef_range_t;
+
+typedef enum {
+  CEF_CUS_SOLID,
+  CEF_CUS_DOT,
+  CEF_CUS_DASH,
+  CEF_CUS_NONE,
+} cef_composition_underline_style_t;
+
+// How a part of an input method's composition is underlined.
+typedef struct _cef_composition_underline_t {
+  size_t size;
+  cef_range_t range;
+  cef_color_t color;
+  cef_color_t background_color;
+  int thick;
+  cef_composition_underline_style_t style;
+} cef_composition_underline_t;
+
 typedef struct _cef_point_t {
   int x;
   int y;

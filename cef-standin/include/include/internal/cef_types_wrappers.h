@@ -2,6 +2,7 @@
 #ifndef CEF_INCLUDE_INTERNAL_CEF_TYPES_WRAPPERS_H_
 #define CEF_INCLUDE_INTERNAL_CEF_TYPES_WRAPPERS_H_
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -69,6 +70,22 @@ class CefAcceleratedPaintInfo : public cef_accelerated_paint_info_t {
 };
 
 typedef cef_cursor_handle_t CefCursorHandle;
+
+class CefRange : public cef_range_t {
+ public:
+  CefRange() : cef_range_t{0, 0} {}
+  CefRange(uint32_t from, uint32_t to) : cef_range_t{from, to} {}
+  static CefRange InvalidRange() { return CefRange(UINT32_MAX, UINT32_MAX); }
+  bool operator==(const CefRange& o) const { return from == o.from && to == o.to; }
+  bool operator!=(const CefRange& o) const { return !(*this == o); }
+};
+
+class CefCompositionUnderline : public cef_composition_underline_t {
+ public:
+  CefCompositionUnderline()
+      : cef_composition_underline_t{sizeof(cef_composition_underline_t), {0, 0}, 0, 0, 0,
+                                    CEF_CUS_SOLID} {}
+};
 
 class CefCursorInfo : public cef_cursor_info_t {
  public:

@@ -45,10 +45,21 @@ class RecordingRenderHandler : public CefRenderHandler {
   // The rectangles of the last paint.
   RectList lastDirty;
   std::vector<int> paintedMouseX;
+  // OnImeCompositionRangeChanged: "from-to" then " x,y,w,h" per character.
+  std::vector<std::string> imeRanges;
 
   uint32_t pixel(int x, int y) const { return frame.at(static_cast<size_t>(y) * width + x); }
   uint32_t slot(int i) const { return pixel(i, 0); }
 
+  void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser>,
+                                    const CefRange& range,
+                                    const RectList& bounds) override {
+    std::string report = std::to_string(range.from) + "-" + std::to_string(range.to);
+    for (const CefRect& r : bounds)
+      report += " " + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+                std::to_string(r.width) + "," + std::to_string(r.height);
+    imeRanges.push_back(report);
+  }
   void GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override {
     calls.push_back("GetViewRect");
     rect = viewRect;

@@ -40,12 +40,15 @@ std::shared_ptr<JavaPageEvents> JavaPageEvents::createFor(JNIEnv* env, jobject p
   events->onCursorChangeMethod = optionalMethod(env, cls, "onCursorChange", "(I)V");
   events->onQuestionWithdrawnMethod = optionalMethod(env, cls, "onQuestionWithdrawn", "(J)V");
   events->onQueryMethod = optionalMethod(env, cls, "onQuery", "(JLjava/lang/String;Z)Z");
+  events->onImeCompositionRangeChangedMethod =
+      optionalMethod(env, cls, "onImeCompositionRangeChanged", "(II[I)V");
   const jmethodID found[] = {
       events->onLoadStartMethod,          events->onLoadEndMethod,
       events->onLoadErrorMethod,          events->onLoadingStateChangeMethod,
       events->onTitleChangeMethod,        events->onAddressChangeMethod,
       events->onCursorChangeMethod,       events->onQuestionWithdrawnMethod,
       events->onQueryMethod,
+      events->onImeCompositionRangeChangedMethod,
   };
   bool any = events->findDialogMethods(env, cls);
   any = events->findFileQuestionMethods(env, cls) || any;
@@ -168,6 +171,34 @@ bool JavaPageEvents::onQuery(uint64_t questionId, const CefString& request, bool
     return false;
   }
   return taken == JNI_TRUE;
+}
+
+void JavaPageEvents::onImeCompositionRangeChanged(const CefRange& range,
+                                                  const std::vector<CefRect>& characterBounds) {
+  if (!onImeCompositionRangeChangedMethod)
+    return;
+  JNIEnv* env = callbackEnv();
+  if (!env)
+    return;
+  // x, y, width, height of each character, one flat array: no Java objects made here.
+  std::vector<jint> flat;
+  flat.reserve(characterBounds.size() * 4);
+  for (const CefRect& r : characterBounds) {
+    flat.push_back(r.x);
+    flat.push_back(r.y);
+    flat.push_back(r.width);
+    flat.push_back(r.height);
+  }
+  ScopedLocalRef<jintArray> bounds(env, env->NewIntArray(static_cast<jsize>(flat.size())));
+  if (!bounds) {
+    JNIHelper::clearPendingException(env, "onImeCompositionRangeChanged");
+    return;
+  }
+  if (!flat.empty())
+    env->SetIntArrayRegion(bounds.get(), 0, static_cast<jsize>(flat.size()), flat.data());
+  env->CallVoidMethod(javaPeer, onImeCompositionRangeChangedMethod, static_cast<jint>(range.from),
+                      static_cast<jint>(range.to), bounds.get());
+  JNIHelper::clearPendingException(env, "onImeCompositionRangeChanged");
 }
 
 void JavaPageEvents::callWithText(jmethodID method, const CefString& text, const char* name) {

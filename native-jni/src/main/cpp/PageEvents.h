@@ -5,6 +5,7 @@
 #include <jni.h>
 
 #include <memory>
+#include <vector>
 
 #include "BrowserEvents.h"
 
@@ -46,6 +47,7 @@ namespace jni {
 //     (true: the application answers question questionId later; false or a thrown exception
 //     cancels the menu)
 //   boolean onQuery(long questionId, String request, boolean persistent)
+//   void onImeCompositionRangeChanged(int from, int to, int[] xywhOfEachCharacter)
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -102,6 +104,8 @@ class JavaPageEvents : public BrowserEvents {
   // The peer's answer; false without the method or when it throws (the page then gets CEF's
   // failure for an unhandled query).
   bool onQuery(uint64_t questionId, const CefString& request, bool persistent) override;
+  void onImeCompositionRangeChanged(const CefRange& range,
+                                    const std::vector<CefRect>& characterBounds) override;
 
  private:
   // Looks up the dialog methods of `cls` (DialogEvents.cpp); true when it has any.
@@ -146,6 +150,7 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onStatusMessageMethod = nullptr;
   jmethodID onContextMenuMethod = nullptr;
   jmethodID onQueryMethod = nullptr;
+  jmethodID onImeCompositionRangeChangedMethod = nullptr;
 };
 
 }  // namespace jni

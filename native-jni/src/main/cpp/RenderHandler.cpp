@@ -54,6 +54,7 @@ RenderHandler::RenderHandler(JNIEnv* env, jobject peer)
     onPaintChangedMethod =
         JNIHelper::resolveMethod(env, cls, "onPaint", "(Ljava/nio/ByteBuffer;II[I)V");
   }
+  resolvePopupMethods(env, cls);
 }
 
 RenderHandler::~RenderHandler() {
@@ -65,6 +66,8 @@ RenderHandler::~RenderHandler() {
   }
   if (javaPeer)
     env->DeleteGlobalRef(javaPeer);
+  if (popupRectangleClass)
+    env->DeleteGlobalRef(popupRectangleClass);
   rectangleFields.release(env);
   screenInfoFields.release(env);
   pointFields.release(env);

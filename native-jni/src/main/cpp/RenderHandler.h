@@ -57,6 +57,11 @@ class RenderHandler : public CefRenderHandler {
                           PaintElementType type,
                           const RectList& dirtyRects,
                           const CefAcceleratedPaintInfo& info) override;
+  // The browser core already draws popups into the frames; these reach the peer's optional
+  // onPopupShow(boolean) and onPopupSize(tarnwick.cef.Rectangle), for peers that draw popups
+  // themselves (PopupPeerCalls.cpp). A peer without them is not called.
+  void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) override;
+  void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) override;
 
   // Frames dropped for want of a buffer so far. UI thread.
   uint64_t droppedFrames() const { return frames.dropped().count(); }
@@ -72,6 +77,8 @@ class RenderHandler : public CefRenderHandler {
                     int width,
                     int height,
                     int64_t size);
+  // Looks up the optional popup methods on the peer's class (constructor).
+  void resolvePopupMethods(JNIEnv* env, jclass cls);
   // Reads a tarnwick.cef.Rectangle (non-null); false when its fields could not be resolved.
   bool toCefRect(JNIEnv* env, jobject rectangle, CefRect& rect);
 
@@ -89,6 +96,11 @@ class RenderHandler : public CefRenderHandler {
   // that changed since the frame before, as x,y,w,h groups (FrameBuffers::fillChanged).
   const bool dirtyRectangles;
   jmethodID onPaintChangedMethod = nullptr;
+  // Optional; the Rectangle class is the one onPopupSize's parameter names (global reference).
+  jmethodID onPopupShowMethod = nullptr;
+  jmethodID onPopupSizeMethod = nullptr;
+  jclass popupRectangleClass = nullptr;
+  jmethodID popupRectangleConstructor = nullptr;
 
   // Fields of tarnwick.cef.Rectangle, ScreenInfo and Point, from the objects returned (UI thread).
   ValueFields rectangleFields;

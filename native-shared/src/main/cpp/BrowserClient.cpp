@@ -4,6 +4,7 @@
 
 #include "PageText.h"
 #include "QueryHandler.h"
+#include "PopupCompositor.h"
 #include "include/base/cef_logging.h"
 
 namespace tavrel {
@@ -19,7 +20,7 @@ bool isMainFrame(const CefRefPtr<CefFrame>& frame) {
 
 BrowserClient::BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
                              std::shared_ptr<BrowserEvents> events)
-    : renderHandler(renderHandler),
+    : renderHandler(renderHandler ? new PopupCompositor(renderHandler, events) : nullptr),
       events(std::move(events)),
       messageRouter(CefMessageRouterBrowserSide::Create(CefMessageRouterConfig())),
       queryHandler(new QueryHandler(*this, this->events)) {
@@ -284,6 +285,35 @@ void BrowserClient::closeBrowser() {
   heldButtonFlags = 0;
   if (b)
     b->GetHost()->CloseBrowser(true);
+}
+
+void BrowserClient::imeSetComposition(const CefString& text,
+                                      const std::vector<CefCompositionUnderline>& underlines,
+                                      const CefRange& replacementRange,
+                                      const CefRange& selectionRange) {
+  VLOG(1) << "imeSetComposition";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GetHost()->ImeSetComposition(text, underlines, replacementRange, selectionRange);
+}
+
+void BrowserClient::imeCommitText(const CefString& text,
+                                  const CefRange& replacementRange,
+                                  int relativeCursorPos) {
+  VLOG(1) << "imeCommitText";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GetHost()->ImeCommitText(text, replacementRange, relativeCursorPos);
+}
+
+void BrowserClient::imeFinishComposingText(bool keepSelection) {
+  VLOG(1) << "imeFinishComposingText";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GetHost()->ImeFinishComposingText(keepSelection);
+}
+
+void BrowserClient::imeCancelComposition() {
+  VLOG(1) << "imeCancelComposition";
+  if (CefRefPtr<CefBrowser> b = currentBrowser())
+    b->GetHost()->ImeCancelComposition();
 }
 
 }  // namespace tavrel

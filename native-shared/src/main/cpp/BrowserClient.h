@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "BrowserEvents.h"
 #include "FileQuestions.h"
@@ -44,8 +45,9 @@ class BrowserClient : public CefClient,
                       public CefLoadHandler,
                       public CefRequestHandler {
  public:
-  // `renderHandler` is held for the client's whole life and handed to CEF from GetRenderHandler;
-  // `events` (may be null) likewise, and receives the page's events.
+  // `renderHandler` is held for the client's whole life; CEF gets it from GetRenderHandler behind
+  // a PopupCompositor, which draws popup widgets into the view frames. `events` (may be null) is
+  // held likewise, and receives the page's events.
   explicit BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
                          std::shared_ptr<BrowserEvents> events = nullptr);
   ~BrowserClient() override;
@@ -164,6 +166,16 @@ class BrowserClient : public CefClient,
   void executeJavaScript(const CefString& code, const CefString& scriptUrl, int startLine);
   // Force-closes the browser and forgets it.
   void closeBrowser();
+
+  // Input-method composition for the focused element, as CefBrowserHost's Ime* calls (any thread;
+  // nothing without a browser).
+  void imeSetComposition(const CefString& text,
+                         const std::vector<CefCompositionUnderline>& underlines,
+                         const CefRange& replacementRange,
+                         const CefRange& selectionRange);
+  void imeCommitText(const CefString& text, const CefRange& replacementRange, int relativeCursorPos);
+  void imeFinishComposingText(bool keepSelection);
+  void imeCancelComposition();
 
   // The questions of this browser's page that wait for the application's answer (any thread).
   // Feature code files a question with `ask`; hosts answer through `questions().answer`.

@@ -118,6 +118,16 @@ class BrowserEvents {
                        bool /*persistent*/) {
     return false;
   }
+  // Popup widgets (a dropdown list): shown or hidden, and its rectangle in view coordinates
+  // (device-independent). The core already draws the popup into the view frames; these are for
+  // hosts that want to know or draw it themselves.
+  virtual void onPopupShow(bool /*show*/) {}
+  virtual void onPopupSize(const CefRect& /*rect*/) {}
+
+  // The input-method composition's range changed: `range` of the focused element's text and the
+  // view rectangle (device-independent) of each of its characters, for placing a candidate window.
+  virtual void onImeCompositionRangeChanged(const CefRange& /*range*/,
+                                            const std::vector<CefRect>& /*characterBounds*/) {}
 };
 
 }  // namespace tavrel

@@ -58,7 +58,7 @@ class RecordingRenderHandler : public CefRenderHandler {
  public:
   void GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override {
     viewRectAskedBy.push_back(browser->GetIdentifier());
-    rect = CefRect(0, 0, 40, 30);
+    rect = view;
   }
   bool GetScreenPoint(CefRefPtr<CefBrowser>,
                       int viewX,
@@ -84,6 +84,8 @@ class RecordingRenderHandler : public CefRenderHandler {
   uint32_t pixel(int x, int y) const { return frame.at(static_cast<size_t>(y) * frameWidth + x); }
   uint32_t slot(int i) const { return pixel(i, 0); }
 
+  // The view rectangle answered to CEF.
+  CefRect view{0, 0, 40, 30};
   std::vector<int> viewRectAskedBy;
   int paints = 0;
   int frameWidth = 0;

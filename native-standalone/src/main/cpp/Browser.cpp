@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FrameCommands.h"
+#include "ImeCommands.h"
 #include "KeyEventPayload.h"
 #include "MousePayload.h"
 #include "PageCommands.h"
@@ -94,6 +95,7 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   registerPageCommands(*channel, id, client, events);
   registerFrameCommands(*channel, id, renderHandler);
   registerMouseCommands(*channel, id, client);
+  registerImeCommands(*channel, id, client);
 }
 
 CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id,
@@ -127,6 +129,7 @@ CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id
   registerFrameCommands(*channel, id, renderHandler);
   LOG(INFO) << "popup browser " << id << " made for the host";
   registerMouseCommands(*channel, id, client);
+  registerImeCommands(*channel, id, client);
   return client;
 }
 
@@ -180,6 +183,7 @@ void BrowserManager::handleBrowserClose(const std::string& payload, std::string&
   unregisterPageCommands(*channel, id);
   unregisterFrameCommands(*channel, id);
   unregisterMouseCommands(*channel, id);
+  unregisterImeCommands(*channel, id);
   CefRefPtr<BrowserClient> client;
   {
     std::lock_guard<std::mutex> lock(browsersLock);

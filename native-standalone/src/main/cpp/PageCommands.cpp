@@ -11,7 +11,7 @@ namespace tavrel {
 // The subscription names "browser_subscribe_" takes, as its error answer lists them.
 constexpr char kKnownEvents[] =
     "load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, "
-    "contextmenu, query";
+    "contextmenu, query, popupwidget, ime";
 
 namespace {
 
@@ -24,6 +24,8 @@ constexpr uint32_t kTooltip = kSubscribeTooltip;
 constexpr uint32_t kStatus = kSubscribeStatus;
 constexpr uint32_t kContextMenu = kSubscribeContextMenu;
 constexpr uint32_t kQuery = kSubscribeQuery;
+constexpr uint32_t kPopupWidget = kSubscribePopupWidget;
+constexpr uint32_t kIme = kSubscribeIme;
 
 const char* const kPageCommandPrefixes[] = {
     "browser_go-back_",    "browser_go-forward_", "browser_stop-load_",
@@ -124,6 +126,10 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kContextMenu;
     else if (name == "query")
       groups |= kQuery;
+    else if (name == "popupwidget")
+      groups |= kPopupWidget;
+    else if (name == "ime")
+      groups |= kIme;
     else
       throw std::invalid_argument("unknown event \"" + name + "\" (known: " +
                                   std::string(kKnownEvents) + ")");
@@ -217,6 +223,27 @@ bool RemoteBrowserEvents::onQuery(uint64_t questionId, const CefString& request,
     return false;
   }
   return true;
+}
+
+void RemoteBrowserEvents::onPopupShow(bool show) {
+  send(kPopupWidget, "browser_onPopupShow_", flag(show));
+}
+
+void RemoteBrowserEvents::onPopupSize(const CefRect& rect) {
+  send(kPopupWidget, "browser_onPopupSize_",
+       std::to_string(rect.x) + "," + std::to_string(rect.y) + "," + std::to_string(rect.width) +
+           "," + std::to_string(rect.height));
+}
+
+void RemoteBrowserEvents::onImeCompositionRangeChanged(const CefRange& range,
+                                                       const std::vector<CefRect>& bounds) {
+  std::string payload =
+      std::to_string(static_cast<int>(range.from)) + "," + std::to_string(static_cast<int>(range.to));
+  for (const CefRect& r : bounds) {
+    payload += "|" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+               std::to_string(r.width) + "," + std::to_string(r.height);
+  }
+  send(kIme, "browser_onImeCompositionRangeChanged_", payload);
 }
 
 QuestionReply parseQuestionAnswer(const std::string& payload) {

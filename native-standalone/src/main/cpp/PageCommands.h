@@ -118,6 +118,15 @@ class RemoteBrowserEvents : public BrowserEvents {
   // whose line would exceed the channel's line limit throws std::length_error, failing the query
   // in the page with that text.
   bool onQuery(uint64_t questionId, const CefString& request, bool persistent) override;
+  // Subscription "popupwidget": "browser_onPopupShow_" + id (t/f) and "browser_onPopupSize_"
+  // (x,y,width,height in view coordinates). The frames already show the popup; these are for hosts
+  // that draw it themselves.
+  void onPopupShow(bool show) override;
+  void onPopupSize(const CefRect& rect) override;
+  // Subscription "ime": "browser_onImeCompositionRangeChanged_" + id with `from,to` (-1,-1 none)
+  // and then "|x,y,width,height" for each character of the composition (view coordinates).
+  void onImeCompositionRangeChanged(const CefRange& range,
+                                    const std::vector<CefRect>& bounds) override;
 
  private:
   bool isSubscribed(uint32_t group) const { return (subscribed.load() & group) != 0; }
@@ -172,6 +181,8 @@ constexpr uint32_t kSubscribeTooltip = 1u << 10;
 constexpr uint32_t kSubscribeStatus = 1u << 11;
 constexpr uint32_t kSubscribeContextMenu = 1u << 12;
 constexpr uint32_t kSubscribeQuery = 1u << 13;
+constexpr uint32_t kSubscribePopupWidget = 1u << 14;
+constexpr uint32_t kSubscribeIme = 1u << 15;
 
 // Registers "browser_edit_" + id (payload: undo, redo, cut, copy, paste, delete or selectall; the
 // main frame's edit command) beside the other per-browser commands (MouseCommands.cpp), and

@@ -98,8 +98,30 @@ TEST(PageCommandsTest, EventsGoOutOnlyAsSubscribedInOneLineEach) {
     ADD_FAILURE() << "an empty name was taken";
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(),
-                 "unknown event \"\" (known: load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, contextmenu, query)");
+                 "unknown event \"\" (known: load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, contextmenu, query, popupwidget, ime)");
   }
+}
+
+TEST(PageCommandsTest, PopupWidgetEventsGoOutOnlyToASubscriber) {
+  std::istringstream input;
+  std::ostringstream output;
+  std::ostringstream diagnostics;
+  MessageChannel channel(input, output, diagnostics);
+  RemoteBrowserEvents events(channel, "4");
+  auto fire = [&] {
+    events.onPopupShow(true);
+    events.onPopupSize(CefRect(10, -3, 150, 206));
+    events.onPopupShow(false);
+  };
+  events.subscribe("load,title,address,cursor");
+  fire();
+  EXPECT_TRUE(sentRequests(output).empty());
+  events.subscribe("popupwidget");
+  fire();
+  EXPECT_EQ(sentRequests(output),
+            (std::vector<std::string>{"browser_onPopupShow_4|t",
+                                      "browser_onPopupSize_4|10,-3,150,206",
+                                      "browser_onPopupShow_4|f"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 package tarnwick.cef;
 
+import java.util.List;
+
 /**
  * One off-screen browser, whichever mode runs it. Its frames and geometry questions go to the {@link
  * RenderHandlerPeer} it was created with.
@@ -153,6 +155,40 @@ public interface Browser extends AutoCloseable {
   /** Selects everything in the focused field, or the whole page. */
   default void selectAll() {
     throw new UnsupportedOperationException(getClass().getName() + " has no selectAll");
+  }
+
+  /**
+   * Starts or updates an input-method composition in the focused element: {@code text} shown
+   * underlined as {@code underlines} say (may be empty), replacing {@code replacementRange} of the
+   * element's text ({@link Range#INVALID}: the selection), with the caret or selection at {@code
+   * selectionRange} inside the composition. An empty {@code text} ends the composition with nothing.
+   */
+  default void imeSetComposition(
+      String text,
+      List<CompositionUnderline> underlines,
+      Range replacementRange,
+      Range selectionRange) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no imeSetComposition");
+  }
+
+  /**
+   * Inserts {@code text} into the focused element, ending any composition, replacing {@code
+   * replacementRange} ({@link Range#INVALID}: the composition or selection); the caret moves {@code
+   * relativeCursorPos} from the end of the inserted text.
+   */
+  default void imeCommitText(String text, Range replacementRange, int relativeCursorPos) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no imeCommitText");
+  }
+
+  /** Commits the composition as it stands; {@code keepSelection} keeps the selection in it. */
+  default void imeFinishComposingText(boolean keepSelection) {
+    throw new UnsupportedOperationException(
+        getClass().getName() + " has no imeFinishComposingText");
+  }
+
+  /** Drops the composition, leaving the element's text as it was before it. */
+  default void imeCancelComposition() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no imeCancelComposition");
   }
 
   /** Closes the browser; the peer gets no further calls. Closing twice does nothing. */

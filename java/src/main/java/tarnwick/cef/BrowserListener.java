@@ -161,4 +161,11 @@ public interface BrowserListener {
    * are ignored from now on.
    */
   default void onQueryCanceled(Browser browser, long queryId) {}
+  /**
+   * The input-method composition's range changed: {@code selectedRange} of the element's text, and
+   * the view rectangle of each of its characters (device-independent view coordinates), for placing
+   * a candidate window.
+   */
+  default void onImeCompositionRangeChanged(
+      Browser browser, Range selectedRange, List<Rectangle> characterBounds) {}
 }

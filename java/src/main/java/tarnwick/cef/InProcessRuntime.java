@@ -169,6 +169,16 @@ final class InProcessRuntime implements CefRuntime {
       peer.onPaint(buffer, width, height);
     }
 
+    @Override
+    public void onPopupShow(boolean show) {
+      peer.onPopupShow(show);
+    }
+
+    @Override
+    public void onPopupSize(Rectangle rect) {
+      peer.onPopupSize(rect);
+    }
+
     // A listener's failure is the application's: logged here, so the native side's exception line
     // does not blame the browser.
     private void deliver(String event, Consumer<BrowserListener> call) {
@@ -212,6 +222,15 @@ final class InProcessRuntime implements CefRuntime {
     @Override
     public void onAddressChange(String url) {
       deliver("onAddressChange", l -> l.onAddressChange(browser, url));
+    }
+
+    @Override
+    public void onImeCompositionRangeChanged(int from, int to, int[] bounds) {
+      Range range = (from == -1 && to == -1) || (from >= 0 && to >= from)
+          ? new Range(from, to) : Range.INVALID;
+      List<Rectangle> rects = ImeArguments.rectangles(bounds);
+      deliver("onImeCompositionRangeChanged",
+          l -> l.onImeCompositionRangeChanged(browser, range, rects));
     }
 
     @Override
@@ -576,6 +595,35 @@ final class InProcessRuntime implements CefRuntime {
     private void edit(String operation, int command) {
       checkThread(operation);
       browser.edit(command);
+    }
+
+    public void imeSetComposition(String text, List<CompositionUnderline> underlines,
+        Range replacementRange, Range selectionRange) {
+      checkThread("imeSetComposition");
+      Range replacement = replacementRange == null ? Range.INVALID : replacementRange;
+      Range selection = selectionRange == null ? Range.INVALID : selectionRange;
+      browser.composition(text == null ? "" : text, ImeArguments.flatten(underlines),
+          replacement.from(), replacement.to(), selection.from(), selection.to());
+    }
+
+    @Override
+    public void imeCommitText(String text, Range replacementRange, int relativeCursorPos) {
+      checkThread("imeCommitText");
+      Range replacement = replacementRange == null ? Range.INVALID : replacementRange;
+      browser.commitText(
+          text == null ? "" : text, replacement.from(), replacement.to(), relativeCursorPos);
+    }
+
+    @Override
+    public void imeFinishComposingText(boolean keepSelection) {
+      checkThread("imeFinishComposingText");
+      browser.finishComposingText(keepSelection);
+    }
+
+    @Override
+    public void imeCancelComposition() {
+      checkThread("imeCancelComposition");
+      browser.cancelComposition();
     }
 
     @Override

@@ -27,4 +27,17 @@ public interface RenderHandlerPeer {
    * bottom without padding.
    */
   void onPaint(ByteBuffer buffer, int width, int height);
+
+  /**
+   * A popup widget of the page (a dropdown list) was shown or hidden. The frames already show it
+   * drawn in place; this is for applications that want to know or draw popups themselves. Does
+   * nothing by default.
+   */
+  default void onPopupShow(boolean show) {}
+
+  /**
+   * Where the shown popup widget is, in view coordinates (device-independent pixels). Does nothing
+   * by default.
+   */
+  default void onPopupSize(Rectangle rect) {}
 }

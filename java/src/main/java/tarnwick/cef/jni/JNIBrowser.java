@@ -236,6 +236,38 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
         questionId, accept, number, text == null ? "" : text, pathArray, keepOpen);
   }
 
+  /**
+   * Starts or updates an input-method composition; {@code underlines} flattened five ints each
+   * (from, to, color, backgroundColor, thick 0/1), ranges as pairs (-1, -1: none).
+   */
+  public synchronized void composition(String text, int[] underlines, int replacementFrom,
+      int replacementTo, int selectionFrom, int selectionTo) {
+    Objects.requireNonNull(text, "text");
+    requireOpen();
+    imeSetComposition(text, underlines == null ? new int[0] : underlines, replacementFrom,
+        replacementTo, selectionFrom, selectionTo);
+  }
+
+  /** Commits {@code text} in place of the composition (or of the replacement range). */
+  public synchronized void commitText(
+      String text, int replacementFrom, int replacementTo, int relativeCursorPos) {
+    Objects.requireNonNull(text, "text");
+    requireOpen();
+    imeCommitText(text, replacementFrom, replacementTo, relativeCursorPos);
+  }
+
+  /** Commits the composition as it stands. */
+  public synchronized void finishComposingText(boolean keepSelection) {
+    requireOpen();
+    imeFinishComposingText(keepSelection);
+  }
+
+  /** Drops the composition. */
+  public synchronized void cancelComposition() {
+    requireOpen();
+    imeCancelComposition();
+  }
+
   /** Whether {@link #close()} has run. */
   public synchronized boolean isClosed() {
     return closed;
@@ -377,6 +409,20 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
     public void onPaint(ByteBuffer buffer, int width, int height) {
       if (!detached()) {
         peer.onPaint(buffer, width, height);
+      }
+    }
+
+    @Override
+    public void onPopupShow(boolean show) {
+      if (!detached()) {
+        peer.onPopupShow(show);
+      }
+    }
+
+    @Override
+    public void onPopupSize(Rectangle rect) {
+      if (!detached()) {
+        peer.onPopupSize(rect);
       }
     }
   }
@@ -540,6 +586,13 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
             receivedBytes, totalBytes, percentComplete, inProgress, complete, canceled);
       }
     }
+
+    @Override
+    public void onImeCompositionRangeChanged(int from, int to, int[] characterBounds) {
+      if (!detached()) {
+        events.onImeCompositionRangeChanged(from, to, characterBounds);
+      }
+    }
   }
 
   /** An event guard that carries the reused-buffers marker on as well. */
@@ -648,4 +701,14 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
   private native void stopLoad();
 
   private native void executeJavaScript(String code, String url, int line);
+
+  private native void imeSetComposition(String text, int[] underlines, int replacementFrom,
+      int replacementTo, int selectionFrom, int selectionTo);
+
+  private native void imeCommitText(
+      String text, int replacementFrom, int replacementTo, int relativeCursorPos);
+
+  private native void imeFinishComposingText(boolean keepSelection);
+
+  private native void imeCancelComposition();
 }

@@ -117,4 +117,9 @@ public interface PageEventPeer {
   default boolean onQuery(long questionId, String request, boolean persistent) {
     return false;
   }
+  /**
+   * The input-method composition's range changed: {@code from}, {@code to}, and x, y, width, height
+   * of each of its characters in {@code characterBounds} (view coordinates).
+   */
+  default void onImeCompositionRangeChanged(int from, int to, int[] characterBounds) {}
 }

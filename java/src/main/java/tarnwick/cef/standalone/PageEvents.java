@@ -2,9 +2,13 @@ package tarnwick.cef.standalone;
 
 import static java.nio.charset.StandardCharsets.UTF_8;
 
+import java.util.ArrayList;
+import java.util.List;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.CursorType;
+import tarnwick.cef.Range;
+import tarnwick.cef.Rectangle;
 
 /**
  * The page events' side of the protocol: which of the program's requests are page events, how
@@ -25,6 +29,7 @@ final class PageEvents {
       case "browser_onCursorChange_":
       case "browser_onTooltip_":
       case "browser_onStatusMessage_":
+      case "browser_onImeCompositionRangeChanged_":
         return true;
       default:
         return FileQuestionEvents.isEvent(prefix);
@@ -76,6 +81,8 @@ final class PageEvents {
         break;
       case "browser_onStatusMessage_":
         listener.onStatusMessage(browser, payload);
+      case "browser_onImeCompositionRangeChanged_":
+        deliverImeRange(browser, listener, payload);
         break;
       default:
         if (FileQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
@@ -127,5 +134,30 @@ final class PageEvents {
       }
     }
     return new String(out.toByteArray(), UTF_8);
+  }
+
+  /** "from,to" then "|x,y,width,height" for each character. */
+  private static void deliverImeRange(Browser browser, BrowserListener listener, String payload) {
+    String[] parts = payload.split("\\|", -1);
+    int[] range = ints(parts[0], 2, "composition range must be from,to");
+    List<Rectangle> bounds = new ArrayList<>();
+    for (int i = 1; i < parts.length; i++) {
+      int[] r = ints(parts[i], 4, "character bounds must be x,y,width,height");
+      bounds.add(new Rectangle(r[0], r[1], r[2], r[3]));
+    }
+    listener.onImeCompositionRangeChanged(
+        browser, new Range(range[0], range[1]), List.copyOf(bounds));
+  }
+
+  private static int[] ints(String text, int count, String what) {
+    String[] fields = text.split(",", -1);
+    if (fields.length != count) {
+      throw new IllegalArgumentException(what + ": " + text);
+    }
+    int[] values = new int[count];
+    for (int i = 0; i < count; i++) {
+      values[i] = Integer.parseInt(fields[i].trim());
+    }
+    return values;
   }
 }

@@ -136,6 +136,9 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       return dialogAnswer;
     }
     switch (prefix) {
+      case "browser_onPopupShow_":
+      case "browser_onPopupSize_":
+        return browser.answerPopup(prefix, payload);
       case "browser_getViewRect_":
         return browser.answerViewRect();
       case "browser_getRootScreenRect_":

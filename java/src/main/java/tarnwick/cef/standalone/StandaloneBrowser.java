@@ -17,11 +17,13 @@ import tarnwick.cef.BrowserListener;
 import tarnwick.cef.DirtyRectanglesPeer;
 import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.ContextMenuCallback;
+import tarnwick.cef.CompositionUnderline;
 import tarnwick.cef.KeyEvent;
 import tarnwick.cef.MouseButton;
 import tarnwick.cef.Point;
 import tarnwick.cef.QueryDispatch;
 import tarnwick.cef.QuestionAnswerer;
+import tarnwick.cef.Range;
 import tarnwick.cef.Rectangle;
 import tarnwick.cef.RenderHandlerPeer;
 import tarnwick.cef.ScreenInfo;
@@ -47,9 +49,10 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
-      + "contextmenu,query";
+      + "contextmenu,query,ime";
   // The longest line the program reads (MessageChannel::kMaxLineBytes), newline excluded.
   static final int MAX_LINE_BYTES = 1 << 20;
+  static final String POPUP_EVENTS = "popupwidget";
 
   private final StandaloneHost host;
   private final String id;
@@ -62,6 +65,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   // The peer's picture may lack a change (a frame it did not get): the next frame goes to it whole.
   // Callback thread.
   private boolean nextFrameWhole = true;
+  private final boolean peerTakesPopups;
   // close() has run: the application sees a closed browser and its peer gets no more calls.
   private final AtomicBoolean closed = new AtomicBoolean();
   // Closed before the program had created it: "browserclose" waits until the browser exists.
@@ -93,6 +97,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     this.host = host;
     this.id = id;
     this.peer = peer;
+    this.peerTakesPopups = overridesPopupMethods(peer);
     this.buffer = buffer;
     this.growable = growable;
     this.listener = listener;
@@ -260,6 +265,47 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   }
 
   /**
+   * "browser_ime-set-composition_": the text percent-encoded, the replacement and selection ranges
+   * as from,to (-1,-1 none), then one from,to,color,backgroundColor,thick (t/f) per underline.
+   */
+  @Override
+  public void imeSetComposition(String text, List<CompositionUnderline> underlines,
+      Range replacementRange, Range selectionRange) {
+    StringBuilder payload = new StringBuilder(PageEvents.percentEncode(text == null ? "" : text))
+        .append('|').append(range(replacementRange)).append('|').append(range(selectionRange));
+    if (underlines != null) {
+      for (CompositionUnderline u : underlines) {
+        if (u != null) {
+          payload.append('|').append(range(u.range())).append(',').append(u.color()).append(',')
+              .append(u.backgroundColor()).append(',').append(u.thick() ? 't' : 'f');
+        }
+      }
+    }
+    send("browser_ime-set-composition_", payload.toString());
+  }
+
+  @Override
+  public void imeCommitText(String text, Range replacementRange, int relativeCursorPos) {
+    send("browser_ime-commit-text_", PageEvents.percentEncode(text == null ? "" : text) + "|"
+        + range(replacementRange) + "|" + relativeCursorPos);
+  }
+
+  @Override
+  public void imeFinishComposingText(boolean keepSelection) {
+    send("browser_ime-finish-composing-text_", keepSelection ? "t" : "f");
+  }
+
+  @Override
+  public void imeCancelComposition() {
+    send("browser_ime-cancel-composition_", "");
+  }
+
+  private static String range(Range range) {
+    Range r = range == null || !range.isValid() ? Range.INVALID : range;
+    return r.from() + "," + r.to();
+  }
+
+  /**
    * Subscribes to every page event when a listener comes, to none when it goes. When that request
    * fails (the program refuses it or is gone) the exception is thrown and the earlier listener and
    * subscription stay as they were.
@@ -275,6 +321,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
         // First the program, then this side: a failure leaves both as they were.
         checkUsableForSubscribe();
         subscribe(newListener != null);
+        send("browser_subscribe_", subscription(newListener != null));
       }
       listener = newListener;
     }
@@ -294,6 +341,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
    */
   String subscription(boolean withListener) {
     String events = withListener ? ALL_EVENTS : "";
+    if (peerTakesPopups) {
+      events = events.isEmpty() ? POPUP_EVENTS : events + "," + POPUP_EVENTS;
+    }
     return wantsDirtyRectangles() ? (events.isEmpty() ? "dirty" : events + ",dirty") : events;
   }
 
@@ -357,6 +407,43 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     if (!host.runInBackground(this::release)) {
       release();
     }
+  }
+
+    /** Whether the peer wants to hear of popup widgets (it overrides one of their methods). */
+  boolean peerTakesPopups() {
+    return peerTakesPopups;
+  }
+
+  private static boolean overridesPopupMethods(RenderHandlerPeer peer) {
+    try {
+      Class<?> cls = peer.getClass();
+      return cls.getMethod("onPopupShow", boolean.class).getDeclaringClass()
+              != RenderHandlerPeer.class
+          || cls.getMethod("onPopupSize", Rectangle.class).getDeclaringClass()
+              != RenderHandlerPeer.class;
+    } catch (NoSuchMethodException | SecurityException e) {
+      return false;
+    }
+  }
+
+  /** "browser_onPopupShow_" (t/f) or "browser_onPopupSize_" (x,y,width,height) for the peer. */
+  String answerPopup(String prefix, String payload) {
+    if (closed.get()) {
+      checkPendingClose();
+      return "";
+    }
+    if (prefix.equals("browser_onPopupShow_")) {
+      peer.onPopupShow("t".equals(payload.trim()));
+    } else {
+      String[] fields = payload.split(",", -1);
+      if (fields.length != 4) {
+        throw new IllegalArgumentException("popup rectangle must be x,y,width,height: " + payload);
+      }
+      peer.onPopupSize(new Rectangle(Integer.parseInt(fields[0].trim()),
+          Integer.parseInt(fields[1].trim()), Integer.parseInt(fields[2].trim()),
+          Integer.parseInt(fields[3].trim())));
+    }
+    return "";
   }
 
   /** The host: the initial subscription has been sent, or failed; answers may go out now. */
@@ -565,6 +652,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onContextMenu_":
       case "browser_onQuery_":
       case "browser_onQuestionWithdrawn_":
+      case "browser_onPopupShow_":
+      case "browser_onPopupSize_":
+      case "browser_onImeCompositionRangeChanged_":
         return "";
       default:
         return DialogRequests.closedAnswer(prefix);

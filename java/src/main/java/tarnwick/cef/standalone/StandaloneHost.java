@@ -339,7 +339,7 @@ public final class StandaloneHost implements CefRuntime {
     // The program has opened and mapped the file: its name is no longer needed, and a host that
     // dies from here on leaves nothing behind.
     buffer.removeName();
-    if (listener != null || browser.wantsDirtyRectangles()) {
+    if (listener != null || browser.wantsDirtyRectangles() || browser.peerTakesPopups()) {
       try {
         browser.subscribe(listener != null);
       } catch (RuntimeException e) {

@@ -9,6 +9,7 @@ import java.awt.Insets;
 import java.awt.Window;
 import java.awt.event.HierarchyBoundsListener;
 import java.awt.event.HierarchyEvent;
+import java.awt.im.InputMethodRequests;
 import java.util.List;
 import java.util.Objects;
 import java.util.List;
@@ -35,6 +36,7 @@ import tarnwick.cef.JSDialogType;
 import tarnwick.cef.PopupAction;
 import tarnwick.cef.PopupFeatures;
 import tarnwick.cef.MenuItem;
+import tarnwick.cef.Range;
 import tarnwick.cef.Rectangle;
 
 /**
@@ -91,6 +93,7 @@ public class BrowserComponent extends JComponent {
   private final transient CefRuntime runtime;
   private final transient ViewPeer peer;
   private final transient BrowserListener applicationListener;
+  private final transient InputMethodSupport inputMethods;
 
   // Runtime thread only: null until created, and again once closed.
   private transient Browser browser;
@@ -124,6 +127,9 @@ public class BrowserComponent extends JComponent {
     setBackground(Color.WHITE);
     peer = new ViewPeer(measure(DEFAULT_SIZE.width, DEFAULT_SIZE.height), this::repaintFrame);
     new InputForwarder(this, this::onBrowser).install();
+    inputMethods = new InputMethodSupport(this, this::onBrowser);
+    addInputMethodListener(inputMethods);
+    enableInputMethods(true);
     addHierarchyBoundsListener(new HierarchyBoundsListener() {
       @Override
       public void ancestorMoved(HierarchyEvent e) {
@@ -165,6 +171,12 @@ public class BrowserComponent extends JComponent {
     } finally {
       popupMode = false;
     }
+  }
+
+  /** The input methods' questions (where the composition is) are answered by the page's bounds. */
+  @Override
+  public InputMethodRequests getInputMethodRequests() {
+    return inputMethods;
   }
 
   // ---- The page's state (event thread) ----
@@ -611,6 +623,15 @@ public class BrowserComponent extends JComponent {
         contextMenu = ContextMenuPopup.show(BrowserComponent.this, params, items, callback);
       });
       return true;
+    }
+
+    @Override
+    public void onImeCompositionRangeChanged(
+        Browser b, Range selectedRange, List<Rectangle> characterBounds) {
+      inputMethods.boundsChanged(characterBounds);
+      if (applicationListener != null) {
+        applicationListener.onImeCompositionRangeChanged(b, selectedRange, characterBounds);
+      }
     }
   }
 }
