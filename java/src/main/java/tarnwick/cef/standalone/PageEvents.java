@@ -81,6 +81,7 @@ final class PageEvents {
         break;
       case "browser_onStatusMessage_":
         listener.onStatusMessage(browser, payload);
+        break;
       case "browser_onImeCompositionRangeChanged_":
         deliverImeRange(browser, listener, payload);
         break;

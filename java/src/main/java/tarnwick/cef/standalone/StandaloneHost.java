@@ -360,12 +360,17 @@ public final class StandaloneHost implements CefRuntime {
   String preparePopupBrowser(RenderHandlerPeer peer, BrowserListener listener) {
     checkUsable();
     String id = Long.toString(nextBrowserId.incrementAndGet());
-    FrameBufferFile buffer =
-        FrameBufferFile.createUnique(bufferDir, "browser-" + id + "-", options.frameBufferBytes);
-    StandaloneBrowser browser = new StandaloneBrowser(this, id, peer, buffer, null);
+    // Sized as any browser of this host is: fixed when the application fixed it, else from the
+    // screen, growing by a new file when a larger frame must fit.
+    boolean growable = options.frameBufferBytes <= 0;
+    long bytes = !growable ? options.frameBufferBytes
+        : options.initialFrameBufferBytes > 0 ? options.initialFrameBufferBytes
+                                              : screenFrameBytes();
+    FrameBufferFile buffer = createBufferFile(id, checkBufferSize(bytes));
+    StandaloneBrowser browser = new StandaloneBrowser(this, id, peer, buffer, null, growable);
     browser.adoptListener(listener);
     browsers.put(id, browser);
-    return "new|" + id + "|" + buffer.path() + "|" + options.frameBufferBytes + "|"
+    return "new|" + id + "|" + buffer.path() + "|" + bytes + "|"
         + (listener != null ? StandaloneBrowser.ALL_EVENTS : "newwindow");
   }
 
