@@ -203,9 +203,6 @@ std::string contextMenuPayload(uint64_t questionId, const ContextMenu& menu);
 // followed by two hex digits throws std::invalid_argument naming its position.
 std::string percentDecode(const std::string& text);
 
-// %XX (upper case) for every byte outside A-Z, a-z, 0-9 and "-._~"; the inverse of percentDecode.
-std::string percentEncode(const std::string& text);
-
 }  // namespace tavrel
 
 #endif  // TAVREL_NATIVE_STANDALONE_PAGECOMMANDS_H_

@@ -1,7 +1,5 @@
 package tarnwick.cef.standalone;
 
-import java.io.ByteArrayOutputStream;
-import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
 import tarnwick.cef.BeforeDownloadCallback;
@@ -115,24 +113,6 @@ final class FileQuestionEvents {
 
   /** Decodes %XX escapes as UTF-8; a broken escape throws IllegalArgumentException. */
   static String percentDecode(String text) {
-    if (text.indexOf('%') < 0) {
-      return text;
-    }
-    ByteArrayOutputStream out = new ByteArrayOutputStream(text.length());
-    byte[] bytes = text.getBytes(StandardCharsets.UTF_8);
-    for (int i = 0; i < bytes.length; i++) {
-      if (bytes[i] != '%') {
-        out.write(bytes[i]);
-        continue;
-      }
-      int high = i + 2 < bytes.length ? Character.digit(bytes[i + 1], 16) : -1;
-      int low = i + 2 < bytes.length ? Character.digit(bytes[i + 2], 16) : -1;
-      if (high < 0 || low < 0) {
-        throw new IllegalArgumentException("bad percent escape at " + i + ": " + text);
-      }
-      out.write(high * 16 + low);
-      i += 2;
-    }
-    return out.toString(StandardCharsets.UTF_8);
+    return PageEvents.percentDecode(text);
   }
 }
