@@ -2,12 +2,14 @@ package tarnwick.cef.resources;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
 import static tarnwick.cef.testing.Waits.pumpUntil;
 
 import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.time.Duration;
 import java.util.List;
 import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.CountDownLatch;
@@ -117,7 +119,10 @@ abstract class ResourceChecks {
     Titles slow = open("https://app.localhost/slow");
     Titles big = open("https://app.localhost/big");
     long before = peakRssKiB();
-    pumpUntil(runtime, "the 50 MB body", () -> big.saw("resource 200 "));
+    // Fifty megabytes through the program's protocol take seconds in a sanitizer build.
+    if (!runtime.pumpUntil(() -> big.saw("resource 200 "), Duration.ofSeconds(90))) {
+      fail("timed out waiting for the 50 MB body");
+    }
     String title = big.titles.get(big.titles.size() - 1);
     assertTrue(title.startsWith("resource 200 application/octet-stream " + (50 << 20) + " "),
         title);

@@ -8,10 +8,11 @@ import java.awt.Cursor;
 import java.awt.Dimension;
 import java.awt.Point;
 import java.awt.Robot;
+import java.awt.Window;
 import java.awt.event.InputEvent;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.awt.Window;
+import java.time.Duration;
 import javax.swing.AbstractButton;
 import javax.swing.JDialog;
 import javax.swing.JFrame;
@@ -117,14 +118,25 @@ class BrowserComponentWindowChecks {
         view.executeJavaScript(
             "setTimeout(() => { alert('hello'); document.title = 'answered'; });");
         pumpUntil(runtime, "the alert's dialog", () -> onEdt(() -> okButton() != null));
-        Point ok = onEdt(() -> {
-          AbstractButton button = okButton();
-          Point at = button.getLocationOnScreen();
-          return new Point(at.x + button.getWidth() / 2, at.y + button.getHeight() / 2);
-        });
-        robot.mouseMove(ok.x, ok.y);
-        robot.mousePress(InputEvent.BUTTON1_DOWN_MASK);
-        robot.mouseRelease(InputEvent.BUTTON1_DOWN_MASK);
+        // The dialog counts as showing before the X server maps its window; a click that came
+        // too early reached the window beneath, so it is repeated while the dialog stays.
+        for (int attempt = 0; attempt < 5 && onEdt(() -> okButton() != null); attempt++) {
+          Point ok = onEdt(() -> {
+            AbstractButton button = okButton();
+            if (button == null) {
+              return null;
+            }
+            Point at = button.getLocationOnScreen();
+            return new Point(at.x + button.getWidth() / 2, at.y + button.getHeight() / 2);
+          });
+          if (ok == null) {
+            break;
+          }
+          robot.mouseMove(ok.x, ok.y);
+          robot.mousePress(InputEvent.BUTTON1_DOWN_MASK);
+          robot.mouseRelease(InputEvent.BUTTON1_DOWN_MASK);
+          runtime.pumpUntil(() -> onEdt(() -> okButton() == null), Duration.ofSeconds(3));
+        }
         pumpUntil(runtime, "the page after its alert",
             () -> onEdt(() -> frame.getTitle().equals("answered") && okButton() == null));
 
