@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "FrameWriter.h"
 #include "StandaloneHost.h"
 #include "TempDir.h"
 
@@ -113,6 +114,49 @@ double bareFrameCopyMicros() {
   volatile uint8_t sink = to[7];
   (void)sink;
   return micros;
+}
+
+// The program's own part of a frame's delivery, without the announcement to the host: its frame
+// writer putting a 1920x1088 frame into a mapped buffer file, whole and as the benchmark's changed
+// rectangles (the 65x65 square and the data row). Tenth percentiles in microseconds.
+struct WriterFigures {
+  double wholeMicros = 0;
+  double changedMicros = 0;
+};
+
+WriterFigures measureFrameWriter(int frames) {
+  constexpr int kWidth = 1920, kHeight = 1088;
+  TempDir dir;
+  const std::string file = dir.writeFile("writer-frames", {});
+  tavrel::FrameWriter writer("1", file, uint32_t{kWidth} * kHeight * 4);
+  std::vector<uint8_t> frame(size_t{kWidth} * kHeight * 4, 0x40);
+  const std::vector<CefRect> square = {CefRect(928, 512, 65, 65), CefRect(0, 0, 2, 1)};
+  auto tenthPercentile = [&](bool changedOnly) {
+    std::vector<double> micros;
+    std::string rects;
+    for (int i = 0; i < frames + 10; ++i) {
+      frame[size_t{512} * kWidth * 4 + 928 * 4] = static_cast<uint8_t>(i);
+      const Clock::time_point start = Clock::now();
+      writer.write(frame.data(), kWidth, kHeight, true, square, changedOnly, rects);
+      if (i >= 10)
+        micros.push_back(secondsSince(start) * 1e6);
+    }
+    std::sort(micros.begin(), micros.end());
+    return micros[micros.size() / 10];
+  };
+  WriterFigures figures;
+  figures.wholeMicros = tenthPercentile(false);
+  figures.changedMicros = tenthPercentile(true);
+  return figures;
+}
+
+void printWriterFigures(const WriterFigures& writer, double changedDeliveryMicros) {
+  std::printf("  the program's frame writer alone (10th percentile, no announcement): whole %.0f us, "
+              "changed rectangles %.1f us (%.3f of whole); the rest of a changed-rectangles "
+              "delivery, about %.0f us, is telling the host\n",
+              writer.wholeMicros, writer.changedMicros,
+              writer.wholeMicros > 0 ? writer.changedMicros / writer.wholeMicros : 0.0,
+              changedDeliveryMicros - writer.changedMicros);
 }
 
 // Microseconds since local midnight, the clock of debug.log's time stamps.
@@ -304,6 +348,7 @@ int main(int argc, char** argv) {
                   "announced: %s\n",
                   whole.deliveryMicros, whole.quickDeliveryMicros, changed.deliveryMicros,
                   changed.quickDeliveryMicros, changed.lastPaint.c_str());
+      printWriterFigures(measureFrameWriter(kFrames), changed.quickDeliveryMicros);
       std::printf("ratio dirty_frame_cost %.3f (goal <= 0.05)\n",
                   whole.quickDeliveryMicros > 0
                       ? changed.quickDeliveryMicros / whole.quickDeliveryMicros
@@ -353,6 +398,7 @@ int main(int argc, char** argv) {
                 squareWhole.deliveryMicros, squareWhole.quickDeliveryMicros,
                 squareChanged.deliveryMicros, squareChanged.quickDeliveryMicros,
                 squareChanged.lastPaint.c_str());
+    printWriterFigures(measureFrameWriter(kFrames), squareChanged.quickDeliveryMicros);
 
     // Verdicts; bench/README.md gives the reasons for the goals.
     const double programRoundTripMicros =

@@ -56,6 +56,7 @@ final class DialogRequests {
       case "browser_onBeforePopup_":
         return popup(browser, payload);
       case "browser_onAfterCreated_": {
+        browser.bufferFileMapped();
         BrowserListener listener = browser.listener();
         if (listener != null && !browser.isClosed()) {
           listener.onAfterCreated(browser);

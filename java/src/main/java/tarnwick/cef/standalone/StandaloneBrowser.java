@@ -366,6 +366,15 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     return host;
   }
 
+  /**
+   * Callback thread, on "browser_onAfterCreated_": the program has made this browser and so has
+   * mapped its buffer file (a popup's file is mapped before its browser exists), so the file's name
+   * can go, and a host that dies from here on leaves it behind no more.
+   */
+  void bufferFileMapped() {
+    buffer.removeName();
+  }
+
   /** The listener now, or null (callback thread). */
   BrowserListener listener() {
     return listener;

@@ -35,6 +35,7 @@ import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.JSDialogType;
 import tarnwick.cef.PopupAction;
 import tarnwick.cef.PopupFeatures;
+import tarnwick.cef.standalone.StandaloneHost;
 import tarnwick.cef.testing.TestPeer;
 import tarnwick.cef.testing.Waits;
 
@@ -276,7 +277,7 @@ abstract class DialogPageChecks {
   }
 
   @Test
-  void windowOpenIsCancelledLoadedHereOrOpensABrowser() {
+  void windowOpenIsCancelledLoadedHereOrOpensABrowser() throws IOException {
     TestPeer peer = new TestPeer(WIDTH, HEIGHT);
     PopupListener listener = new PopupListener();
     Browser browser = open("/page", peer, listener);
@@ -310,6 +311,13 @@ abstract class DialogPageChecks {
     opened.add(popup);
     awaitFrame(runtime, popupPeer, "the popup painted",
         f -> f.width() == 320 && near(f.pixel(100, 100), YES, TOLERANCE));
+    if (runtime instanceof StandaloneHost) {
+      // The popup's buffer file lost its name once the program had it, as the opener's did.
+      try (var entries = Files.list(((StandaloneHost) runtime).bufferDir())) {
+        assertEquals(List.of(), entries.map(Path::getFileName).map(Path::toString)
+            .collect(Collectors.toList()));
+      }
+    }
     popup.executeJavaScript("window.opener.postMessage('hi', '*');");
     awaitColour(peer, YES, "the opener got the popup's message");
     popup.executeJavaScript("window.close();");
