@@ -23,10 +23,11 @@ constexpr size_t kEventTextBytes = 64 * 1024;
 
 TEST(StandalonePageTextTest, AHugeTitleAndAddressArriveCappedAtACharacter) {
   TempDir dir;
-  StandaloneHost program(testing::standaloneProgram(), std::vector<std::string>{dir.str()});
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> events;
+  // After what its handler uses: it goes first, joining the thread that runs the handler.
+  StandaloneHost program(testing::standaloneProgram(), std::vector<std::string>{dir.str()});
   program.setRequestHandler([&](const std::string& command, const std::string& payload) {
     StandaloneHost::Reply reply;
     if (command == "browser_getViewRect_7")

@@ -190,6 +190,9 @@ class StandaloneProgramTest : public ::testing::Test {
       EXPECT_TRUE(!line.empty() && (line[0] == ':' || line[0] == '>')) << "stray output: " << line;
       EXPECT_EQ(line.find('\r'), std::string::npos) << "carriage return in: " << line;
     }
+    // Stops the program if it still runs and joins the reader thread that runs the request
+    // handler, before the members the handler uses go.
+    program.reset();
   }
 
   StandaloneHost::Reply answer(const std::string& command, const std::string& payload) {
