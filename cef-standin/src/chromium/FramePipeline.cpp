@@ -66,7 +66,7 @@ void FrameDecoder::run() {
       queue.pop_front();
     }
     if (auto stream = next.lock())
-      stream->decodeNext();
+      stream->decodeNext(*this);
   }
 }
 
@@ -91,7 +91,8 @@ void FrameStream::arrived(std::string base64, nlohmann::json metadata) {
       return;  // a decoder picks it up when it is done with the frame before
     ++inFlight;
   }
-  if (!decoder->schedule(weak_from_this())) {
+  const std::shared_ptr<FrameDecoder> threads = decoder.lock();
+  if (!threads || !threads->schedule(weak_from_this())) {
     std::lock_guard<std::mutex> guard(lock);
     --inFlight;
   }
@@ -103,7 +104,7 @@ void FrameStream::resampleTo(int newWidth, int newHeight) {
   height = newHeight;
 }
 
-void FrameStream::decodeNext() {
+void FrameStream::decodeNext(FrameDecoder& by) {
   std::string data;
   nlohmann::json metadata;
   uint64_t sequence;
@@ -151,7 +152,7 @@ void FrameStream::decodeNext() {
   }
   if (notify)
     ready();
-  if (again && !decoder->schedule(weak_from_this())) {
+  if (again && !by.schedule(weak_from_this())) {
     std::lock_guard<std::mutex> guard(lock);
     --inFlight;
   }

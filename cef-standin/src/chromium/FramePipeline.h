@@ -64,7 +64,8 @@ class FrameDecoder {
 class FrameStream : public std::enable_shared_from_this<FrameStream> {
  public:
   // `ready` runs on a decoder thread when a decoded frame is waiting and none was waiting before:
-  // it should post a UI task that calls take(). Never called after close().
+  // it should post a UI task that calls take(). Never called after close(). Frames that arrive
+  // once `decoder` is gone are dropped.
   FrameStream(std::shared_ptr<FrameDecoder> decoder, std::function<void()> ready, int parallel = 1);
 
   FrameStream(const FrameStream&) = delete;
@@ -88,10 +89,13 @@ class FrameStream : public std::enable_shared_from_this<FrameStream> {
 
  private:
   friend class FrameDecoder;
-  // Decoder thread: decodes the newest waiting frame.
-  void decodeNext();
+  // Decoder thread of `by`: decodes the newest waiting frame.
+  void decodeNext(FrameDecoder& by);
 
-  const std::shared_ptr<FrameDecoder> decoder;
+  // Not owned: the engine owns the decoder. A decoder thread can hold the last reference to a
+  // stream, and a stream owning its decoder would then destroy the decoder on that decoder's own
+  // thread, which cannot join itself.
+  const std::weak_ptr<FrameDecoder> decoder;
   const std::function<void()> ready;
   const int parallel;
 
