@@ -23,6 +23,15 @@ public interface Browser extends AutoCloseable {
   /** True once the runtime has created the browser (the runtime must be pumped for that). */
   boolean isReady();
 
+  /**
+   * Whether the browser is closed, by {@link #close()} or by its page ({@code window.close()}), so
+   * that work queued for it can tell before its methods refuse. Never throws. The default answers
+   * false; both runtimes' browsers answer.
+   */
+  default boolean isClosed() {
+    return false;
+  }
+
   /** Navigates the main frame to {@code url}. */
   void loadURL(String url);
 

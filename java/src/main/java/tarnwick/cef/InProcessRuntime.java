@@ -465,6 +465,11 @@ final class InProcessRuntime implements CefRuntime {
     }
 
     @Override
+    public boolean isClosed() {
+      return browser.isClosed() || closeTold;
+    }
+
+    @Override
     public void loadURL(String url) {
       checkThread("loadURL");
       browser.navigate(url == null ? "" : url);

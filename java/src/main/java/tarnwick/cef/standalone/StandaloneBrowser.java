@@ -506,6 +506,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     release();
   }
 
+  @Override
   public boolean isClosed() {
     return closed.get();
   }

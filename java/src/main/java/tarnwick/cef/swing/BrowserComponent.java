@@ -246,14 +246,24 @@ public class BrowserComponent extends JComponent {
 
   /**
    * Runs {@code action} with the browser on the runtime's driving thread, after every call made
-   * before; not at all once the component is closed or when the browser could not be created.
+   * before; not at all once the component is closed, the page closed its browser, or when the
+   * browser could not be created.
    */
   public void onBrowser(Consumer<Browser> action) {
     Objects.requireNonNull(action, "action");
     runtime.invokeLater(() -> {
       Browser current = browser;
-      if (current != null) {
+      if (current == null || current.isClosed()) {
+        return;
+      }
+      try {
         action.accept(current);
+      } catch (IllegalStateException e) {
+        // The page may have closed its window while the action waited (a popup's focus, lost as
+        // its window goes): nothing is left to act on. Anything else is the caller's to hear.
+        if (!current.isClosed()) {
+          throw e;
+        }
       }
     });
   }

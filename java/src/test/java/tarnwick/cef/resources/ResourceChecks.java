@@ -52,7 +52,7 @@ abstract class ResourceChecks {
         case "/throw":
           throw new IllegalStateException("no such thing here");
         case "/slow":
-          slowRelease.await(30, TimeUnit.SECONDS);
+          slowRelease.await(120, TimeUnit.SECONDS); // released by the test, or at its end
           return ResourceResponse.of(201, "text/plain", new byte[] {1});
         default:
           return null;

@@ -182,7 +182,8 @@ class BrowserComponentTest {
           () -> view.getTitle().equals("Second") && view.canGoBack() && !view.isLoading()));
       view.goBack();
       pumpUntil(runtime, "back on the first page", () -> onEdt(
-          () -> view.getAddress().equals(FIRST) && view.canGoForward() && !view.canGoBack()));
+          () -> view.getAddress().equals(FIRST) && view.getTitle().equals("First")
+              && view.canGoForward() && !view.canGoBack()));
       view.executeJavaScript("1");
       awaitSlot(runtime, view, "the history index", HISTORY_INDEX, v -> v == 0);
 

@@ -151,6 +151,10 @@ class BrowserComponentWindowChecks {
         pumpUntil(runtime, "the popup painted", () -> popup.frameCount() > 0);
         popup.executeJavaScript("window.close();");
         pumpUntil(runtime, "the popup's window closed", () -> onEdt(() -> popupFrame() == null));
+        // What is queued for a browser its page closed (its focus, lost as the window went, or
+        // this script) finds nothing to act on and troubles no one.
+        popup.executeJavaScript("1");
+        runtime.pumpUntil(() -> false, Duration.ofMillis(300));
       } finally {
         onEdt(() -> {
           frame.dispose();
