@@ -81,10 +81,7 @@ class StandaloneDialogsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    program->sendRaw(":999|exit|\n");
-    EXPECT_EQ(program->waitForExit(20s), std::optional<int>(0));
-    // Joins the reader thread that runs the request handler before the members it uses go.
-    program.reset();
+    EXPECT_EQ(program->exitAndJoin(20s), std::optional<int>(0));
   }
 
   bool ok(const std::string& command, const std::string& payload = "") {

@@ -30,13 +30,26 @@ StandaloneHost::StandaloneHost(const std::string& program, const std::vector<std
 }
 
 StandaloneHost::~StandaloneHost() {
+  endAndJoin();
+}
+
+void StandaloneHost::endAndJoin() {
   if (!waitForExit(std::chrono::milliseconds(0))) {
     child.kill();
     waitForExit(std::chrono::seconds(10));
   }
   closeInput();
-  outputReader.join();
-  errorReader.join();
+  if (outputReader.joinable())
+    outputReader.join();
+  if (errorReader.joinable())
+    errorReader.join();
+}
+
+std::optional<int> StandaloneHost::exitAndJoin(std::chrono::milliseconds timeout) {
+  sendRaw(":999|exit|\n");
+  const std::optional<int> code = waitForExit(timeout);
+  endAndJoin();
+  return code;
 }
 
 void StandaloneHost::setRequestHandler(RequestHandler handler) {

@@ -62,6 +62,10 @@ class StandaloneHost {
 
   // Waits for the program to exit; its exit code (128 + signal when killed), or nullopt on timeout.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+  // Sends "exit" and waits up to `timeout` for the program to end (then kills it), and joins the
+  // threads that read its output: the request handler runs on one of them, so nothing it uses is
+  // touched afterwards. The exit code within `timeout`, else nullopt.
+  std::optional<int> exitAndJoin(std::chrono::milliseconds timeout);
 
   // Every line the program wrote to standard output so far, and its standard error text.
   std::vector<std::string> outputLines();
@@ -89,6 +93,9 @@ class StandaloneHost {
   std::vector<std::string> lines;
   std::string errors;
   bool outputEnded = false;
+
+  // Kills the program unless it has ended, then joins the reader threads. Idempotent.
+  void endAndJoin();
 
   std::thread outputReader;
   std::thread errorReader;
