@@ -36,6 +36,7 @@ void BrowserImpl::closeNow() {
   loading = false;
   // The view cancelled its downloads as it closed; their controls do nothing any more.
   downloads.clear();
+  devToolsObservers.clear();
   CefRefPtr<CefClient> c = client();
   if (c) {
     if (CefRefPtr<CefLifeSpanHandler> lifeSpan = c->GetLifeSpanHandler())

@@ -48,6 +48,8 @@ namespace jni {
 //     cancels the menu)
 //   boolean onQuery(long questionId, String request, boolean persistent)
 //   void onImeCompositionRangeChanged(int from, int to, int[] xywhOfEachCharacter)
+//   void onFindResult(int identifier, int count, int x, int y, int width, int height,
+//       int activeMatchOrdinal, boolean finalUpdate)
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -106,6 +108,8 @@ class JavaPageEvents : public BrowserEvents {
   bool onQuery(uint64_t questionId, const CefString& request, bool persistent) override;
   void onImeCompositionRangeChanged(const CefRange& range,
                                     const std::vector<CefRect>& characterBounds) override;
+  void onFindResult(int identifier, int count, const CefRect& selectionRect,
+                    int activeMatchOrdinal, bool finalUpdate) override;
 
  private:
   // Looks up the dialog methods of `cls` (DialogEvents.cpp); true when it has any.
@@ -151,6 +155,7 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onContextMenuMethod = nullptr;
   jmethodID onQueryMethod = nullptr;
   jmethodID onImeCompositionRangeChangedMethod = nullptr;
+  jmethodID onFindResultMethod = nullptr;
 };
 
 }  // namespace jni

@@ -128,6 +128,12 @@ class BrowserEvents {
   // view rectangle (device-independent) of each of its characters, for placing a candidate window.
   virtual void onImeCompositionRangeChanged(const CefRange& /*range*/,
                                             const std::vector<CefRect>& /*characterBounds*/) {}
+
+  // A result of the find in progress (BrowserClient::find), as CefFindHandler::OnFindResult:
+  // `identifier` of the request, the matches, the active one's rectangle (view coordinates) and
+  // 1-based ordinal (0 none), and whether it is the request's last report.
+  virtual void onFindResult(int /*identifier*/, int /*count*/, const CefRect& /*selectionRect*/,
+                            int /*activeMatchOrdinal*/, bool /*finalUpdate*/) {}
 };
 
 }  // namespace tavrel

@@ -127,6 +127,10 @@ class RemoteBrowserEvents : public BrowserEvents {
   // and then "|x,y,width,height" for each character of the composition (view coordinates).
   void onImeCompositionRangeChanged(const CefRange& range,
                                     const std::vector<CefRect>& bounds) override;
+  // Subscription "find": "browser_onFindResult_" + id with
+  // `identifier,count,x,y,width,height,activeMatchOrdinal,finalUpdate` (finalUpdate t/f).
+  void onFindResult(int identifier, int count, const CefRect& selectionRect,
+                    int activeMatchOrdinal, bool finalUpdate) override;
 
  private:
   bool isSubscribed(uint32_t group) const { return (subscribed.load() & group) != 0; }
@@ -183,6 +187,7 @@ constexpr uint32_t kSubscribeContextMenu = 1u << 12;
 constexpr uint32_t kSubscribeQuery = 1u << 13;
 constexpr uint32_t kSubscribePopupWidget = 1u << 14;
 constexpr uint32_t kSubscribeIme = 1u << 15;
+constexpr uint32_t kSubscribeFind = 1u << 24;
 
 // Registers "browser_edit_" + id (payload: undo, redo, cut, copy, paste, delete or selectall; the
 // main frame's edit command) beside the other per-browser commands (MouseCommands.cpp), and

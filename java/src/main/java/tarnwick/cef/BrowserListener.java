@@ -168,4 +168,12 @@ public interface BrowserListener {
    */
   default void onImeCompositionRangeChanged(
       Browser browser, Range selectedRange, List<Rectangle> characterBounds) {}
+
+  /**
+   * A result of {@link Browser#find}: request {@code identifier}, {@code count} matches, the
+   * active match's rectangle in view coordinates and its 1-based ordinal (0: none), and whether
+   * this is the request's last report.
+   */
+  default void onFindResult(Browser browser, int identifier, int count, Rectangle selectionRect,
+      int activeMatchOrdinal, boolean finalUpdate) {}
 }

@@ -234,6 +234,14 @@ final class InProcessRuntime implements CefRuntime {
     }
 
     @Override
+    public void onFindResult(int identifier, int count, int x, int y, int width, int height,
+        int activeMatchOrdinal, boolean finalUpdate) {
+      Rectangle rect = new Rectangle(x, y, width, height);
+      deliver("onFindResult", l -> l.onFindResult(browser, identifier, count, rect,
+          activeMatchOrdinal, finalUpdate));
+    }
+
+    @Override
     public void onCursorChange(int cefCursorType) {
       CursorType cursor = CursorType.fromCefValue(cefCursorType);
       deliver("onCursorChange", l -> l.onCursorChange(browser, cursor));
@@ -456,6 +464,56 @@ final class InProcessRuntime implements CefRuntime {
     InProcessBrowser(JNIBrowser browser) {
       this.browser = browser;
       this.queries = new QueryDispatch(browser);
+      this.devToolsListeners = new DevToolsListeners(
+          on -> browser.devToolsEvents(on ? new tarnwick.cef.jni.DevToolsReceiver() {
+            @Override
+            public void onDevToolsEvent(String method, byte[] paramsJson) {
+              InProcessBrowser.this.devToolsListeners.deliver(InProcessBrowser.this, method,
+                  new String(paramsJson, java.nio.charset.StandardCharsets.UTF_8));
+            }
+          } : null));
+    }
+
+    // DevTools event listeners; the first turns the native side's events on.
+    private final DevToolsListeners devToolsListeners;
+
+    @Override
+    public java.util.concurrent.CompletableFuture<String> executeDevToolsMethod(
+        String method, String paramsJson) {
+      checkThread("executeDevToolsMethod");
+      return browser.devToolsMethod(method, paramsJson);
+    }
+
+    @Override
+    public Registration addDevToolsEventListener(DevToolsEventListener listener) {
+      checkThread("addDevToolsEventListener");
+      return devToolsListeners.add(listener);
+    }
+
+    private volatile double zoomLevel;
+
+    @Override
+    public void find(String text, boolean forward, boolean matchCase, boolean findNext) {
+      checkThread("find");
+      browser.findText(text == null ? "" : text, forward, matchCase, findNext);
+    }
+
+    @Override
+    public void stopFinding(boolean clearSelection) {
+      checkThread("stopFinding");
+      browser.stopFindingText(clearSelection);
+    }
+
+    @Override
+    public void setZoomLevel(double level) {
+      checkThread("setZoomLevel");
+      browser.zoom(level);
+      zoomLevel = level;
+    }
+
+    @Override
+    public double getZoomLevel() {
+      return zoomLevel;
     }
 
     @Override

@@ -122,4 +122,8 @@ public interface PageEventPeer {
    * of each of its characters in {@code characterBounds} (view coordinates).
    */
   default void onImeCompositionRangeChanged(int from, int to, int[] characterBounds) {}
+
+  /** A find result: the request, the matches, the active one's rectangle and ordinal. */
+  default void onFindResult(int identifier, int count, int x, int y, int width, int height,
+      int activeMatchOrdinal, boolean finalUpdate) {}
 }

@@ -155,6 +155,9 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
         return browser.answerQuery(payload);
       case "browser_onQuestionWithdrawn_":
         return browser.answerQuestionWithdrawn(payload);
+      case "browser_onDevToolsResult_":
+      case "browser_onDevToolsEvent_":
+        return browser.answerDevTools(prefix, payload);
       default:
         throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
     }

@@ -49,7 +49,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
-      + "contextmenu,query,ime";
+      + "contextmenu,query,ime,find";
   // The longest line the program reads (MessageChannel::kMaxLineBytes), newline excluded.
   static final int MAX_LINE_BYTES = 1 << 20;
   static final String POPUP_EVENTS = "popupwidget";
@@ -393,6 +393,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     if (!closeTold.compareAndSet(false, true)) {
       return;
     }
+    devToolsCalls.closed();
     for (JSDialogCallback callback : dialogs.values()) {
       callback.withdraw();
     }
@@ -611,6 +612,90 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     }
   }
 
+  // ---- DevTools ----
+
+  private final DevToolsCalls devToolsCalls = new DevToolsCalls();
+  private final tarnwick.cef.DevToolsListeners devToolsListeners =
+      new tarnwick.cef.DevToolsListeners(on -> send("browser_devtools-events_", flag(on)));
+
+  /**
+   * "browser_devtools-method_" with {@code method|params} (see {@link DevToolsCalls#escape});
+   * answered with the message id, the result comes in pieces as "browser_onDevToolsResult_".
+   */
+  @Override
+  public java.util.concurrent.CompletableFuture<String> executeDevToolsMethod(
+      String method, String paramsJson) {
+    Objects.requireNonNull(method, "method");
+    String params = paramsJson == null ? "" : DevToolsCalls.escape(paramsJson);
+    if (params.length() + method.length() + 64 > MAX_LINE_BYTES) {
+      throw new IllegalArgumentException("DevTools params of " + params.length()
+          + " characters do not fit the program's line of " + MAX_LINE_BYTES + " bytes");
+    }
+    java.util.concurrent.CompletableFuture<String> future =
+        new java.util.concurrent.CompletableFuture<>();
+    String id;
+    try {
+      id = send("browser_devtools-method_", method + "|" + params);
+    } catch (StandaloneException.ErrorResponse e) {
+      throw new IllegalArgumentException(e.remoteMessage(), e);
+    }
+    devToolsCalls.register(Integer.parseInt(id.trim()), method, future);
+    return future;
+  }
+
+  @Override
+  public tarnwick.cef.Registration addDevToolsEventListener(
+      tarnwick.cef.DevToolsEventListener listener) {
+    if (closed.get()) {
+      throw new IllegalStateException("browser " + id + " is closed");
+    }
+    return devToolsListeners.add(listener);
+  }
+
+  private volatile double zoomLevel;
+
+  /** "browser_find_" with {@code forward|matchCase|findNext|text} (text percent-encoded). */
+  @Override
+  public void find(String text, boolean forward, boolean matchCase, boolean findNext) {
+    send("browser_find_", flag(forward) + "|" + flag(matchCase) + "|" + flag(findNext) + "|"
+        + PageEvents.percentEncode(text == null ? "" : text));
+  }
+
+  @Override
+  public void stopFinding(boolean clearSelection) {
+    send("browser_stop-finding_", flag(clearSelection));
+  }
+
+  /** "browser_zoom_" with the level; the program refuses what the core refuses. */
+  @Override
+  public void setZoomLevel(double level) {
+    if (!Double.isFinite(level)) {
+      throw new IllegalArgumentException("zoom level must be a finite number: " + level);
+    }
+    try {
+      send("browser_zoom_", Double.toString(level));
+    } catch (StandaloneException.ErrorResponse e) {
+      throw new IllegalArgumentException(e.remoteMessage(), e);
+    }
+    zoomLevel = level;
+  }
+
+  @Override
+  public double getZoomLevel() {
+    return zoomLevel;
+  }
+
+  /** Callback thread: a piece of a DevTools result or event. */
+  String answerDevTools(String prefix, String payload) {
+    if ("browser_onDevToolsResult_".equals(prefix)) {
+      devToolsCalls.resultPiece(payload);
+    } else if (!closed.get()) {
+      devToolsCalls.eventPiece(payload,
+          (method, params) -> devToolsListeners.deliver(this, method, params));
+    }
+    return "";
+  }
+
   private void checkUsableForSubscribe() {
     if (closed.get()) {
       throw new IllegalStateException("browser " + id + " is closed");
@@ -665,6 +750,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onPopupShow_":
       case "browser_onPopupSize_":
       case "browser_onImeCompositionRangeChanged_":
+      case "browser_onDevToolsResult_":
+      case "browser_onDevToolsEvent_":
+      case "browser_onFindResult_":
         return "";
       default:
         return DialogRequests.closedAnswer(prefix);

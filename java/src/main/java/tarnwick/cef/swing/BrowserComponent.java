@@ -107,6 +107,8 @@ public class BrowserComponent extends JComponent {
   private CursorType pageCursor = CursorType.POINTER;
   private String statusText = "";
   private transient JPopupMenu contextMenu;
+  // Ctrl+F's find bar, a child at the top right while it shows.
+  private final FindBar findBar;
 
   /** Shows {@code url} in a new browser on {@code runtime}. */
   public BrowserComponent(CefRuntime runtime, String url) {
@@ -126,7 +128,9 @@ public class BrowserComponent extends JComponent {
     setOpaque(true);
     setBackground(Color.WHITE);
     peer = new ViewPeer(measure(DEFAULT_SIZE.width, DEFAULT_SIZE.height), this::repaintFrame);
-    new InputForwarder(this, this::onBrowser).install();
+    findBar = new FindBar(this, this::onBrowser);
+    add(findBar);
+    new InputForwarder(this, this::onBrowser).onFindShortcut(findBar::open).install();
     inputMethods = new InputMethodSupport(this, this::onBrowser);
     addInputMethodListener(inputMethods);
     enableInputMethods(true);
@@ -329,6 +333,9 @@ public class BrowserComponent extends JComponent {
 
   // Measures the component again; tells the browser when its size or scale changed.
   private void remeasure() {
+    if (findBar.isVisible()) {
+      findBar.place();
+    }
     ViewPeer.Geometry old = peer.geometry();
     int width = getWidth() > 0 ? getWidth() : old.width();
     int height = getHeight() > 0 ? getHeight() : old.height();
@@ -380,7 +387,22 @@ public class BrowserComponent extends JComponent {
    * thread, then passes the event to the application's listener on the delivering thread (whose
    * failure then cannot keep the component from following the page).
    */
+  /** The find bar (opened by Ctrl+F); event thread. */
+  FindBar findBar() {
+    return findBar;
+  }
+
   private final class Events implements BrowserListener {
+    @Override
+    public void onFindResult(Browser b, int identifier, int count, tarnwick.cef.Rectangle rect,
+        int activeMatchOrdinal, boolean finalUpdate) {
+      if (applicationListener != null) {
+        applicationListener.onFindResult(b, identifier, count, rect, activeMatchOrdinal,
+            finalUpdate);
+      }
+      javax.swing.SwingUtilities.invokeLater(() -> findBar.showResult(count, activeMatchOrdinal));
+    }
+
     // ---- Dialogs, popups and the browser's life: the application first, then Swing ----
 
     @Override
