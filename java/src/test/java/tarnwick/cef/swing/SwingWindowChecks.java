@@ -9,6 +9,8 @@ import static tarnwick.cef.testing.Waits.pumpUntil;
 import java.awt.Component;
 import java.awt.Container;
 import java.awt.Window;
+import java.awt.event.InputEvent;
+import java.awt.event.MouseEvent;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.lang.management.ManagementFactory;
@@ -18,6 +20,7 @@ import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.atomic.AtomicInteger;
 import javax.swing.JComponent;
 import javax.swing.JDialog;
+import javax.swing.JFileChooser;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
 import javax.swing.JMenuItem;
@@ -35,11 +38,14 @@ import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.ContextMenuParams;
+import tarnwick.cef.FileDialogCallback;
+import tarnwick.cef.FileDialogMode;
 import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.JSDialogType;
 import tarnwick.cef.MenuItem;
 import tarnwick.cef.PopupAction;
 import tarnwick.cef.PopupFeatures;
+import tarnwick.cef.testing.TestPeer;
 import tarnwick.cef.testing.Waits;
 
 /**
@@ -237,6 +243,83 @@ class SwingWindowChecks {
     } finally {
       release.countDown();
       BrowserComponent.popupWaitMillis = wait;
+      onEdt(() -> {
+        for (Window w : Window.getWindows()) {
+          w.dispose();
+        }
+        return null;
+      });
+    }
+  }
+
+  // Event thread: the file chooser showing now, or null.
+  static JFileChooser showingChooser() {
+    for (Window w : Window.getWindows()) {
+      if (w.isShowing() && w instanceof JDialog) {
+        JFileChooser chooser = find((JDialog) w, JFileChooser.class, null);
+        if (chooser != null) {
+          return chooser;
+        }
+      }
+    }
+    return null;
+  }
+
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void aWithdrawnQuestionTakesItsMenuAndChooserDownAndTellsTheApplication(CefRuntime.Mode mode)
+      throws Exception {
+    Files.createDirectories(extractionDir.resolve("locales"));
+    try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
+      // The application's own listener hears of the withdrawal of a chooser it took.
+      AtomicInteger withdrawn = new AtomicInteger();
+      Browser plain = runtime.createBrowser("about:blank", new TestPeer(100, 100),
+          new BrowserListener() {
+            @Override
+            public boolean onFileDialog(Browser b, FileDialogMode m, String title,
+                String defaultPath, List<String> filters, FileDialogCallback callback) {
+              callback.whenWithdrawn(withdrawn::incrementAndGet);
+              return true;
+            }
+          });
+      pumpUntil(runtime, "the plain browser", plain::isReady);
+      plain.executeJavaScript("tavrel-synthetic:file-chooser?mode=0&title=T");
+      runtime.pumpUntil(() -> false, Duration.ofMillis(300));
+      plain.close();
+      pumpUntil(runtime, "the withdrawal told", () -> withdrawn.get() == 1);
+
+      // The component's menu and chooser close with their questions.
+      BrowserComponent view = onEdt(() -> {
+        JFrame f = new JFrame("withdrawn");
+        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Menus");
+        v.setPreferredSize(new java.awt.Dimension(200, 200));
+        f.add(v);
+        f.pack();
+        f.setVisible(true);
+        return v;
+      });
+      pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Menus")));
+      BrowserComponentTest.send(view, new MouseEvent(view, MouseEvent.MOUSE_PRESSED,
+          System.currentTimeMillis(), InputEvent.BUTTON3_DOWN_MASK, 20, 20, 1, true,
+          MouseEvent.BUTTON3));
+      pumpUntil(runtime, "the menu", () -> onEdt(() -> view.contextMenu() != null));
+      view.onBrowser(Browser::close);
+      pumpUntil(runtime, "the menu closed", () -> onEdt(() -> view.contextMenu() == null));
+
+      BrowserComponent second = onEdt(() -> {
+        JFrame f = new JFrame("withdrawn chooser");
+        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Chooser");
+        f.add(v);
+        f.pack();
+        f.setVisible(true);
+        return v;
+      });
+      pumpUntil(runtime, "the page", () -> onEdt(() -> second.getTitle().equals("Chooser")));
+      second.executeJavaScript("tavrel-synthetic:file-chooser?mode=0&title=T");
+      pumpUntil(runtime, "the chooser", () -> onEdt(() -> showingChooser() != null));
+      second.onBrowser(Browser::close);
+      pumpUntil(runtime, "the chooser closed", () -> onEdt(() -> showingChooser() == null));
+    } finally {
       onEdt(() -> {
         for (Window w : Window.getWindows()) {
           w.dispose();
