@@ -328,4 +328,49 @@ class SwingWindowChecks {
       });
     }
   }
+
+  // Event thread: the file choosers showing now.
+  static List<JFileChooser> showingChoosers() {
+    return java.util.Arrays.stream(Window.getWindows())
+        .filter(w -> w.isShowing() && w instanceof JDialog)
+        .map(w -> find((JDialog) w, JFileChooser.class, null))
+        .filter(java.util.Objects::nonNull).toList();
+  }
+
+  @Test
+  void downloadChoosersOpenAtOnceAreBounded() throws Exception {
+    Files.createDirectories(extractionDir.resolve("locales"));
+    try (CefRuntime runtime = CefRuntimes.create(CefRuntime.Mode.OUT_OF_PROCESS, extractionDir)) {
+      BrowserComponent view = onEdt(() -> {
+        JFrame f = new JFrame("downloads");
+        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Downloads");
+        f.add(v);
+        f.pack();
+        f.setVisible(true);
+        return v;
+      });
+      pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Downloads")));
+      int asked = FileChoosers.MAX_DOWNLOAD_CHOOSERS + 3;
+      for (int i = 0; i < asked; i++) {
+        view.executeJavaScript("tavrel-synthetic:download?name=d" + i + ".bin&size=10");
+      }
+      pumpUntil(runtime, "the choosers", () -> onEdt(() -> showingChoosers().size())
+          == FileChoosers.MAX_DOWNLOAD_CHOOSERS);
+      runtime.pumpUntil(() -> false, Duration.ofMillis(500));
+      assertEquals(FileChoosers.MAX_DOWNLOAD_CHOOSERS, onEdt(() -> showingChoosers().size()));
+      onEdt(() -> {
+        showingChoosers().forEach(JFileChooser::cancelSelection);
+        return null;
+      });
+      pumpUntil(runtime, "the choosers closed",
+          () -> FileChoosers.OPEN_DOWNLOAD_CHOOSERS.get() == 0);
+    } finally {
+      onEdt(() -> {
+        for (Window w : Window.getWindows()) {
+          w.dispose();
+        }
+        return null;
+      });
+    }
+  }
 }
