@@ -2,7 +2,6 @@ package tarnwick.cef.swing;
 
 import java.awt.BorderLayout;
 import java.awt.Color;
-import java.awt.Dimension;
 import java.awt.event.ActionEvent;
 import java.awt.event.InputEvent;
 import java.awt.event.KeyEvent;
@@ -87,13 +86,14 @@ final class FindBar extends JPanel {
     field.requestFocusInWindow();
   }
 
-  /** Keeps the bar at the owner's top right. */
+  /** Keeps the bar at the owner's top right, at a fixed size (no font metrics needed). */
   void place() {
-    Dimension size = getPreferredSize();
-    int width = Math.min(Math.max(size.width, 260), Math.max(1, owner.getWidth()));
-    setBounds(Math.max(0, owner.getWidth() - width - 8), 8, width, size.height);
+    int width = Math.min(WIDTH, Math.max(1, owner.getWidth()));
+    setBounds(Math.max(0, owner.getWidth() - width - 8), 8, width, HEIGHT);
     revalidate();
   }
+
+  private static final int WIDTH = 280, HEIGHT = 32;
 
   /** Closes the bar: the find ends, its marks and selection go, the page has the focus. */
   void close() {
@@ -127,7 +127,11 @@ final class FindBar extends JPanel {
   }
 
   private void search(boolean forward, boolean findNext) {
-    String text = field.getText();
+    searchFor(field.getText(), forward, findNext);
+  }
+
+  /** What typing, Enter and Shift+Enter do with the field's text. */
+  void searchFor(String text, boolean forward, boolean findNext) {
     if (text.isEmpty()) {
       matches.setText(" ");
       toBrowser.accept(b -> b.stopFinding(true));
