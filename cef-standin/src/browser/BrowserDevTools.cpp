@@ -37,6 +37,15 @@ class ObserverRegistration : public CefRegistration {
   IMPLEMENT_REFCOUNTING(ObserverRegistration);
 };
 
+// The observers registered now: an observer may register or drop another while it is called.
+std::vector<CefRefPtr<CefDevToolsMessageObserver>> snapshot(
+    const std::map<uint64_t, CefRefPtr<CefDevToolsMessageObserver>>& observers) {
+  std::vector<CefRefPtr<CefDevToolsMessageObserver>> now;
+  for (const auto& entry : observers)
+    now.push_back(entry.second);
+  return now;
+}
+
 }  // namespace
 
 bool BrowserImpl::SendDevToolsMessage(const void* message, size_t message_size) {
@@ -51,9 +60,8 @@ bool BrowserImpl::SendDevToolsMessage(const void* message, size_t message_size) 
   }
   if (!devToolsAttached) {
     devToolsAttached = true;
-    std::vector<CefRefPtr<CefDevToolsMessageObserver>> observers;
-    for (auto& entry : devToolsObservers)
-      observers.push_back(entry.second);
+    const std::vector<CefRefPtr<CefDevToolsMessageObserver>> observers =
+        snapshot(devToolsObservers);
     for (auto& observer : observers)
       observer->OnDevToolsAgentAttached(this);
   }
@@ -76,9 +84,8 @@ void BrowserImpl::removeDevToolsObserver(uint64_t token) {
 }
 
 void BrowserImpl::devToolsResult(int id, bool success, const std::string& json) {
-  std::vector<CefRefPtr<CefDevToolsMessageObserver>> observers;
-  for (auto& entry : devToolsObservers)
-    observers.push_back(entry.second);
+  const std::vector<CefRefPtr<CefDevToolsMessageObserver>> observers =
+      snapshot(devToolsObservers);
   if (observers.empty())
     return;
   const std::string whole = devToolsResultMessage(id, success, json);
@@ -89,9 +96,8 @@ void BrowserImpl::devToolsResult(int id, bool success, const std::string& json) 
 }
 
 void BrowserImpl::devToolsEvent(const std::string& method, const std::string& paramsJson) {
-  std::vector<CefRefPtr<CefDevToolsMessageObserver>> observers;
-  for (auto& entry : devToolsObservers)
-    observers.push_back(entry.second);
+  const std::vector<CefRefPtr<CefDevToolsMessageObserver>> observers =
+      snapshot(devToolsObservers);
   if (observers.empty())
     return;
   const std::string whole = devToolsEventMessage(method, paramsJson);
@@ -106,9 +112,8 @@ void BrowserImpl::devToolsDetached() {
   if (!devToolsAttached)
     return;
   devToolsAttached = false;
-  std::vector<CefRefPtr<CefDevToolsMessageObserver>> observers;
-  for (auto& entry : devToolsObservers)
-    observers.push_back(entry.second);
+  const std::vector<CefRefPtr<CefDevToolsMessageObserver>> observers =
+      snapshot(devToolsObservers);
   for (auto& observer : observers)
     observer->OnDevToolsAgentDetached(this);
 }
