@@ -46,6 +46,10 @@ TEST_F(BrowserDevToolsTest, ResultsAndEventsReachTheObserverUntilItsRegistration
   CefRefPtr<CefRegistration> registration =
       client->browser->GetHost()->AddDevToolsMessageObserver(observer);
   ASSERT_TRUE(registration);
+  // Stays registered throughout: it tells when a later answer has come.
+  CefRefPtr<RecordingObserver> witness(new RecordingObserver());
+  CefRefPtr<CefRegistration> witnessRegistration =
+      client->browser->GetHost()->AddDevToolsMessageObserver(witness);
 
   EXPECT_TRUE(send(client->browser,
                    R"({"id":7,"method":"Runtime.evaluate","params":{"expression":"6*7"}})"));
@@ -66,7 +70,7 @@ TEST_F(BrowserDevToolsTest, ResultsAndEventsReachTheObserverUntilItsRegistration
   registration = nullptr;
   CefDoMessageLoopWork();
   EXPECT_TRUE(send(client->browser, R"({"id":10,"method":"Page.disable"})"));
-  pumpUntil([] { return false; });
+  ASSERT_TRUE(pumpUntil([&] { return witness->results.size() == 4; }));
   EXPECT_EQ(observer->results.size(), 3u) << "an observer whose registration went hears nothing";
   client->browser->GetHost()->CloseBrowser(true);
   pumpUntil([&] { return client->beforeClose > 0; });

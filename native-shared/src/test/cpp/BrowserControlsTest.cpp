@@ -81,9 +81,13 @@ TEST_F(BrowserControlsTest, BadDevToolsArgumentsThrowAndSendNothing) {
                  std::invalid_argument)
         << params;
   }
-  pumpUntil([] { return false; });
+  // Nothing was filed: a call made now is the next one and the only one pending.
+  Answer version;
+  client->executeDevToolsMethod("Browser.getVersion", "", into(version));
+  ASSERT_TRUE(pumpUntil([&] { return version.done; }));
+  EXPECT_TRUE(version.success) << version.json;
   client->closeBrowser();
-  pumpUntil([] { return false; });
+  CefUtil::doMessageLoopWork();
 }
 
 TEST(JsonObjectTest, AcceptsObjectsOnly) {
