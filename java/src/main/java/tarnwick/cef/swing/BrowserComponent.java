@@ -482,8 +482,13 @@ public class BrowserComponent extends JComponent {
       // thread makes nothing, or closes what it made.
       PopupMaking making = new PopupMaking();
       Runnable make = () -> {
+        // The window's place in OPEN_POPUPS is given back once: when it closes, or when none is
+        // made.
+        java.util.concurrent.atomic.AtomicBoolean counted =
+            new java.util.concurrent.atomic.AtomicBoolean(true);
         try {
           if (making.givenUp()) {
+            counted.set(false);
             OPEN_POPUPS.decrementAndGet();
             return;
           }
@@ -495,8 +500,6 @@ public class BrowserComponent extends JComponent {
           JFrame frame = new JFrame(PlainText.text(targetUrl));
           frame.setName("tavrel.popup");
           frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
-          java.util.concurrent.atomic.AtomicBoolean counted =
-              new java.util.concurrent.atomic.AtomicBoolean(true);
           frame.addWindowListener(new java.awt.event.WindowAdapter() {
             @Override
             public void windowClosed(java.awt.event.WindowEvent e) {
@@ -519,6 +522,11 @@ public class BrowserComponent extends JComponent {
           } else {
             frame.dispose();
           }
+        } catch (RuntimeException e) {
+          if (counted.getAndSet(false)) {
+            OPEN_POPUPS.decrementAndGet();
+          }
+          throw e;
         } finally {
           making.done.countDown();
         }
