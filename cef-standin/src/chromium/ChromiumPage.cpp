@@ -181,6 +181,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   context->connection->send("Page.addScriptToEvaluateOnNewDocument",
                             {{"source", selectReporterScript()}, {"worldName", world}}, sessionId,
                             nullptr);
+  installClipboard();
 }
 
 void ChromiumPage::ready() {

@@ -12,6 +12,7 @@
 //   PageResources.cpp requests of the application's schemes, through Fetch interception
 //   PageIme.cpp       input-method composition
 //   PageSelect.cpp    dropdowns: the open <select>'s list (SelectPopup) and the input it takes
+//   PageClipboard.cpp copy, cut and paste through the desktop's clipboard (DesktopClipboard)
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -25,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chromium/DesktopClipboard.h"
 #include "chromium/DevToolsConnection.h"
 #include "chromium/FrameClock.h"
 #include "chromium/FrameDecoding.h"
@@ -56,6 +58,8 @@ struct EngineContext {
   int decodeParallel = 1;             // frames of one page decoded at once
   std::shared_ptr<TargetInfoRoutes> targetRoutes;
   std::string downloadDir;  // where Chromium saves downloads (inside the private profile)
+  // The desktop's clipboard; the engine's for its whole run, so it outlives restarts.
+  std::shared_ptr<DesktopClipboard> clipboard;
 };
 
 // Created, used and closed on the UI thread; the reader and decoder threads reach it only through
@@ -114,8 +118,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void stopLoad();
   void executeJavaScript(const std::string& code, const std::string& scriptUrl, int startLine);
 
-  // Mouse extras (PageMouse.cpp): edit commands as Chromium's editing commands, text put on the
-  // clipboard through a copy the page does not see.
+  // Mouse extras (PageMouse.cpp): edit commands as Chromium's editing commands; text put on the
+  // desktop's clipboard without the page seeing it (PageClipboard.cpp).
   void editCommand(EditCommand command);
   void copyText(const std::string& text);
   // An answer of the message router for the page's script (PageQueries.cpp).
@@ -236,6 +240,10 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
                         bool mouseUp, int clickCount);
   bool selectMouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
   bool selectKeyEvent(const CefKeyEvent& event);
+  // Clipboard (PageClipboard.cpp): the reporter's binding and script on a new session; its
+  // messages, `contextId` being the execution context of the world that sent one.
+  void installClipboard();
+  void clipboardReported(const std::string& payload, int contextId);
 
   ViewHost* host;  // null once closed
   // Counts dialogs: an answer for an older one (closed meanwhile by a navigation) is not sent.
