@@ -97,6 +97,8 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
       mouseReported(stringField(params, "payload"));
     else if (name == kQueryBinding)
       queryBindingCalled(params);
+    else if (name == kPermissionBinding)
+      permissionBindingCalled(params);
     else if (name == kSelectBinding)
       selectReported(stringField(params, "payload"), intField(params, "executionContextId", 0));
   } else if (method == "Page.lifecycleEvent") {
@@ -148,6 +150,10 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
     sendOnSession("Page.handleJavaScriptDialog", {{"accept", leaving}});
   } else if (method == "Fetch.requestPaused") {
     requestPaused(params);
+  } else if (method == "Fetch.authRequired") {
+    authRequired(params);
+  } else if (method == "Security.certificateError") {
+    certificateError(params);
   } else if (method == "Inspector.targetCrashed") {
     crashed();
   } else if (method == "Page.fileChooserOpened") {
