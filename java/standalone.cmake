@@ -8,7 +8,8 @@ if(TARGET tavrel_java_tests)
       tarnwick.cef.files.InProcessFilePagesTest tarnwick.cef.files.OutOfProcessFilePagesTest
       tarnwick.cef.pages.InProcessMouseTest tarnwick.cef.pages.OutOfProcessMouseTest
       tarnwick.cef.queries.InProcessQueriesTest tarnwick.cef.queries.OutOfProcessQueriesTest
-      tarnwick.cef.resources.InProcessAppPagesTest tarnwick.cef.resources.OutOfProcessAppPagesTest)
+      tarnwick.cef.resources.InProcessAppPagesTest tarnwick.cef.resources.OutOfProcessAppPagesTest
+      tarnwick.cef.trust.InProcessTrustPagesTest tarnwick.cef.trust.OutOfProcessTrustPagesTest)
     if(TEST java.${className})
       set_tests_properties(java.${className} PROPERTIES LABELS "chromium;e2e" TIMEOUT 600)
     endif()
