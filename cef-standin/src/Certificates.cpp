@@ -1,5 +1,6 @@
 // Binary values, certificates and TLS state as CEF hands them to a request handler: plain data,
 // fixed at creation.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>

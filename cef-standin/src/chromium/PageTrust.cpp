@@ -24,10 +24,14 @@
 // Security.handleCertificateError (continue or cancel; a cancel fails the load with the error
 // code). Chromium remembers a certificate allowed for a host for the rest of the session. The
 // event carries no certificate, so the host hears the error with an empty certificate.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "Runtime.h"
-#include "LogText.h"
 #include "chromium/ChromiumPage.h"
 #include "chromium/JsonFields.h"
 #include "chromium/NetErrors.h"

@@ -1,5 +1,6 @@
 package tarnwick.cef;
 
+import java.util.Collections;
 import java.util.Set;
 
 /**
@@ -33,7 +34,7 @@ public final class TrustQuestionDispatch {
     }
     PermissionCallback callback = new PermissionCallback(answerer, questionId);
     return ask("onPermissionRequest",
-        () -> listener.onPermissionRequest(browser, origin, Set.copyOf(permissions), callback));
+        () -> listener.onPermissionRequest(browser, origin, Collections.unmodifiableSet(permissions), callback));
   }
 
   /** Login request {@code questionId}. */

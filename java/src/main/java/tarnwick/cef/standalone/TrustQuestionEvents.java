@@ -18,7 +18,15 @@ import tarnwick.cef.TrustQuestionDispatch;
  * thread.
  */
 final class TrustQuestionEvents {
+  private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
+
   private TrustQuestionEvents() {}
+
+  // The listener did not take it: the refusal CEF gives, logged as the program would.
+  private static void refuse(StandaloneBrowser browser, long questionId, int number, String what) {
+    LOG.log(System.Logger.Level.INFO, what + ": the application does not take it");
+    browser.answerQuestion(questionId, false, number, "", java.util.List.of(), false);
+  }
 
   static boolean isEvent(String prefix) {
     switch (prefix) {
@@ -44,7 +52,7 @@ final class TrustQuestionEvents {
         if (!TrustQuestionDispatch.permission(browser, listener, browser, questionId,
             decode(f[1]), permissionTypes, mediaTypes)) {
           // CEF's cef_permission_request_result_t DENY.
-          browser.answerQuestion(questionId, false, 1, "", java.util.List.of(), false);
+          refuse(browser, questionId, 1, "permission request of " + decode(f[1]) + " denied");
         }
         break;
       }
@@ -53,7 +61,7 @@ final class TrustQuestionEvents {
         if (!TrustQuestionDispatch.auth(browser, listener, browser, questionId, decode(f[1]),
             "t".equals(f[2]), decode(f[3]), Integer.parseInt(f[4]), decode(f[5]),
             decode(f[6]))) {
-          browser.answerQuestion(questionId, false, 0, "", java.util.List.of(), false);
+          refuse(browser, questionId, 0, "login for " + decode(f[3]) + " cancelled");
         }
         break;
       }
@@ -63,7 +71,7 @@ final class TrustQuestionEvents {
         if (!TrustQuestionDispatch.certificate(browser, listener, browser, questionId,
             Integer.parseInt(f[1]), decode(f[2]), decode(f[3]), decode(f[4]),
             Long.parseLong(f[5]), Long.parseLong(f[6]), f[7])) {
-          browser.answerQuestion(questionId, false, 0, "", java.util.List.of(), false);
+          refuse(browser, questionId, 0, "certificate error " + f[1] + " refused");
         }
         break;
       }

@@ -23,15 +23,11 @@ import java.nio.file.Path;
 import java.security.KeyStore;
 import java.security.SecureRandom;
 import java.util.ArrayList;
-import java.util.Comparator;
-import java.util.EnumSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.TimeUnit;
-import java.util.stream.Collectors;
-import java.util.stream.Stream;
 import javax.net.ssl.KeyManagerFactory;
 import javax.net.ssl.SSLContext;
 import org.junit.jupiter.api.AfterAll;
@@ -48,6 +44,7 @@ import tarnwick.cef.CertificateCallback;
 import tarnwick.cef.CertificateInfo;
 import tarnwick.cef.Permission;
 import tarnwick.cef.PermissionCallback;
+import tarnwick.cef.testing.ExtractionDirs;
 import tarnwick.cef.testing.TestPeer;
 import tarnwick.cef.testing.Waits;
 
@@ -71,11 +68,7 @@ abstract class TrustPageChecks {
 
   @BeforeAll
   void start() throws Exception {
-    Path dist = Waits.dist();
-    extractionDir = Files.createTempDirectory("tavrel-trust-" + mode().name().toLowerCase() + "-");
-    Files.createSymbolicLink(extractionDir.resolve("chromium"), dist.resolve("chromium"));
-    Files.createSymbolicLink(extractionDir.resolve("tavrel-helper"), dist.resolve("tavrel-helper"));
-    Files.createDirectories(extractionDir.resolve("locales"));
+    extractionDir = ExtractionDirs.chromium("tavrel-trust-" + mode().name().toLowerCase() + "-");
     InetSocketAddress loopback = new InetSocketAddress(InetAddress.getLoopbackAddress(), 0);
     server = HttpServer.create(loopback, 0);
     server.createContext("/perm", exchange -> send(exchange, 200, PERMISSION_PAGE));
@@ -151,13 +144,7 @@ abstract class TrustPageChecks {
     if (secureServer != null) {
       secureServer.stop(0);
     }
-    if (extractionDir != null) {
-      try (Stream<Path> paths = Files.walk(extractionDir)) {
-        for (Path p : paths.sorted(Comparator.reverseOrder()).collect(Collectors.toList())) {
-          Files.deleteIfExists(p);
-        }
-      }
-    }
+    ExtractionDirs.delete(extractionDir);
   }
 
   @AfterEach

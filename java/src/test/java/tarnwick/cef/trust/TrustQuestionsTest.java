@@ -62,6 +62,10 @@ class TrustQuestionsTest {
       return events.contains(event);
     }
 
+    synchronized int count() {
+      return events.size();
+    }
+
     @Override
     public void onTitleChange(Browser browser, String title) {
       add("title " + title);
@@ -170,11 +174,10 @@ class TrustQuestionsTest {
       PermissionCallback open = listener.lastPermission;
       browser.loadURL("http://example.org/next");
       pumpUntil(runtime, "next page", () -> listener.has("title http://example.org/next"));
+      int seen = listener.count();
       open.grant();
-      runtime.pumpUntil(() -> false, java.time.Duration.ofMillis(200));
-      assertFalse(listener.has("title permission " + ORIGIN + " accept")
-          && listener.events.lastIndexOf("title permission " + ORIGIN + " accept")
-              > listener.events.indexOf("title http://example.org/next"));
+      runtime.pumpUntil(() -> false, java.time.Duration.ofMillis(300));
+      assertEquals(seen, listener.count(), "a late answer changed the page");
       browser.close();
     }
   }
@@ -190,8 +193,11 @@ class TrustQuestionsTest {
       await(runtime, listener, "title permission " + ORIGIN + " deny");
       browser.executeJavaScript("media:1");
       await(runtime, listener, "title media " + ORIGIN + " 0");
-      assertTrue(Waits.logContains(extractionDir, "permission request of " + ORIGIN
-          + " denied: the application does not take it"));
+      if (mode == CefRuntime.Mode.IN_PROCESS) {
+        // Out-of-process the host refuses what its listener declines (logged on the Java side).
+        assertTrue(Waits.logContains(extractionDir, "permission request of " + ORIGIN
+            + " denied: the application does not take it"));
+      }
       browser.close();
     }
   }
