@@ -290,6 +290,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::map<std::string, std::string> documentRequests;  // requestId -> URL
   std::map<std::string, int> documentStatus;            // loaderId -> HTTP status
   std::set<std::string> reportedFailures;
+  // Requests whose certificate the client refused, by URL: the error ("net::ERR_CERT_...") their
+  // aborted load reports (PageTrust.cpp).
+  std::map<std::string, std::string> refusedCertificates;
 
   // History, as Chromium last answered. Entries below `historyFloor` (the target's own first
   // about:blank) are not the browser's; -1 while unknown.

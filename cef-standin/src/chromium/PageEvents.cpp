@@ -230,7 +230,17 @@ void ChromiumPage::failed(const std::string& loaderId,
     return;
   if (reportedFailures.size() > kMaxTracked)
     reportedFailures = {key};
-  host->loadError(netErrorCode(errorText), errorText, failedUrl.empty() ? url : failedUrl);
+  const std::string where = failedUrl.empty() ? url : failedUrl;
+  // A certificate the client refused aborts the request; the load fails with the certificate's
+  // error, as in CEF.
+  std::string reported = errorText;
+  auto refused = refusedCertificates.find(where);
+  if (refused != refusedCertificates.end()) {
+    if (errorText == "net::ERR_ABORTED")
+      reported = refused->second;
+    refusedCertificates.erase(refused);
+  }
+  host->loadError(netErrorCode(reported), reported, where);
 }
 
 void ChromiumPage::navigationFailed(const std::string& loaderId,

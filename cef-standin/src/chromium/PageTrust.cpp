@@ -21,9 +21,10 @@
 //
 // Certificates. Security.setOverrideCertificateErrors makes Chromium ask before it refuses a
 // certificate: Security.certificateError goes to the host and is answered with
-// Security.handleCertificateError (continue or cancel; a cancel fails the load with the error
-// code). Chromium remembers a certificate allowed for a host for the rest of the session. The
-// event carries no certificate, so the host hears the error with an empty certificate.
+// Security.handleCertificateError (continue or cancel; Chromium then aborts the request, and the
+// load's failure is reported with the certificate's error code instead of ERR_ABORTED).
+// Chromium remembers a certificate allowed for a host for the rest of the session. The event
+// carries no certificate, so the host hears the error with an empty certificate.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -306,11 +307,17 @@ void ChromiumPage::certificateError(const json& params) {
   }
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
+  const std::string errorName = "net::" + stringField(params, "errorType");
   host->certificateError(code, requestUrl, CertificateFacts(),
-                         [weak, current, eventId](bool allow) {
+                         [weak, current, eventId, requestUrl, errorName](bool allow) {
                            auto page = weak.lock();
                            if (!page || page->closed || page->generation != current)
                              return;
+                           if (!allow) {
+                             if (page->refusedCertificates.size() >= 64)
+                               page->refusedCertificates.clear();
+                             page->refusedCertificates[requestUrl] = errorName;
+                           }
                            page->sendOnSession(
                                "Security.handleCertificateError",
                                {{"eventId", eventId}, {"action", allow ? "continue" : "cancel"}},

@@ -15,7 +15,7 @@ namespace {
 constexpr int64_t kWindowsToUnixMicros = 11644473600000000LL;
 constexpr int64_t kMicrosPerDay = 86400LL * 1000000LL;
 constexpr int64_t kValidFromDays = 20089;   // 2025-01-01
-constexpr int64_t kValidUntilDays = 23742;  // 2035-01-01
+constexpr int64_t kValidUntilDays = 23741;  // 2035-01-01
 
 // A decimal number that fits 32 bits without sign; false otherwise.
 bool readBits(const std::string& text, uint32_t& bits) {

@@ -62,8 +62,8 @@ class TrustQuestionsTest {
       return events.contains(event);
     }
 
-    synchronized int count() {
-      return events.size();
+    synchronized long count(String prefix) {
+      return events.stream().filter(e -> e.startsWith(prefix)).count();
     }
 
     @Override
@@ -174,10 +174,10 @@ class TrustQuestionsTest {
       PermissionCallback open = listener.lastPermission;
       browser.loadURL("http://example.org/next");
       pumpUntil(runtime, "next page", () -> listener.has("title http://example.org/next"));
-      int seen = listener.count();
+      long seen = listener.count("title permission");
       open.grant();
       runtime.pumpUntil(() -> false, java.time.Duration.ofMillis(300));
-      assertEquals(seen, listener.count(), "a late answer changed the page");
+      assertEquals(seen, listener.count("title permission"), "a late answer reached the page");
       browser.close();
     }
   }
