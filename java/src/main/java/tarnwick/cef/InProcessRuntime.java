@@ -4,9 +4,7 @@ import java.nio.ByteBuffer;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Map;
 import java.util.Objects;
-import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.function.Consumer;
 import tarnwick.cef.jni.DirtyRectangleFrames;
@@ -226,8 +224,7 @@ final class InProcessRuntime implements CefRuntime {
 
     @Override
     public void onImeCompositionRangeChanged(int from, int to, int[] bounds) {
-      Range range = (from == -1 && to == -1) || (from >= 0 && to >= from)
-          ? new Range(from, to) : Range.INVALID;
+      Range range = Range.orInvalid(from, to);
       List<Rectangle> rects = ImeArguments.rectangles(bounds);
       deliver("onImeCompositionRangeChanged",
           l -> l.onImeCompositionRangeChanged(browser, range, rects));
@@ -248,10 +245,7 @@ final class InProcessRuntime implements CefRuntime {
       if (current == null) {
         return;
       }
-      JSDialogCallback callback = current.dialogs.remove(questionId);
-      if (callback != null) {
-        callback.withdraw();
-      }
+      current.questions.withdraw(questionId);
       current.queries.withdrawn(current, current.listener, questionId);
     }
 
@@ -271,7 +265,7 @@ final class InProcessRuntime implements CefRuntime {
       } catch (RuntimeException e) {
         LOG.log(System.Logger.Level.WARNING, "browser listener failed in onJSDialog", e);
       }
-      browser.dialogs.remove(questionId);
+      browser.questions.forget(questionId);
       return false;
     }
 
@@ -289,7 +283,7 @@ final class InProcessRuntime implements CefRuntime {
       } catch (RuntimeException e) {
         LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforeUnloadDialog", e);
       }
-      browser.dialogs.remove(questionId);
+      browser.questions.forget(questionId);
       return false;
     }
 
@@ -365,13 +359,18 @@ final class InProcessRuntime implements CefRuntime {
         items.add(commandIds[i] == MenuItem.SEPARATOR_ID ? MenuItem.separator()
             : new MenuItem(commandIds[i], labels[i] == null ? "" : labels[i], enabled[i]));
       }
-      ContextMenuCallback callback = new ContextMenuCallback(browser.browser, questionId);
+      ContextMenuCallback callback = new ContextMenuCallback(
+          browser.browser, questionId, browser.questions.track(questionId));
+      boolean taken = false;
       try {
-        return listener.onContextMenu(browser, params, List.copyOf(items), callback);
+        taken = listener.onContextMenu(browser, params, List.copyOf(items), callback);
       } catch (RuntimeException e) {
         LOG.log(System.Logger.Level.WARNING, "browser listener failed in onContextMenu", e);
-        return false;
       }
+      if (!taken) {
+        browser.questions.forget(questionId);
+      }
+      return taken;
     }
 
     // File choosers and downloads: the listener's answer goes through the JNIBrowser's question
@@ -389,16 +388,25 @@ final class InProcessRuntime implements CefRuntime {
       }
     }
 
+    // A question the listener did not take is left to the native side: no longer tracked.
+    private boolean tracked(long questionId, boolean taken) {
+      if (!taken) {
+        browser.questions.forget(questionId);
+      }
+      return taken;
+    }
+
     @Override
     public boolean onFileDialog(long questionId, int mode, String title, String defaultPath,
         String[] acceptFilters) {
       if (browser == null) {
         return false;
       }
-      FileDialogCallback callback = new FileDialogCallback(browser.browser, questionId);
+      FileDialogCallback callback = new FileDialogCallback(
+          browser.browser, questionId, browser.questions.track(questionId));
       List<String> filters = List.of(acceptFilters);
-      return ask("onFileDialog", l -> l.onFileDialog(browser, FileDialogMode.fromCefValue(mode),
-          title, defaultPath, filters, callback));
+      return tracked(questionId, ask("onFileDialog", l -> l.onFileDialog(browser,
+          FileDialogMode.fromCefValue(mode), title, defaultPath, filters, callback)));
     }
 
     @Override
@@ -411,9 +419,10 @@ final class InProcessRuntime implements CefRuntime {
       }
       DownloadItem item = new DownloadItem(downloadId, url, suggestedName, mimeType, fullPath,
           receivedBytes, totalBytes, percentComplete, inProgress, complete, canceled);
-      BeforeDownloadCallback callback = new BeforeDownloadCallback(browser.browser, questionId);
-      return ask("onBeforeDownload", l -> l.onBeforeDownload(browser, item, suggestedName,
-          callback));
+      BeforeDownloadCallback callback = new BeforeDownloadCallback(
+          browser.browser, questionId, browser.questions.track(questionId));
+      return tracked(questionId, ask("onBeforeDownload", l -> l.onBeforeDownload(browser, item,
+          suggestedName, callback)));
     }
 
     @Override
@@ -437,6 +446,36 @@ final class InProcessRuntime implements CefRuntime {
       return current != null
           && current.queries.ask(current, current.listener, queryId, request, persistent);
     }
+
+    // Questions of trust: false gives CEF's default (denied, cancelled, refused; INFO natively).
+    @Override
+    public boolean onPermissionRequest(long questionId, String origin, int permissionTypes,
+        int mediaTypes) {
+      InProcessBrowser current = browser;
+      BrowserListener listener = current == null ? null : current.listener;
+      return listener != null && TrustQuestionDispatch.permission(current, listener,
+          current.browser, questionId, origin, permissionTypes, mediaTypes);
+    }
+
+    @Override
+    public boolean onAuthRequest(long questionId, String originUrl, boolean isProxy, String host,
+        int port, String realm, String scheme) {
+      InProcessBrowser current = browser;
+      BrowserListener listener = current == null ? null : current.listener;
+      return listener != null && TrustQuestionDispatch.auth(current, listener, current.browser,
+          questionId, originUrl, isProxy, host, port, realm, scheme);
+    }
+
+    @Override
+    public boolean onCertificateError(long questionId, int errorCode, String requestUrl,
+        String subject, String issuer, long validFromMillis, long validUntilMillis,
+        String sha256) {
+      InProcessBrowser current = browser;
+      BrowserListener listener = current == null ? null : current.listener;
+      return listener != null && TrustQuestionDispatch.certificate(current, listener,
+          current.browser, questionId, errorCode, requestUrl, subject, issuer, validFromMillis,
+          validUntilMillis, sha256);
+    }
   }
 
   /** The common browser API over a {@link JNIBrowser}, confined to the runtime's thread. */
@@ -445,8 +484,8 @@ final class InProcessRuntime implements CefRuntime {
     // Read by the event peer on the runtime thread; volatile so a listener set from the runtime
     // thread before a pump is seen by it whatever the JIT does.
     volatile BrowserListener listener;
-    // The dialogs the listener took and that are still open, by question id.
-    final Map<Long, JSDialogCallback> dialogs = new ConcurrentHashMap<>();
+    // The questions the listener took and that are still open (dialogs, menus, file questions).
+    final OpenQuestions questions = new OpenQuestions();
     // onBeforeClose has been delivered (runtime thread only).
     private boolean closeTold;
 
@@ -656,9 +695,7 @@ final class InProcessRuntime implements CefRuntime {
 
     JSDialogCallback trackDialog(long questionId) {
       // The answer goes through this browser's JNIBrowser, which ignores it once closed.
-      JSDialogCallback callback = new JSDialogCallback(browser, questionId);
-      dialogs.put(questionId, callback);
-      return callback;
+      return new JSDialogCallback(browser, questionId, questions.track(questionId));
     }
 
     // Runtime thread: the page closed its window. The listener hears it now; the handle is given
@@ -676,10 +713,7 @@ final class InProcessRuntime implements CefRuntime {
         return;
       }
       closeTold = true;
-      for (JSDialogCallback callback : dialogs.values()) {
-        callback.withdraw();
-      }
-      dialogs.clear();
+      questions.withdrawAll();
       BrowserListener current = listener;
       if (current != null) {
         try {

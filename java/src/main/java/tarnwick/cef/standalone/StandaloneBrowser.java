@@ -5,9 +5,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
-import java.util.Map;
 import java.util.Objects;
-import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
@@ -15,7 +13,7 @@ import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.DirtyRectanglesPeer;
-import tarnwick.cef.JSDialogCallback;
+import tarnwick.cef.OpenQuestions;
 import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.CompositionUnderline;
 import tarnwick.cef.KeyEvent;
@@ -49,7 +47,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
-      + "contextmenu,query,ime";
+      + "contextmenu,query,ime,permission,auth,certificate";
   // The longest line the program reads (MessageChannel::kMaxLineBytes), newline excluded.
   static final int MAX_LINE_BYTES = 1 << 20;
   static final String POPUP_EVENTS = "popupwidget";
@@ -80,8 +78,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final Object listenerLock = new Object();
   // Open once the initial subscription has been sent (or there was none to send).
   private final CountDownLatch initialSubscription;
-  // The dialogs the listener took and that are still open, by question id.
-  final Map<Long, JSDialogCallback> dialogs = new ConcurrentHashMap<>();
+  // The questions the listener took and that are still open (dialogs, menus, file questions).
+  final OpenQuestions questions = new OpenQuestions();
   // onBeforeClose has been delivered to the listener.
   private final AtomicBoolean closeTold = new AtomicBoolean();
 
@@ -321,7 +319,6 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
         // First the program, then this side: a failure leaves both as they were.
         checkUsableForSubscribe();
         subscribe(newListener != null);
-        send("browser_subscribe_", subscription(newListener != null));
       }
       listener = newListener;
     }
@@ -387,16 +384,13 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /**
    * Tells the listener the browser closes, once: from {@link #close()} on the calling thread, or
-   * when the page closed its window, on the callback thread. Open dialogs are withdrawn.
+   * when the page closed its window, on the callback thread. Open questions are withdrawn.
    */
   void tellClosed() {
     if (!closeTold.compareAndSet(false, true)) {
       return;
     }
-    for (JSDialogCallback callback : dialogs.values()) {
-      callback.withdraw();
-    }
-    dialogs.clear();
+    questions.withdrawAll();
     BrowserListener current = listener;
     if (current != null) {
       try {
@@ -665,6 +659,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onPopupShow_":
       case "browser_onPopupSize_":
       case "browser_onImeCompositionRangeChanged_":
+      case "browser_onPermissionRequest_":
+      case "browser_onAuthRequest_":
+      case "browser_onCertificateError_":
         return "";
       default:
         return DialogRequests.closedAnswer(prefix);
@@ -696,6 +693,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
         // Asked while the listener went away: a listener that takes nothing cancels it.
         FileQuestionEvents.deliver(this, new BrowserListener() {}, prefix, payload);
       }
+      if (!closed.get() && TrustQuestionEvents.isEvent(prefix)) {
+        TrustQuestionEvents.deliver(this, new BrowserListener() {}, prefix, payload);
+      }
       return "";
     }
     PageEvents.deliver(this, current, prefix, payload);
@@ -709,7 +709,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
    */
   String answerContextMenu(String payload) {
     ContextMenuRequest request = ContextMenuRequest.parse(payload);
-    ContextMenuCallback callback = new ContextMenuCallback(this, request.questionId());
+    ContextMenuCallback callback =
+        new ContextMenuCallback(this, request.questionId(), questions.track(request.questionId()));
     BrowserListener current = listener;
     boolean taken = false;
     if (!closed.get() && current != null) {
@@ -722,6 +723,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       checkPendingClose();
     }
     if (!taken) {
+      questions.forget(request.questionId());
       callback.cancel();
     }
     return "";
