@@ -11,7 +11,8 @@ if(TARGET tavrel_java_tests)
       tarnwick.cef.resources.InProcessAppPagesTest tarnwick.cef.resources.OutOfProcessAppPagesTest
       tarnwick.cef.pages.InProcessImeTest tarnwick.cef.pages.OutOfProcessImeTest
       tarnwick.cef.pages.InProcessSelectTest tarnwick.cef.pages.OutOfProcessSelectTest
-      tarnwick.cef.swing.BrowserComponentImeTest)
+      tarnwick.cef.swing.BrowserComponentImeTest
+      tarnwick.cef.trust.InProcessTrustPagesTest tarnwick.cef.trust.OutOfProcessTrustPagesTest)
     if(TEST java.${className})
       set_tests_properties(java.${className} PROPERTIES LABELS "chromium;e2e" TIMEOUT 600)
     endif()

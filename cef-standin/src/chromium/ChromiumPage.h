@@ -13,6 +13,7 @@
 //   PageIme.cpp       input-method composition
 //   PageSelect.cpp    dropdowns: the open <select>'s list (SelectPopup) and the input it takes
 //   PageClipboard.cpp copy, cut and paste through the desktop's clipboard (DesktopClipboard)
+//   PageTrust.cpp     permissions, logins and certificate errors asked of the client
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -43,6 +44,8 @@ namespace cefstandin {
 // The load error texts of pages whose renderer or whole Chromium is gone.
 constexpr const char kPageCrashedText[] = "the page crashed";
 constexpr const char kEngineFailedText[] = "Chromium could not be restarted";
+// The main-world binding of the permission script (PageTrust.cpp).
+extern const char kPermissionBinding[];
 
 // What every page of one Chromium shares. Immutable; a restarted Chromium comes with a new one.
 struct EngineContext {
@@ -229,6 +232,13 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void updateInterception();
   void requestPaused(const nlohmann::json& params);
   void cancelResourceLoads();
+  // Questions of trust (PageTrust.cpp): the set-up of a new session (sent in order before any
+  // navigation), the permission script's binding calls, Fetch.authRequired and
+  // Security.certificateError.
+  void installTrust();
+  void permissionBindingCalled(const nlohmann::json& params);
+  void authRequired(const nlohmann::json& params);
+  void certificateError(const nlohmann::json& params);
   // Dropdowns (PageSelect.cpp).
   // The select script's report; `contextId` is the execution context of its world.
   void selectReported(const std::string& payload, int contextId);
@@ -296,6 +306,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::map<std::string, std::string> documentRequests;  // requestId -> URL
   std::map<std::string, int> documentStatus;            // loaderId -> HTTP status
   std::set<std::string> reportedFailures;
+  // Requests whose certificate the client refused, by URL: the error ("net::ERR_CERT_...") their
+  // aborted load reports (PageTrust.cpp).
+  std::map<std::string, std::string> refusedCertificates;
 
   // History, as Chromium last answered. Entries below `historyFloor` (the target's own first
   // about:blank) are not the browser's; -1 while unknown.

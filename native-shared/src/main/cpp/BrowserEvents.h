@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DownloadSnapshot.h"
+#include "TrustFacts.h"
 #include "ContextMenu.h"
 #include "include/cef_base.h"
 #include "include/cef_client.h"
@@ -128,6 +129,28 @@ class BrowserEvents {
   // view rectangle (device-independent) of each of its characters, for placing a candidate window.
   virtual void onImeCompositionRangeChanged(const CefRange& /*range*/,
                                             const std::vector<CefRect>& /*characterBounds*/) {}
+
+  // Questions of trust (TrustQuestions). Each is filed in the client's PendingQuestions before the
+  // sink hears of it; true: the host put it to the application, which answers it later; false
+  // (the default): CEF's default applies (denied, cancelled, refused).
+
+  // The page at `origin` asks for permissions (question kind kPermission): a permission prompt
+  // names cef_permission_request_types_t bits in `permissionTypes`, a media capture request
+  // cef_media_access_permission_types_t bits in `mediaTypes` (the other is 0).
+  virtual bool onPermissionRequest(uint64_t /*questionId*/, const CefString& /*origin*/,
+                                   uint32_t /*permissionTypes*/, uint32_t /*mediaTypes*/) {
+    return false;
+  }
+  // A server or proxy asks for a login (kind kAuth).
+  virtual bool onAuthRequest(uint64_t /*questionId*/, const AuthRequest& /*request*/) {
+    return false;
+  }
+  // A certificate did not verify (kind kCertificate); `errorCode` is CEF's ERR_CERT_* value.
+  virtual bool onCertificateError(uint64_t /*questionId*/, int /*errorCode*/,
+                                  const CefString& /*requestUrl*/,
+                                  const CertificateSummary& /*certificate*/) {
+    return false;
+  }
 };
 
 }  // namespace tavrel

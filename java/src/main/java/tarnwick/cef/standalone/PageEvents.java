@@ -32,7 +32,7 @@ final class PageEvents {
       case "browser_onImeCompositionRangeChanged_":
         return true;
       default:
-        return FileQuestionEvents.isEvent(prefix);
+        return FileQuestionEvents.isEvent(prefix) || TrustQuestionEvents.isEvent(prefix);
     }
   }
 
@@ -88,6 +88,10 @@ final class PageEvents {
       default:
         if (FileQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
           FileQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
+          break;
+        }
+        if (TrustQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
+          TrustQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
           break;
         }
         throw new IllegalArgumentException("not a page event: " + prefix);
