@@ -181,6 +181,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   context->connection->send("Page.addScriptToEvaluateOnNewDocument",
                             {{"source", selectReporterScript()}, {"worldName", world}}, sessionId,
                             nullptr);
+  installDrags();
 }
 
 void ChromiumPage::ready() {
@@ -256,6 +257,8 @@ void ChromiumPage::sendInput(const json& mouseEvent) {
 }
 
 void ChromiumPage::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
+  pointerX = x;
+  pointerY = y;
   if (!mouseLeave && selectMouseMove(x, y, modifiers))
     return;
   sendInput(mouseMoveParams(x, y, modifiers, mouseLeave));
@@ -267,6 +270,8 @@ void ChromiumPage::mouseClick(int x,
                               cef_mouse_button_type_t button,
                               bool mouseUp,
                               int clickCount) {
+  pointerX = x;
+  pointerY = y;
   if (selectMouseClick(x, y, modifiers, button, mouseUp, clickCount))
     return;
   sendInput(mouseClickParams(x, y, modifiers, button, mouseUp, clickCount));
