@@ -122,4 +122,17 @@ public interface PageEventPeer {
    * of each of its characters in {@code characterBounds} (view coordinates).
    */
   default void onImeCompositionRangeChanged(int from, int to, int[] characterBounds) {}
+
+  /**
+   * The page started a drag: {@code texts} are its link URL, link title, fragment text, fragment
+   * HTML and base URL; {@code allowedOps} CEF's operations mask; x, y in screen coordinates. True:
+   * the peer runs it and ends it with {@link JNIBrowser#dragSourceEnded} and {@link
+   * JNIBrowser#dragSourceSystemEnded}; false (the default) cancels it.
+   */
+  default boolean onStartDragging(String[] texts, int allowedOps, int x, int y) {
+    return false;
+  }
+
+  /** The operation the page accepts for the drag over it changed. */
+  default void onUpdateDragCursor(int operation) {}
 }

@@ -32,7 +32,7 @@ final class PageEvents {
       case "browser_onImeCompositionRangeChanged_":
         return true;
       default:
-        return FileQuestionEvents.isEvent(prefix);
+        return FileQuestionEvents.isEvent(prefix) || DragEvents.isEvent(prefix);
     }
   }
 
@@ -88,6 +88,10 @@ final class PageEvents {
       default:
         if (FileQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
           FileQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
+          break;
+        }
+        if (DragEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
+          DragEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
           break;
         }
         throw new IllegalArgumentException("not a page event: " + prefix);
