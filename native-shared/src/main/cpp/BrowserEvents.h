@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DownloadSnapshot.h"
+#include "DragContent.h"
 #include "ContextMenu.h"
 #include "include/cef_base.h"
 #include "include/cef_client.h"
@@ -128,6 +129,19 @@ class BrowserEvents {
   // view rectangle (device-independent) of each of its characters, for placing a candidate window.
   virtual void onImeCompositionRangeChanged(const CefRange& /*range*/,
                                             const std::vector<CefRect>& /*characterBounds*/) {}
+
+  // Drags. The page started dragging `data` with the allowed operations
+  // (cef_drag_operations_mask_t) at screen point x, y: true when the host runs the drag (it ends
+  // it with the client's dragSourceEndedAt / dragSourceSystemDragEnded, now or later); false
+  // (the default) hands it to the host's own render handler, whose default refuses it.
+  virtual bool onStartDragging(const DragContent& /*data*/,
+                               uint32_t /*allowedOps*/,
+                               int /*x*/,
+                               int /*y*/) {
+    return false;
+  }
+  // The operation the page accepts for the drag over the view (UpdateDragCursor).
+  virtual void onUpdateDragCursor(uint32_t /*operation*/) {}
 };
 
 }  // namespace tavrel

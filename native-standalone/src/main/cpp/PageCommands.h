@@ -127,6 +127,12 @@ class RemoteBrowserEvents : public BrowserEvents {
   // and then "|x,y,width,height" for each character of the composition (view coordinates).
   void onImeCompositionRangeChanged(const CefRange& range,
                                     const std::vector<CefRect>& bounds) override;
+  // Subscription "drag" (DragCommands.cpp): "browser_onStartDragging_" + id (see
+  // startDraggingPayload), true when sent: the drag runs until the host ends or cancels it with
+  // the drag-source commands; unsubscribed, the host's render handler decides (it refuses).
+  // "browser_onUpdateDragCursor_" + id with the operation the page accepts (unsigned decimal).
+  bool onStartDragging(const DragContent& data, uint32_t allowedOps, int x, int y) override;
+  void onUpdateDragCursor(uint32_t operation) override;
 
  private:
   bool isSubscribed(uint32_t group) const { return (subscribed.load() & group) != 0; }
@@ -183,6 +189,7 @@ constexpr uint32_t kSubscribeContextMenu = 1u << 12;
 constexpr uint32_t kSubscribeQuery = 1u << 13;
 constexpr uint32_t kSubscribePopupWidget = 1u << 14;
 constexpr uint32_t kSubscribeIme = 1u << 15;
+constexpr uint32_t kSubscribeDrag = 1u << 24;
 
 // Registers "browser_edit_" + id (payload: undo, redo, cut, copy, paste, delete or selectall; the
 // main frame's edit command) beside the other per-browser commands (MouseCommands.cpp), and
