@@ -48,6 +48,8 @@ namespace jni {
 //     cancels the menu)
 //   boolean onQuery(long questionId, String request, boolean persistent)
 //   void onImeCompositionRangeChanged(int from, int to, int[] xywhOfEachCharacter)
+//   boolean onStartDragging(String[] texts, int allowedOps, int x, int y), void
+//   onUpdateDragCursor(int operation) (DragEvents.cpp)
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -106,6 +108,10 @@ class JavaPageEvents : public BrowserEvents {
   bool onQuery(uint64_t questionId, const CefString& request, bool persistent) override;
   void onImeCompositionRangeChanged(const CefRange& range,
                                     const std::vector<CefRect>& characterBounds) override;
+  // Drags (DragEvents.cpp): the peer's answer (false without the method or when it throws:
+  // the drag is refused), and the page's drop answer.
+  bool onStartDragging(const DragContent& data, uint32_t allowedOps, int x, int y) override;
+  void onUpdateDragCursor(uint32_t operation) override;
 
  private:
   // Looks up the dialog methods of `cls` (DialogEvents.cpp); true when it has any.
@@ -123,6 +129,8 @@ class JavaPageEvents : public BrowserEvents {
  private:
   // Looks up the mouse's methods (MouseEvents.cpp); true when the class has any.
   bool findMouseMethods(JNIEnv* env, jclass cls);
+  // Looks up the drag methods (DragEvents.cpp); true when the class has any.
+  bool findDragMethods(JNIEnv* env, jclass cls);
   JavaPageEvents() = default;
   // The calling thread's environment, or null (logged).
   static JNIEnv* callbackEnv();
@@ -151,6 +159,8 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onContextMenuMethod = nullptr;
   jmethodID onQueryMethod = nullptr;
   jmethodID onImeCompositionRangeChangedMethod = nullptr;
+  jmethodID onStartDraggingMethod = nullptr;
+  jmethodID onUpdateDragCursorMethod = nullptr;
 };
 
 }  // namespace jni
