@@ -8,7 +8,8 @@ if(TARGET tavrel_java_tests)
       tarnwick.cef.files.InProcessFilePagesTest tarnwick.cef.files.OutOfProcessFilePagesTest
       tarnwick.cef.pages.InProcessMouseTest tarnwick.cef.pages.OutOfProcessMouseTest
       tarnwick.cef.queries.InProcessQueriesTest tarnwick.cef.queries.OutOfProcessQueriesTest
-      tarnwick.cef.resources.InProcessAppPagesTest tarnwick.cef.resources.OutOfProcessAppPagesTest)
+      tarnwick.cef.resources.InProcessAppPagesTest tarnwick.cef.resources.OutOfProcessAppPagesTest
+      tarnwick.cef.drags.InProcessDragTest tarnwick.cef.drags.OutOfProcessDragTest)
     if(TEST java.${className})
       set_tests_properties(java.${className} PROPERTIES LABELS "chromium;e2e" TIMEOUT 600)
     endif()
@@ -31,5 +32,20 @@ if(TARGET tavrel_java_tests AND XVFB_RUN AND ENV_PROGRAM AND NOT WIN32)
       --class-path "${TAVREL_JAR}:${TAVREL_TESTS_JAR}"
       --select-class tarnwick.cef.swing.BrowserComponentWindowChecks)
   set_tests_properties(java.tarnwick.cef.swing.BrowserComponentWindowChecks PROPERTIES
+    LABELS "chromium;e2e" TIMEOUT 600 ENVIRONMENT "LC_ALL=C.UTF-8")
+endif()
+
+# Real Swing drags between the component and other components, under Xvfb, in both modes.
+if(TARGET tavrel_java_tests AND XVFB_RUN AND ENV_PROGRAM AND NOT WIN32)
+  add_test(NAME java.tarnwick.cef.drags.BrowserComponentDragChecks
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24"
+      ${ENV_PROGRAM} ${javaTestEnvironment} ${inProcessJavaTestEnvironment}
+      ${Java_JAVA_EXECUTABLE} -Dtavrel.dist=${TAVREL_DIST_DIR}
+      -Dtavrel.tests=${TAVREL_TEST_BIN_DIR}
+      -jar ${JUNIT_CONSOLE_JAR} --disable-banner --disable-ansi-colors --details=tree
+      --fail-if-no-tests --include-classname ".*"
+      --class-path "${TAVREL_JAR}:${TAVREL_TESTS_JAR}"
+      --select-class tarnwick.cef.drags.BrowserComponentDragChecks)
+  set_tests_properties(java.tarnwick.cef.drags.BrowserComponentDragChecks PROPERTIES
     LABELS "chromium;e2e" TIMEOUT 600 ENVIRONMENT "LC_ALL=C.UTF-8")
 endif()
