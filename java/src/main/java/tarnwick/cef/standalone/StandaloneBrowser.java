@@ -322,7 +322,6 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
         // First the program, then this side: a failure leaves both as they were.
         checkUsableForSubscribe();
         subscribe(newListener != null);
-        send("browser_subscribe_", subscription(newListener != null));
       }
       listener = newListener;
     }

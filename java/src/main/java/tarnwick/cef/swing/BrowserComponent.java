@@ -19,6 +19,7 @@ import java.util.concurrent.atomic.AtomicReference;
 import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.JPopupMenu;
+import javax.swing.JToolTip;
 import javax.swing.SwingUtilities;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BeforeDownloadCallback;
@@ -175,6 +176,12 @@ public class BrowserComponent extends JComponent {
     } finally {
       popupMode = false;
     }
+  }
+
+  /** The page's tooltips show as plain text, never as HTML. */
+  @Override
+  public JToolTip createToolTip() {
+    return PlainText.of(super.createToolTip());
   }
 
   /** The input methods' questions (where the composition is) are answered by the page's bounds. */
@@ -429,7 +436,7 @@ public class BrowserComponent extends JComponent {
             features.width() != null ? Math.max(features.width(), 50) : DEFAULT_SIZE.width,
             features.height() != null ? Math.max(features.height(), 50) : DEFAULT_SIZE.height);
         popup.setPreferredSize(size);
-        JFrame frame = new JFrame(targetUrl);
+        JFrame frame = new JFrame(PlainText.text(targetUrl));
         frame.setName("tavrel.popup");
         frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
         frame.addWindowListener(new java.awt.event.WindowAdapter() {

@@ -38,7 +38,7 @@ final class FileChoosers {
       try {
         JFileChooser chooser = new JFileChooser();
         if (title != null && !title.isEmpty()) {
-          chooser.setDialogTitle(title);
+          chooser.setDialogTitle(PlainText.text(title));
         }
         if (defaultPath != null && !defaultPath.isEmpty()) {
           chooser.setSelectedFile(new File(defaultPath));
@@ -118,7 +118,7 @@ final class FileChoosers {
     if (accepted.isEmpty()) {
       return null;
     }
-    String description = String.join(", ", accepted);
+    String description = PlainText.text(String.join(", ", accepted));
     return new FileFilter() {
       @Override
       public boolean accept(File file) {
