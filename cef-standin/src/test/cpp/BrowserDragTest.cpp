@@ -101,8 +101,8 @@ TEST_F(BrowserDragTest, DropsAreAnsweredByTheLeftHalfAndLandInTheTitle) {
       {"text dropped where accepted, as a copy",
        [&] {
          host->DragTargetDragEnter(textDrag("hello"), at(5, 5),
-                                   static_cast<DragOperationsMask>(DRAG_OPERATION_COPY |
-                                                                   DRAG_OPERATION_MOVE));
+                                   static_cast<cef_drag_operations_mask_t>(DRAG_OPERATION_COPY |
+                                                                           DRAG_OPERATION_MOVE));
          host->DragTargetDrop(at(5, 5));
        },
        {1}, "drop text hello"},

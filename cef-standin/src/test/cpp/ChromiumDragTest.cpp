@@ -2,6 +2,7 @@
 // render handler's StartDragging/UpdateDragCursor: a dropped file is read by the page byte for
 // byte, text and links arrive, the page's answer shows as the drag operation, and a drag the page
 // starts is reported and ends (declined or run) with the page still usable.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "BrowserClient.h"
 #include "BrowserHandle.h"

@@ -1,6 +1,7 @@
 #include "DragCommands.h"
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "PageCommands.h"
