@@ -1,6 +1,7 @@
 package tarnwick.cef.swing;
 
 import java.awt.Component;
+import java.awt.GraphicsEnvironment;
 import java.awt.Point;
 import java.awt.datatransfer.DataFlavor;
 import java.awt.datatransfer.StringSelection;
@@ -16,7 +17,6 @@ import java.awt.dnd.DropTargetAdapter;
 import java.awt.dnd.DropTargetDragEvent;
 import java.awt.dnd.DropTargetDropEvent;
 import java.awt.dnd.DropTargetEvent;
-import java.awt.dnd.InvalidDnDOperationException;
 import java.awt.event.InputEvent;
 import java.awt.event.MouseAdapter;
 import java.awt.event.MouseEvent;
@@ -60,8 +60,15 @@ final class DragSupport {
     this.onBrowser = onBrowser;
   }
 
-  /** Makes the component a drop target and watches its presses (event thread). */
+  /**
+   * Makes the component a drop target and watches its presses (event thread). Without a display
+   * (headless AWT) there is no drag and drop: nothing is installed and the page's drags are
+   * declined.
+   */
   void install() {
+    if (GraphicsEnvironment.isHeadless()) {
+      return;
+    }
     new DropTarget(component, DnDConstants.ACTION_COPY_OR_MOVE | DnDConstants.ACTION_LINK,
         new Target(), true);
     MouseAdapter presses = new MouseAdapter() {
@@ -102,17 +109,19 @@ final class DragSupport {
     return true;
   }
 
-  // Event thread.
+  // Event thread. A drag that cannot start is ended at once as not dropped, so the page goes on.
   private void runDrag(MouseEvent press, Transferable transferable, int allowedOps) {
     int actions = awtActions(allowedOps);
-    DragSource source = DragSource.getDefaultDragSource();
-    DragGestureRecognizer recognizer = source.createDefaultDragGestureRecognizer(
-        component, actions == DnDConstants.ACTION_NONE ? DnDConstants.ACTION_COPY : actions,
-        gesture -> {});
+    if (actions == DnDConstants.ACTION_NONE) {
+      actions = DnDConstants.ACTION_COPY;
+    }
+    int action = (actions & DnDConstants.ACTION_COPY) != 0 ? DnDConstants.ACTION_COPY
+        : (actions & DnDConstants.ACTION_MOVE) != 0 ? DnDConstants.ACTION_MOVE
+        : DnDConstants.ACTION_LINK;
+    DragGestureRecognizer recognizer = null;
     try {
-      int action = (actions & DnDConstants.ACTION_COPY) != 0 ? DnDConstants.ACTION_COPY
-          : (actions & DnDConstants.ACTION_MOVE) != 0 ? DnDConstants.ACTION_MOVE
-          : DnDConstants.ACTION_LINK;
+      recognizer = DragSource.getDefaultDragSource()
+          .createDefaultDragGestureRecognizer(component, actions, gesture -> {});
       DragGestureEvent gesture =
           new DragGestureEvent(recognizer, action, press.getPoint(), List.<InputEvent>of(press));
       gesture.startDrag(null, transferable, new DragSourceAdapter() {
@@ -124,11 +133,13 @@ final class DragSupport {
           ended(at.x, at.y, operation);
         }
       });
-    } catch (InvalidDnDOperationException | IllegalArgumentException e) {
-      LOG.log(System.Logger.Level.WARNING, "the page's drag could not start: " + e.getMessage());
+    } catch (RuntimeException e) {
+      LOG.log(System.Logger.Level.WARNING, "the page's drag could not start: " + e);
       ended(press.getX(), press.getY(), DragOperations.NONE);
     } finally {
-      recognizer.setComponent(null);
+      if (recognizer != null) {
+        recognizer.setComponent(null);
+      }
     }
   }
 
