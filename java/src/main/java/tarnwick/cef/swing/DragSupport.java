@@ -118,12 +118,14 @@ final class DragSupport {
     int action = (actions & DnDConstants.ACTION_COPY) != 0 ? DnDConstants.ACTION_COPY
         : (actions & DnDConstants.ACTION_MOVE) != 0 ? DnDConstants.ACTION_MOVE
         : DnDConstants.ACTION_LINK;
-    DragGestureRecognizer recognizer = null;
+    // The recognizer only carries the component the drag starts from; it is let go when the drag
+    // has ended (the drag's context reads the component through it until then).
+    DragGestureRecognizer[] recognizer = {null};
     try {
-      recognizer = DragSource.getDefaultDragSource()
+      recognizer[0] = DragSource.getDefaultDragSource()
           .createDefaultDragGestureRecognizer(component, actions, gesture -> {});
       DragGestureEvent gesture =
-          new DragGestureEvent(recognizer, action, press.getPoint(), List.<InputEvent>of(press));
+          new DragGestureEvent(recognizer[0], action, press.getPoint(), List.<InputEvent>of(press));
       gesture.startDrag(null, transferable, new DragSourceAdapter() {
         @Override
         public void dragDropEnd(DragSourceDropEvent e) {
@@ -131,14 +133,14 @@ final class DragSupport {
           Point at = new Point(e.getX(), e.getY());
           SwingUtilities.convertPointFromScreen(at, component);
           ended(at.x, at.y, operation);
+          recognizer[0].setComponent(null);
         }
       });
     } catch (RuntimeException e) {
       LOG.log(System.Logger.Level.WARNING, "the page's drag could not start: " + e);
       ended(press.getX(), press.getY(), DragOperations.NONE);
-    } finally {
-      if (recognizer != null) {
-        recognizer.setComponent(null);
+      if (recognizer[0] != null) {
+        recognizer[0].setComponent(null);
       }
     }
   }
