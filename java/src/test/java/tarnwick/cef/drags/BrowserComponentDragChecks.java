@@ -30,7 +30,7 @@ import tarnwick.cef.BrowserListener;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.swing.BrowserComponent;
-import tarnwick.cef.testing.Waits;
+import tarnwick.cef.testing.ChromiumDirectory;
 
 /**
  * Real Swing drags between the component and other Swing components, with the real mouse
@@ -113,10 +113,7 @@ class BrowserComponentDragChecks {
   @ParameterizedTest
   @EnumSource(CefRuntime.Mode.class)
   void filesDropInAndThePagesTextDragsOut(CefRuntime.Mode mode) throws Exception {
-    Path dist = Waits.dist();
-    Files.createSymbolicLink(extractionDir.resolve("chromium"), dist.resolve("chromium"));
-    Files.createSymbolicLink(extractionDir.resolve("tavrel-helper"), dist.resolve("tavrel-helper"));
-    Files.createDirectories(extractionDir.resolve("locales"));
+    ChromiumDirectory.fill(extractionDir);
     Path page = extractionDir.resolve("drag.html");
     Files.writeString(page, RealDragChecks.PAGE_HTML, StandardCharsets.UTF_8);
     Path file = extractionDir.resolve("dropped.txt");

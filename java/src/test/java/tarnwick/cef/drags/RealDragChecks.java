@@ -9,11 +9,8 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.Comparator;
 import java.util.List;
 import java.util.concurrent.CopyOnWriteArrayList;
-import java.util.stream.Collectors;
-import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -24,8 +21,8 @@ import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.DragData;
 import tarnwick.cef.DragOperations;
+import tarnwick.cef.testing.ChromiumDirectory;
 import tarnwick.cef.testing.TestPeer;
-import tarnwick.cef.testing.Waits;
 
 /**
  * Drags between a real page (headless Chromium) and the application, the same checks in each mode
@@ -71,11 +68,7 @@ abstract class RealDragChecks {
 
   @BeforeAll
   void startRuntime() throws Exception {
-    Path dist = Waits.dist();
-    extractionDir = Files.createTempDirectory("tavrel-drag-" + mode().name().toLowerCase() + "-");
-    Files.createSymbolicLink(extractionDir.resolve("chromium"), dist.resolve("chromium"));
-    Files.createSymbolicLink(extractionDir.resolve("tavrel-helper"), dist.resolve("tavrel-helper"));
-    Files.createDirectories(extractionDir.resolve("locales"));
+    extractionDir = ChromiumDirectory.create("tavrel-drag-" + mode().name().toLowerCase() + "-");
     Path page = extractionDir.resolve("drag.html");
     Files.writeString(page, PAGE_HTML, StandardCharsets.UTF_8);
     pageUrl = page.toUri().toString();
@@ -87,13 +80,7 @@ abstract class RealDragChecks {
     if (runtime != null) {
       runtime.close();
     }
-    if (extractionDir != null) {
-      try (Stream<Path> paths = Files.walk(extractionDir)) {
-        for (Path p : paths.sorted(Comparator.reverseOrder()).collect(Collectors.toList())) {
-          Files.deleteIfExists(p);
-        }
-      }
-    }
+    ChromiumDirectory.delete(extractionDir);
   }
 
   /** What the listener heard; the page's drags are run as {@link #runDrags} says. */
