@@ -5,9 +5,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
-import java.util.Map;
 import java.util.Objects;
-import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
@@ -16,7 +14,7 @@ import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.DirtyRectanglesPeer;
 import tarnwick.cef.DragData;
-import tarnwick.cef.JSDialogCallback;
+import tarnwick.cef.OpenQuestions;
 import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.CompositionUnderline;
 import tarnwick.cef.KeyEvent;
@@ -81,8 +79,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final Object listenerLock = new Object();
   // Open once the initial subscription has been sent (or there was none to send).
   private final CountDownLatch initialSubscription;
-  // The dialogs the listener took and that are still open, by question id.
-  final Map<Long, JSDialogCallback> dialogs = new ConcurrentHashMap<>();
+  // The questions the listener took and that are still open (dialogs, menus, file questions).
+  final OpenQuestions questions = new OpenQuestions();
   // onBeforeClose has been delivered to the listener.
   private final AtomicBoolean closeTold = new AtomicBoolean();
 
@@ -387,16 +385,13 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /**
    * Tells the listener the browser closes, once: from {@link #close()} on the calling thread, or
-   * when the page closed its window, on the callback thread. Open dialogs are withdrawn.
+   * when the page closed its window, on the callback thread. Open questions are withdrawn.
    */
   void tellClosed() {
     if (!closeTold.compareAndSet(false, true)) {
       return;
     }
-    for (JSDialogCallback callback : dialogs.values()) {
-      callback.withdraw();
-    }
-    dialogs.clear();
+    questions.withdrawAll();
     BrowserListener current = listener;
     if (current != null) {
       try {
@@ -748,7 +743,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
    */
   String answerContextMenu(String payload) {
     ContextMenuRequest request = ContextMenuRequest.parse(payload);
-    ContextMenuCallback callback = new ContextMenuCallback(this, request.questionId());
+    ContextMenuCallback callback =
+        new ContextMenuCallback(this, request.questionId(), questions.track(request.questionId()));
     BrowserListener current = listener;
     boolean taken = false;
     if (!closed.get() && current != null) {
@@ -761,6 +757,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       checkPendingClose();
     }
     if (!taken) {
+      questions.forget(request.questionId());
       callback.cancel();
     }
     return "";

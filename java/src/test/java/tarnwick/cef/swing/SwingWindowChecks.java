@@ -2,31 +2,50 @@ package tarnwick.cef.swing;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 import static tarnwick.cef.swing.BrowserComponentTest.onEdt;
+import static tarnwick.cef.testing.Waits.pumpUntil;
 
 import java.awt.Component;
 import java.awt.Container;
 import java.awt.Window;
+import java.awt.event.InputEvent;
+import java.awt.event.MouseEvent;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.lang.management.ManagementFactory;
+import java.time.Duration;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicInteger;
 import javax.swing.JComponent;
 import javax.swing.JDialog;
+import javax.swing.JFileChooser;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
 import javax.swing.JMenuItem;
 import javax.swing.JPopupMenu;
 import javax.swing.JToolTip;
+import javax.swing.SwingUtilities;
 import javax.swing.plaf.basic.BasicHTML;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.EnumSource;
+import tarnwick.cef.Browser;
+import tarnwick.cef.BrowserListener;
 import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.ContextMenuParams;
+import tarnwick.cef.FileDialogCallback;
+import tarnwick.cef.FileDialogMode;
 import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.JSDialogType;
 import tarnwick.cef.MenuItem;
+import tarnwick.cef.PopupAction;
+import tarnwick.cef.PopupFeatures;
+import tarnwick.cef.testing.TestPeer;
 import tarnwick.cef.testing.Waits;
 
 /**
@@ -114,6 +133,199 @@ class SwingWindowChecks {
           return null;
         });
       }
+    }
+  }
+
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void popupsNeedAGestureAndStayBounded(CefRuntime.Mode mode) throws Exception {
+    Files.createDirectories(extractionDir.resolve("locales"));
+    AtomicInteger heard = new AtomicInteger();
+    BrowserListener listener = new BrowserListener() {
+      @Override
+      public PopupAction onBeforePopup(Browser browser, String targetUrl, String targetFrameName,
+          boolean userGesture, PopupFeatures features) {
+        heard.incrementAndGet();
+        return null; // the component's default
+      }
+    };
+    try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
+      JFrame frame = onEdt(() -> {
+        JFrame f = new JFrame("opener");
+        f.add(new BrowserComponent(runtime, "about:blank?title=Opener", listener));
+        f.pack();
+        f.setVisible(true);
+        return f;
+      });
+      try {
+        BrowserComponent view = (BrowserComponent) frame.getContentPane().getComponent(0);
+        pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Opener")));
+        int threads = ManagementFactory.getThreadMXBean().getThreadCount();
+        // A page looping on window.open without a gesture: the application hears every one and
+        // no window opens.
+        for (int i = 0; i < 300; i++) {
+          view.executeJavaScript("open:about:blank?n=" + i + "|w" + i + "|f");
+        }
+        pumpUntil(runtime, "the popups told", () -> heard.get() == 300);
+        assertEquals(0, onEdt(() -> showing("tavrel.popup").size()));
+        int grown = ManagementFactory.getThreadMXBean().getThreadCount() - threads;
+        assertTrue(grown < 5, "threads grew by " + grown);
+
+        // With a gesture windows open, up to the bound.
+        int asked = BrowserComponent.MAX_POPUP_WINDOWS + 4;
+        for (int i = 0; i < asked; i++) {
+          view.executeJavaScript("open:about:blank?title=P" + i + "|g" + i + "|t");
+        }
+        pumpUntil(runtime, "the gestured popups told", () -> heard.get() == 300 + asked);
+        pumpUntil(runtime, "the windows", () -> onEdt(() -> showing("tavrel.popup").size())
+            == BrowserComponent.MAX_POPUP_WINDOWS);
+        runtime.pumpUntil(() -> false, Duration.ofMillis(300));
+        assertEquals(BrowserComponent.MAX_POPUP_WINDOWS,
+            onEdt(() -> showing("tavrel.popup").size()));
+        // Closed windows make room again.
+        onEdt(() -> {
+          showing("tavrel.popup").forEach(Window::dispose);
+          return null;
+        });
+        pumpUntil(runtime, "the count back", () -> BrowserComponent.OPEN_POPUPS.get() == 0);
+      } finally {
+        onEdt(() -> {
+          for (Window w : Window.getWindows()) {
+            w.dispose();
+          }
+          return null;
+        });
+      }
+    }
+  }
+
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void aBusyEventThreadCancelsAPopupInsteadOfHoldingTheRuntime(CefRuntime.Mode mode)
+      throws Exception {
+    Files.createDirectories(extractionDir.resolve("locales"));
+    long wait = BrowserComponent.popupWaitMillis;
+    BrowserComponent.popupWaitMillis = 300;
+    CountDownLatch release = new CountDownLatch(1);
+    try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
+      BrowserComponent view = onEdt(() -> {
+        JFrame f = new JFrame("opener");
+        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Opener");
+        f.add(v);
+        f.pack();
+        f.setVisible(true);
+        return v;
+      });
+      pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Opener")));
+      SwingUtilities.invokeLater(() -> {
+        try {
+          release.await();
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+        }
+      });
+      // The event thread is let go later, from elsewhere: the runtime's thread may be this one.
+      Thread releaser = new Thread(() -> {
+        try {
+          Thread.sleep(1_500);
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+        }
+        release.countDown();
+      });
+      releaser.setDaemon(true);
+      releaser.start();
+      view.executeJavaScript("open:about:blank?title=Late|late|t");
+      runtime.pumpUntil(() -> release.getCount() == 0, Duration.ofSeconds(5));
+      runtime.pumpUntil(() -> false, Duration.ofMillis(500));
+      assertEquals(0, onEdt(() -> showing("tavrel.popup").size()), "a late window");
+      assertEquals(0, BrowserComponent.OPEN_POPUPS.get());
+    } finally {
+      release.countDown();
+      BrowserComponent.popupWaitMillis = wait;
+      onEdt(() -> {
+        for (Window w : Window.getWindows()) {
+          w.dispose();
+        }
+        return null;
+      });
+    }
+  }
+
+  // Event thread: the file chooser showing now, or null.
+  static JFileChooser showingChooser() {
+    for (Window w : Window.getWindows()) {
+      if (w.isShowing() && w instanceof JDialog) {
+        JFileChooser chooser = find((JDialog) w, JFileChooser.class, null);
+        if (chooser != null) {
+          return chooser;
+        }
+      }
+    }
+    return null;
+  }
+
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void aWithdrawnQuestionTakesItsMenuAndChooserDownAndTellsTheApplication(CefRuntime.Mode mode)
+      throws Exception {
+    Files.createDirectories(extractionDir.resolve("locales"));
+    try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
+      // The application's own listener hears of the withdrawal of a chooser it took.
+      AtomicInteger withdrawn = new AtomicInteger();
+      Browser plain = runtime.createBrowser("about:blank", new TestPeer(100, 100),
+          new BrowserListener() {
+            @Override
+            public boolean onFileDialog(Browser b, FileDialogMode m, String title,
+                String defaultPath, List<String> filters, FileDialogCallback callback) {
+              callback.whenWithdrawn(withdrawn::incrementAndGet);
+              return true;
+            }
+          });
+      pumpUntil(runtime, "the plain browser", plain::isReady);
+      plain.executeJavaScript("tavrel-synthetic:file-chooser?mode=0&title=T");
+      runtime.pumpUntil(() -> false, Duration.ofMillis(300));
+      plain.close();
+      pumpUntil(runtime, "the withdrawal told", () -> withdrawn.get() == 1);
+
+      // The component's menu and chooser close with their questions.
+      BrowserComponent view = onEdt(() -> {
+        JFrame f = new JFrame("withdrawn");
+        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Menus");
+        v.setPreferredSize(new java.awt.Dimension(200, 200));
+        f.add(v);
+        f.pack();
+        f.setVisible(true);
+        return v;
+      });
+      pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Menus")));
+      BrowserComponentTest.send(view, new MouseEvent(view, MouseEvent.MOUSE_PRESSED,
+          System.currentTimeMillis(), InputEvent.BUTTON3_DOWN_MASK, 20, 20, 1, true,
+          MouseEvent.BUTTON3));
+      pumpUntil(runtime, "the menu", () -> onEdt(() -> view.contextMenu() != null));
+      view.onBrowser(Browser::close);
+      pumpUntil(runtime, "the menu closed", () -> onEdt(() -> view.contextMenu() == null));
+
+      BrowserComponent second = onEdt(() -> {
+        JFrame f = new JFrame("withdrawn chooser");
+        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Chooser");
+        f.add(v);
+        f.pack();
+        f.setVisible(true);
+        return v;
+      });
+      pumpUntil(runtime, "the page", () -> onEdt(() -> second.getTitle().equals("Chooser")));
+      second.executeJavaScript("tavrel-synthetic:file-chooser?mode=0&title=T");
+      pumpUntil(runtime, "the chooser", () -> onEdt(() -> showingChooser() != null));
+      second.onBrowser(Browser::close);
+      pumpUntil(runtime, "the chooser closed", () -> onEdt(() -> showingChooser() == null));
+    } finally {
+      onEdt(() -> {
+        for (Window w : Window.getWindows()) {
+          w.dispose();
+        }
+        return null;
+      });
     }
   }
 }
