@@ -18,6 +18,7 @@
 
 using tavrel::BrowserClient;
 using tavrel::DragContent;
+using tavrel::ScopedLocalRef;
 using tavrel::jni::withBrowserClient;
 
 namespace {
