@@ -91,7 +91,9 @@ void ChromiumPage::dragTargetDrop(int x, int y, uint32_t modifiers) {
 }
 
 void ChromiumPage::dragReported(const std::string& dropEffect) {
-  if (closed || !dragInActive)
+  // Reports come after the events they describe, maybe after the drop: they count for the drag
+  // that entered last.
+  if (closed)
     return;
   const int operation = static_cast<int>(dragOperationForEffect(dropEffect));
   if (operation == dragCursor)

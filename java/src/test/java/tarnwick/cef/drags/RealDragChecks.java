@@ -134,8 +134,9 @@ abstract class RealDragChecks {
       dropOnZone(browser, DragData.ofFiles(List.of(file)));
       pumpUntil(runtime, "the file read by the page",
           () -> listener.title.equals("file every byte.bin 256 " + hex));
-      assertEquals(DragOperations.NONE, (int) listener.cursors.get(0), "outside the zone");
-      assertEquals(DragOperations.COPY, (int) listener.cursors.get(listener.cursors.size() - 1));
+      pumpUntil(runtime, "the page's answers", () -> listener.cursors.size() >= 2);
+      assertEquals(List.of(DragOperations.NONE, DragOperations.COPY), listener.cursors,
+          "outside the zone, then in it");
 
       dropOnZone(browser, DragData.ofText("dropped text"));
       pumpUntil(runtime, "the text", () -> listener.title.equals("text dropped text"));
