@@ -2,22 +2,18 @@ package tarnwick.cef.swing;
 
 import java.awt.Component;
 import java.awt.GraphicsEnvironment;
+import java.awt.MouseInfo;
 import java.awt.Point;
+import java.awt.PointerInfo;
 import java.awt.datatransfer.DataFlavor;
 import java.awt.datatransfer.StringSelection;
 import java.awt.datatransfer.Transferable;
 import java.awt.dnd.DnDConstants;
-import java.awt.dnd.DragGestureEvent;
-import java.awt.dnd.DragGestureRecognizer;
-import java.awt.dnd.DragSource;
-import java.awt.dnd.DragSourceAdapter;
-import java.awt.dnd.DragSourceDropEvent;
 import java.awt.dnd.DropTarget;
 import java.awt.dnd.DropTargetAdapter;
 import java.awt.dnd.DropTargetDragEvent;
 import java.awt.dnd.DropTargetDropEvent;
 import java.awt.dnd.DropTargetEvent;
-import java.awt.event.InputEvent;
 import java.awt.event.MouseAdapter;
 import java.awt.event.MouseEvent;
 import java.io.File;
@@ -27,7 +23,9 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Consumer;
+import javax.swing.JComponent;
 import javax.swing.SwingUtilities;
+import javax.swing.TransferHandler;
 import tarnwick.cef.Browser;
 import tarnwick.cef.DragData;
 import tarnwick.cef.DragOperations;
@@ -109,7 +107,10 @@ final class DragSupport {
     return true;
   }
 
-  // Event thread. A drag that cannot start is ended at once as not dropped, so the page goes on.
+  // Event thread. Swing's own drag export (TransferHandler.exportAsDrag) starts the system drag
+  // from the press; exportDone ends the page's drag with the action taken, at the pointer's place.
+  // A drag that cannot start ends at once as not dropped (exportDone with no action), so the page
+  // goes on.
   private void runDrag(MouseEvent press, Transferable transferable, int allowedOps) {
     int actions = awtActions(allowedOps);
     if (actions == DnDConstants.ACTION_NONE) {
@@ -118,30 +119,42 @@ final class DragSupport {
     int action = (actions & DnDConstants.ACTION_COPY) != 0 ? DnDConstants.ACTION_COPY
         : (actions & DnDConstants.ACTION_MOVE) != 0 ? DnDConstants.ACTION_MOVE
         : DnDConstants.ACTION_LINK;
-    // The recognizer only carries the component the drag starts from; it is let go when the drag
-    // has ended (the drag's context reads the component through it until then).
-    DragGestureRecognizer[] recognizer = {null};
-    try {
-      recognizer[0] = DragSource.getDefaultDragSource()
-          .createDefaultDragGestureRecognizer(component, actions, gesture -> {});
-      DragGestureEvent gesture =
-          new DragGestureEvent(recognizer[0], action, press.getPoint(), List.<InputEvent>of(press));
-      gesture.startDrag(null, transferable, new DragSourceAdapter() {
-        @Override
-        public void dragDropEnd(DragSourceDropEvent e) {
-          int operation = e.getDropSuccess() ? cefOperation(e.getDropAction()) : DragOperations.NONE;
-          Point at = new Point(e.getX(), e.getY());
+    if (!(component instanceof JComponent)) {
+      ended(press.getX(), press.getY(), DragOperations.NONE);
+      return;
+    }
+    JComponent source = (JComponent) component;
+    TransferHandler previous = source.getTransferHandler();
+    int sourceActions = actions;
+    source.setTransferHandler(new TransferHandler() {
+      @Override
+      public int getSourceActions(JComponent c) {
+        return sourceActions;
+      }
+
+      @Override
+      protected Transferable createTransferable(JComponent c) {
+        return transferable;
+      }
+
+      @Override
+      protected void exportDone(JComponent c, Transferable data, int doneAction) {
+        source.setTransferHandler(previous);
+        Point at = new Point(press.getX(), press.getY());
+        PointerInfo pointer = MouseInfo.getPointerInfo();
+        if (pointer != null) {
+          at = pointer.getLocation();
           SwingUtilities.convertPointFromScreen(at, component);
-          ended(at.x, at.y, operation);
-          recognizer[0].setComponent(null);
         }
-      });
+        ended(at.x, at.y, data == null ? DragOperations.NONE : cefOperation(doneAction));
+      }
+    });
+    try {
+      source.getTransferHandler().exportAsDrag(source, press, action);
     } catch (RuntimeException e) {
       LOG.log(System.Logger.Level.WARNING, "the page's drag could not start: " + e);
+      source.setTransferHandler(previous);
       ended(press.getX(), press.getY(), DragOperations.NONE);
-      if (recognizer[0] != null) {
-        recognizer[0].setComponent(null);
-      }
     }
   }
 
