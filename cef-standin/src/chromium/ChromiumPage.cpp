@@ -173,6 +173,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   addMouseReporter(send);
   installQueries();
   updateInterception();
+  installTrust();
   // Dropdowns: a binding and a script of their own in the same world. Sent after the counted
   // set-up commands, which Chromium answers in order, so nothing waits for them.
   context->connection->send("Runtime.addBinding",
@@ -181,6 +182,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   context->connection->send("Page.addScriptToEvaluateOnNewDocument",
                             {{"source", selectReporterScript()}, {"worldName", world}}, sessionId,
                             nullptr);
+  installClipboard();
   installDrags();
 }
 

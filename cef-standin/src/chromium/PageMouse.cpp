@@ -58,37 +58,4 @@ void ChromiumPage::editCommand(EditCommand command) {
   sendEditingCommand(editingCommandName(command));
 }
 
-void ChromiumPage::copyText(const std::string& text) {
-  // The copy command puts whatever a copy listener gives it on the clipboard; a listener of the
-  // reporter's isolated world gives `text` once and keeps the page's own listeners out of it. A
-  // cancelled beforecopy enables the command without a selection.
-  const std::string script =
-      "(() => { const text = " + json(text).dump() +
-      "; const give = (e) => { e.clipboardData.setData('text/plain', text); e.preventDefault();"
-      " e.stopImmediatePropagation(); };"
-      " const enable = (e) => { e.preventDefault(); e.stopImmediatePropagation(); };"
-      " document.addEventListener('beforecopy', enable, {capture: true, once: true});"
-      " document.addEventListener('copy', give, {capture: true, once: true});"
-      " setTimeout(() => { document.removeEventListener('beforecopy', enable, {capture: true});"
-      " document.removeEventListener('copy', give, {capture: true}); }, 1000); })()";
-  std::weak_ptr<ChromiumPage> weak = shared_from_this();
-  sendOnSession(
-      "Page.createIsolatedWorld",
-      {{"frameId", mainFrameId}, {"worldName", std::string(kReporterWorld)}},
-      [weak, script](const json& result, const std::string& error) {
-        const int context = intField(result, "executionContextId", 0);
-        if (!error.empty() || context == 0) {
-          LOG(WARNING) << "chromium engine: copy link address: " << error;
-          return;
-        }
-        postUiTask([weak, script, context] {
-          auto page = weak.lock();
-          if (!page || page->closed)
-            return;
-          page->sendOnSession("Runtime.evaluate", {{"expression", script}, {"contextId", context}});
-          page->sendEditingCommand("Copy");
-        });
-      });
-}
-
 }  // namespace cefstandin

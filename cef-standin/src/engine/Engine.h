@@ -13,6 +13,7 @@
 #include "include/cef_process_message.h"
 #include "include/internal/cef_types.h"
 #include "include/internal/cef_types_wrappers.h"
+#include "engine/TrustQuestions.h"
 
 namespace cefstandin {
 
@@ -111,7 +112,7 @@ enum class EditCommand { kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll 
 
 // What a page may ask of, and report to, the browser that shows it. Implemented by the browser;
 // every method runs on the UI thread and may call into the client's handlers.
-class ViewHost : public FileQuestionsHost {
+class ViewHost : public FileQuestionsHost, public TrustQuestionsHost {
  public:
   virtual ~ViewHost() = default;
 

@@ -138,6 +138,8 @@ class SyntheticView : public EngineView {
       files->run(code);
     if (core)
       core->runQueryScript(code);
+    if (core)
+      core->runTrustScript(code);
   }
 
   void editCommand(EditCommand command) override {

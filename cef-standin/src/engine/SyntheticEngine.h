@@ -141,6 +141,19 @@
 // a success closes a query that is not persistent, a failure closes any. Answers for another
 // document or a closed query are dropped. A malformed trigger (bad mode or escape) is ignored.
 //
+// Questions of trust (SyntheticTrust.cpp). A script "permission:" n asks a permission prompt for
+// the cef_permission_request_types_t bits n (decimal) of the page's origin (scheme://host[:port]);
+// "media:" n asks media access for cef_media_access_permission_types_t bits n. The answer sets the
+// title to "permission <origin> <result>" (accept, deny, dismiss) or "media <origin> <allowed
+// bits>"; answers for an earlier document are dropped. Loads: a URL whose query has "certerror=" n
+// (a negative ERR_CERT_* code) first asks about the certificate (subject CN the URL's host, issuer
+// "Synthetic Test CA", valid from 2025-01-01 to 2035-01-01 UTC, DER bytes the UTF-8 of "synthetic
+// certificate " + host, status CERT_STATUS_AUTHORITY_INVALID); refused, the load fails with
+// OnLoadError(n, "net::ERR_CERT_...", url). A URL whose query has "auth=" realm then asks for a
+// login (host and port of the URL, scheme "basic", not a proxy): credentials with a non-empty user
+// load it with the title "auth <user> <password length in bytes>" and status 200; a cancel commits
+// the server's refusal: title "401", OnLoadEnd(401). The password itself is never shown or kept.
+//
 // Resources. A URL for which the application registered a scheme handler factory (its scheme and
 // host, or its scheme alone) loads through that factory's handler on a resource thread: after
 // OnLoadingStateChange(true) and OnAddressChange comes OnLoadStart at once; the body is read in
@@ -303,6 +316,9 @@ cef_errorcode_t classifyUrl(const std::string& url, std::string& errorText);
 // The title of a page at `url` that loads: the percent-decoded value of the first "title"
 // parameter of its query (before any "#"), or `url` itself when there is none.
 std::string pageTitle(const std::string& url);
+
+// The percent-decoded value of the first `name` parameter of the URL's query; false without one.
+bool urlParameter(const std::string& url, const std::string& name, std::string& value);
 
 // The rows of the page's dropdown: the "select" parameter of the URL's query, 0 when it has none.
 int selectRows(const std::string& url);

@@ -79,6 +79,11 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   bool loadResource(cef_transition_type_t transition, const std::string& loadUrl);
   // Cancels the resource load in progress, if any.
   void cancelResource();
+  // Questions of trust (SyntheticTrust.cpp): a permission or media script (true when `code` was
+  // one), and the certificate and login questions a load asks before it commits (true: the load
+  // waits for their answers and ends itself).
+  bool runTrustScript(const std::string& code);
+  bool loadBehindTrust(cef_transition_type_t transition, const std::string& loadUrl);
   // Input-method composition in the text field (SyntheticIme.cpp).
   void imeSetComposition(const std::string& composition);
   void imeCommitText(const std::string& committed);
@@ -122,6 +127,11 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void reportComposition();
 
   void load(cef_transition_type_t transition);
+  // The end of a load of `loadUrl`: committed with `status` and `title`, or failed with `error`.
+  void endLoad(cef_transition_type_t transition, const std::string& loadUrl, cef_errorcode_t error,
+               const std::string& errorText, int status, const std::string& title);
+  // The login question of a load (after its certificate was accepted); true when it asks one.
+  bool askLogin(cef_transition_type_t transition, const std::string& loadUrl);
   void goTo(int64_t index);
   // Reports the cursor of the region under (x, y) when it changed.
   void pointerAt(int x, int y);

@@ -12,6 +12,7 @@
 #include "DragContent.h"
 #include "FileQuestions.h"
 #include "PendingQuestions.h"
+#include "TrustQuestions.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
 #include "include/cef_context_menu_handler.h"
@@ -72,6 +73,8 @@ class BrowserClient : public CefClient,
   CefRefPtr<CefDialogHandler> GetDialogHandler() override { return fileQuestions; }
   CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return fileQuestions; }
   CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+  // Permissions are questions to the host; without a sink CEF's default denies them.
+  CefRefPtr<CefPermissionHandler> GetPermissionHandler() override { return trustQuestions; }
   // The message router's messages (UI thread).
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                 CefProcessId sourceProcess,
@@ -83,6 +86,14 @@ class BrowserClient : public CefClient,
                       CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect) override;
   void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status,
                                  int errorCode, const CefString& errorString) override;
+  // Logins and certificate errors are questions to the host (TrustQuestions); without a sink
+  // CEF's defaults apply (false: cancelled, refused).
+  bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, const CefString& originUrl, bool isProxy,
+                          const CefString& host, int port, const CefString& realm,
+                          const CefString& scheme, CefRefPtr<CefAuthCallback> callback) override;
+  bool OnCertificateError(CefRefPtr<CefBrowser> browser, cef_errorcode_t certError,
+                          const CefString& requestUrl, CefRefPtr<CefSSLInfo> sslInfo,
+                          CefRefPtr<CefCallback> callback) override;
 
   // CefDisplayHandler methods (UI thread):
   void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -235,6 +246,8 @@ class BrowserClient : public CefClient,
   PendingQuestions pendingQuestions;
   // Null without an events sink; files its questions in `pendingQuestions`.
   CefRefPtr<FileQuestions> fileQuestions;
+  // Null without an events sink; permissions, logins and certificates, filed likewise.
+  CefRefPtr<TrustQuestions> trustQuestions;
   // The page's queries: CEF's message router and the handler that files them as questions. Made
   // with the client, used on the UI thread only; the handler is removed when the client goes.
   CefRefPtr<CefMessageRouterBrowserSide> messageRouter;

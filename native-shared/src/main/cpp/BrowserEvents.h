@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DownloadSnapshot.h"
+#include "TrustFacts.h"
 #include "DragContent.h"
 #include "ContextMenu.h"
 #include "include/cef_base.h"
@@ -130,6 +131,27 @@ class BrowserEvents {
   virtual void onImeCompositionRangeChanged(const CefRange& /*range*/,
                                             const std::vector<CefRect>& /*characterBounds*/) {}
 
+  // Questions of trust (TrustQuestions). Each is filed in the client's PendingQuestions before the
+  // sink hears of it; true: the host put it to the application, which answers it later; false
+  // (the default): CEF's default applies (denied, cancelled, refused).
+
+  // The page at `origin` asks for permissions (question kind kPermission): a permission prompt
+  // names cef_permission_request_types_t bits in `permissionTypes`, a media capture request
+  // cef_media_access_permission_types_t bits in `mediaTypes` (the other is 0).
+  virtual bool onPermissionRequest(uint64_t /*questionId*/, const CefString& /*origin*/,
+                                   uint32_t /*permissionTypes*/, uint32_t /*mediaTypes*/) {
+    return false;
+  }
+  // A server or proxy asks for a login (kind kAuth).
+  virtual bool onAuthRequest(uint64_t /*questionId*/, const AuthRequest& /*request*/) {
+    return false;
+  }
+  // A certificate did not verify (kind kCertificate); `errorCode` is CEF's ERR_CERT_* value.
+  virtual bool onCertificateError(uint64_t /*questionId*/, int /*errorCode*/,
+                                  const CefString& /*requestUrl*/,
+                                  const CertificateSummary& /*certificate*/) {
+    return false;
+  }
   // Drags. The page started dragging `data` with the allowed operations
   // (cef_drag_operations_mask_t) at screen point x, y: true when the host runs the drag (it ends
   // it with the client's dragSourceEndedAt / dragSourceSystemDragEnded, now or later); false

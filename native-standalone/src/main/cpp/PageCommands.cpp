@@ -11,7 +11,7 @@ namespace tavrel {
 // The subscription names "browser_subscribe_" takes, as its error answer lists them.
 constexpr char kKnownEvents[] =
     "load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, "
-    "contextmenu, query, popupwidget, ime, drag";
+    "contextmenu, query, popupwidget, ime, permission, auth, certificate, drag";
 
 namespace {
 
@@ -130,6 +130,12 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kPopupWidget;
     else if (name == "ime")
       groups |= kIme;
+    else if (name == "permission")
+      groups |= kSubscribePermission;
+    else if (name == "auth")
+      groups |= kSubscribeAuth;
+    else if (name == "certificate")
+      groups |= kSubscribeCertificate;
     else if (name == "drag")
       groups |= kSubscribeDrag;
     else

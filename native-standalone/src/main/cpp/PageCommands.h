@@ -127,6 +127,14 @@ class RemoteBrowserEvents : public BrowserEvents {
   // and then "|x,y,width,height" for each character of the composition (view coordinates).
   void onImeCompositionRangeChanged(const CefRange& range,
                                     const std::vector<CefRect>& bounds) override;
+  // Questions of trust (TrustQuestionEvents.cpp), each only while its name is subscribed
+  // ("permission", "auth", "certificate"); unsubscribed, the core gives CEF's defaults (denied,
+  // cancelled, refused). Requests the program does not wait for, answered with "browser_answer_".
+  bool onPermissionRequest(uint64_t questionId, const CefString& origin, uint32_t permissionTypes,
+                           uint32_t mediaTypes) override;
+  bool onAuthRequest(uint64_t questionId, const AuthRequest& request) override;
+  bool onCertificateError(uint64_t questionId, int errorCode, const CefString& requestUrl,
+                          const CertificateSummary& certificate) override;
   // Subscription "drag" (DragCommands.cpp): "browser_onStartDragging_" + id (see
   // startDraggingPayload), true when sent: the drag runs until the host ends or cancels it with
   // the drag-source commands; unsubscribed, the host's render handler decides (it refuses).
@@ -189,6 +197,9 @@ constexpr uint32_t kSubscribeContextMenu = 1u << 12;
 constexpr uint32_t kSubscribeQuery = 1u << 13;
 constexpr uint32_t kSubscribePopupWidget = 1u << 14;
 constexpr uint32_t kSubscribeIme = 1u << 15;
+constexpr uint32_t kSubscribePermission = 1u << 16;
+constexpr uint32_t kSubscribeAuth = 1u << 17;
+constexpr uint32_t kSubscribeCertificate = 1u << 18;
 constexpr uint32_t kSubscribeDrag = 1u << 24;
 
 // Registers "browser_edit_" + id (payload: undo, redo, cut, copy, paste, delete or selectall; the

@@ -460,6 +460,36 @@ final class InProcessRuntime implements CefRuntime {
       return current != null
           && current.queries.ask(current, current.listener, queryId, request, persistent);
     }
+
+    // Questions of trust: false gives CEF's default (denied, cancelled, refused; INFO natively).
+    @Override
+    public boolean onPermissionRequest(long questionId, String origin, int permissionTypes,
+        int mediaTypes) {
+      InProcessBrowser current = browser;
+      BrowserListener listener = current == null ? null : current.listener;
+      return listener != null && TrustQuestionDispatch.permission(current, listener,
+          current.browser, questionId, origin, permissionTypes, mediaTypes);
+    }
+
+    @Override
+    public boolean onAuthRequest(long questionId, String originUrl, boolean isProxy, String host,
+        int port, String realm, String scheme) {
+      InProcessBrowser current = browser;
+      BrowserListener listener = current == null ? null : current.listener;
+      return listener != null && TrustQuestionDispatch.auth(current, listener, current.browser,
+          questionId, originUrl, isProxy, host, port, realm, scheme);
+    }
+
+    @Override
+    public boolean onCertificateError(long questionId, int errorCode, String requestUrl,
+        String subject, String issuer, long validFromMillis, long validUntilMillis,
+        String sha256) {
+      InProcessBrowser current = browser;
+      BrowserListener listener = current == null ? null : current.listener;
+      return listener != null && TrustQuestionDispatch.certificate(current, listener,
+          current.browser, questionId, errorCode, requestUrl, subject, issuer, validFromMillis,
+          validUntilMillis, sha256);
+    }
   }
 
   /** The common browser API over a {@link JNIBrowser}, confined to the runtime's thread. */

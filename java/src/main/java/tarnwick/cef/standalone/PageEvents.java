@@ -32,7 +32,8 @@ final class PageEvents {
       case "browser_onImeCompositionRangeChanged_":
         return true;
       default:
-        return FileQuestionEvents.isEvent(prefix) || DragEvents.isEvent(prefix);
+        return FileQuestionEvents.isEvent(prefix) || TrustQuestionEvents.isEvent(prefix)
+            || DragEvents.isEvent(prefix);
     }
   }
 
@@ -88,6 +89,10 @@ final class PageEvents {
       default:
         if (FileQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
           FileQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
+          break;
+        }
+        if (TrustQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
+          TrustQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
           break;
         }
         if (DragEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {

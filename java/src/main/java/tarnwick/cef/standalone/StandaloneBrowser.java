@@ -48,7 +48,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
-      + "contextmenu,query,ime,drag";
+      + "contextmenu,query,ime,permission,auth,certificate,drag";
   // The longest line the program reads (MessageChannel::kMaxLineBytes), newline excluded.
   static final int MAX_LINE_BYTES = 1 << 20;
   static final String POPUP_EVENTS = "popupwidget";
@@ -696,6 +696,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onPopupShow_":
       case "browser_onPopupSize_":
       case "browser_onImeCompositionRangeChanged_":
+      case "browser_onPermissionRequest_":
+      case "browser_onAuthRequest_":
+      case "browser_onCertificateError_":
         return "";
       default:
         return DialogRequests.closedAnswer(prefix);
@@ -726,6 +729,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       if (!closed.get() && FileQuestionEvents.isEvent(prefix)) {
         // Asked while the listener went away: a listener that takes nothing cancels it.
         FileQuestionEvents.deliver(this, new BrowserListener() {}, prefix, payload);
+      }
+      if (!closed.get() && TrustQuestionEvents.isEvent(prefix)) {
+        TrustQuestionEvents.deliver(this, new BrowserListener() {}, prefix, payload);
       }
       if (!closed.get() && DragEvents.isEvent(prefix)) {
         DragEvents.deliver(this, new BrowserListener() {}, prefix, payload);

@@ -12,6 +12,7 @@ import java.awt.event.HierarchyEvent;
 import java.awt.im.InputMethodRequests;
 import java.util.List;
 import java.util.Objects;
+import java.util.Set;
 import java.util.List;
 import java.util.function.Consumer;
 import java.lang.reflect.InvocationTargetException;
@@ -21,7 +22,12 @@ import javax.swing.JFrame;
 import javax.swing.JPopupMenu;
 import javax.swing.JToolTip;
 import javax.swing.SwingUtilities;
+import tarnwick.cef.AuthCallback;
 import tarnwick.cef.Browser;
+import tarnwick.cef.CertificateCallback;
+import tarnwick.cef.CertificateInfo;
+import tarnwick.cef.Permission;
+import tarnwick.cef.PermissionCallback;
 import tarnwick.cef.BeforeDownloadCallback;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.DragData;
@@ -428,6 +434,9 @@ public class BrowserComponent extends JComponent {
    * thread, then passes the event to the application's listener on the delivering thread (whose
    * failure then cannot keep the component from following the page).
    */
+  // The person's answers to permission requests and logins; remembers permissions per origin.
+  private final TrustPrompts trustPrompts = new TrustPrompts(this);
+
   private final class Events implements BrowserListener {
     // ---- Dialogs, popups and the browser's life: the application first, then Swing ----
 
@@ -486,8 +495,13 @@ public class BrowserComponent extends JComponent {
       // thread makes nothing, or closes what it made.
       PopupMaking making = new PopupMaking();
       Runnable make = () -> {
+        // The window's place in OPEN_POPUPS is given back once: when it closes, or when none is
+        // made.
+        java.util.concurrent.atomic.AtomicBoolean counted =
+            new java.util.concurrent.atomic.AtomicBoolean(true);
         try {
           if (making.givenUp()) {
+            counted.set(false);
             OPEN_POPUPS.decrementAndGet();
             return;
           }
@@ -499,8 +513,6 @@ public class BrowserComponent extends JComponent {
           JFrame frame = new JFrame(PlainText.text(targetUrl));
           frame.setName("tavrel.popup");
           frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
-          java.util.concurrent.atomic.AtomicBoolean counted =
-              new java.util.concurrent.atomic.AtomicBoolean(true);
           frame.addWindowListener(new java.awt.event.WindowAdapter() {
             @Override
             public void windowClosed(java.awt.event.WindowEvent e) {
@@ -523,6 +535,11 @@ public class BrowserComponent extends JComponent {
           } else {
             frame.dispose();
           }
+        } catch (RuntimeException e) {
+          if (counted.getAndSet(false)) {
+            OPEN_POPUPS.decrementAndGet();
+          }
+          throw e;
         } finally {
           making.done.countDown();
         }
@@ -677,6 +694,39 @@ public class BrowserComponent extends JComponent {
       if (applicationListener != null) {
         applicationListener.onDownloadUpdated(b, item, callback);
       }
+    }
+
+    // Questions of trust: the application's listener first; permissions and logins it does not
+    // take are asked of the person (TrustPrompts); a certificate error it does not take is
+    // refused, so the page shows the load's error instead of a prompt.
+
+    @Override
+    public boolean onPermissionRequest(Browser b, String origin, Set<Permission> permissions,
+        PermissionCallback callback) {
+      if (applicationListener != null
+          && applicationListener.onPermissionRequest(b, origin, permissions, callback)) {
+        return true;
+      }
+      trustPrompts.askPermission(origin, permissions, callback);
+      return true;
+    }
+
+    @Override
+    public boolean onAuthRequest(Browser b, String originUrl, boolean isProxy, String host,
+        int port, String realm, String scheme, AuthCallback callback) {
+      if (applicationListener != null && applicationListener.onAuthRequest(b, originUrl, isProxy,
+          host, port, realm, scheme, callback)) {
+        return true;
+      }
+      trustPrompts.askLogin(host, port, realm, isProxy, callback);
+      return true;
+    }
+
+    @Override
+    public boolean onCertificateError(Browser b, int errorCode, String requestUrl,
+        CertificateInfo certificate, CertificateCallback callback) {
+      return applicationListener != null && applicationListener.onCertificateError(b, errorCode,
+          requestUrl, certificate, callback);
     }
 
     // The page's tooltip is the component's tool-tip text (null hides it).
