@@ -187,6 +187,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
                             {{"source", selectReporterScript()}, {"worldName", world}}, sessionId,
                             nullptr);
   installClipboard();
+  installDrags();
 }
 
 void ChromiumPage::ready() {
@@ -262,6 +263,8 @@ void ChromiumPage::sendInput(const json& mouseEvent) {
 }
 
 void ChromiumPage::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
+  pointerX = x;
+  pointerY = y;
   if (!mouseLeave && selectMouseMove(x, y, modifiers))
     return;
   sendInput(mouseMoveParams(x, y, modifiers, mouseLeave));
@@ -273,6 +276,8 @@ void ChromiumPage::mouseClick(int x,
                               cef_mouse_button_type_t button,
                               bool mouseUp,
                               int clickCount) {
+  pointerX = x;
+  pointerY = y;
   if (selectMouseClick(x, y, modifiers, button, mouseUp, clickCount))
     return;
   sendInput(mouseClickParams(x, y, modifiers, button, mouseUp, clickCount));

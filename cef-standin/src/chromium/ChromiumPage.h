@@ -14,6 +14,7 @@
 //   PageSelect.cpp    dropdowns: the open <select>'s list (SelectPopup) and the input it takes
 //   PageClipboard.cpp copy, cut and paste through the desktop's clipboard (DesktopClipboard)
 //   PageTrust.cpp     permissions, logins and certificate errors asked of the client
+//   PageDrag.cpp      drags into the page and out of it
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -109,6 +110,17 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void imeCancelComposition();
   // Reports the composition's character bounds, measured by a script of the page (PageIme.cpp).
   void measureComposition(int selectionEnd, const std::string& text);
+  // Drags into and out of the page (PageDrag.cpp).
+  void dragTargetEnter(const DragPayload& data,
+                       int x,
+                       int y,
+                       uint32_t modifiers,
+                       uint32_t allowedOps);
+  void dragTargetOver(int x, int y, uint32_t modifiers, uint32_t allowedOps);
+  void dragTargetLeave();
+  void dragTargetDrop(int x, int y, uint32_t modifiers);
+  void dragSourceEndedAt(int x, int y, uint32_t operation);
+  void dragSourceSystemDragEnded();
 
   const std::string& currentUrl() const { return url; }
   bool isLoading() const { return loading; }
@@ -262,6 +274,13 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // Queues `input` while a paste is under way (true), else false.
   bool holdForPaste(std::function<void()> input);
   void releasePaste(uint64_t paste);
+  // Drags (PageDrag.cpp): the reporter and interception of a new session, one drag event with
+  // the drag's data, the reporter's drop effect, a drag the page started, and its cancel.
+  void installDrags();
+  void dispatchDrag(const char* type, int x, int y, uint32_t modifiers);
+  void dragReported(const std::string& dropEffect);
+  void dragIntercepted(const nlohmann::json& params);
+  void endDragOut();
 
   ViewHost* host;  // null once closed
   // Counts dialogs: an answer for an older one (closed meanwhile by a navigation) is not sent.
@@ -347,6 +366,16 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
 
   // The input method's composition as last set; empty when none.
   std::string compositionText;
+
+  // Drags: the last pointer position the host sent (where a page's drag starts), the drag over
+  // the page and the operation last reported for it (-1: none yet), and whether a drag the page
+  // started is still running.
+  int pointerX = 0, pointerY = 0;
+  DragPayload dragIn;
+  uint32_t dragInOps = 0;
+  bool dragInActive = false;
+  int dragCursor = -1;
+  bool dragOutActive = false;
 };
 
 }  // namespace cefstandin

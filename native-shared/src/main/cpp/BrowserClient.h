@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BrowserEvents.h"
+#include "DragContent.h"
 #include "FileQuestions.h"
 #include "PendingQuestions.h"
 #include "TrustQuestions.h"
@@ -187,6 +188,21 @@ class BrowserClient : public CefClient,
   void imeCommitText(const CefString& text, const CefRange& replacementRange, int relativeCursorPos);
   void imeFinishComposingText(bool keepSelection);
   void imeCancelComposition();
+
+  // Drags over the view, as CefBrowserHost's DragTarget* calls (any thread; nothing without a
+  // browser; view coordinates, CEF's event flags and cef_drag_operations_mask_t values).
+  // dragTargetDragEnter throws std::invalid_argument for data that carries nothing, and then
+  // calls nothing.
+  void dragTargetDragEnter(const DragContent& data, int x, int y, uint32_t modifiers,
+                           uint32_t allowedOps);
+  void dragTargetDragOver(int x, int y, uint32_t modifiers, uint32_t allowedOps);
+  void dragTargetDragLeave();
+  void dragTargetDrop(int x, int y, uint32_t modifiers);
+  // The drag the page started (BrowserEvents::onStartDragging taken) ended at x, y with
+  // `operation`, then is over (DragSourceSystemDragEnded, alone a cancel). The system's drag took
+  // the mouse button's release, so the held buttons are forgotten.
+  void dragSourceEndedAt(int x, int y, uint32_t operation);
+  void dragSourceSystemDragEnded();
 
   // The questions of this browser's page that wait for the application's answer (any thread).
   // Feature code files a question with `ask`; hosts answer through `questions().answer`.

@@ -11,7 +11,7 @@ namespace tavrel {
 // The subscription names "browser_subscribe_" takes, as its error answer lists them.
 constexpr char kKnownEvents[] =
     "load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, "
-    "contextmenu, query, popupwidget, ime, permission, auth, certificate, filetypes";
+    "contextmenu, query, popupwidget, ime, permission, auth, certificate, filetypes, drag";
 
 namespace {
 
@@ -138,6 +138,8 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kSubscribeAuth;
     else if (name == "certificate")
       groups |= kSubscribeCertificate;
+    else if (name == "drag")
+      groups |= kSubscribeDrag;
     else
       throw std::invalid_argument("unknown event \"" + name + "\" (known: " +
                                   std::string(kKnownEvents) + ")");
