@@ -212,6 +212,9 @@ void ChromiumPage::sendOnSession(const std::string& method,
 void ChromiumPage::navigate(const std::string& newUrl) {
   updateInterception();
   closeSelectPopup(false);
+  dismissDialogForNavigation();
+  if (closed)
+    return;
   url = newUrl;
   transition = TT_EXPLICIT;
   if (engineDead) {
@@ -238,6 +241,9 @@ void ChromiumPage::navigate(const std::string& newUrl) {
 void ChromiumPage::reload(bool ignoreCache) {
   updateInterception();
   closeSelectPopup(false);
+  dismissDialogForNavigation();
+  if (closed)
+    return;
   transition = TT_RELOAD;
   if (engineDead) {
     host->loadError(ERR_FAILED, kEngineFailedText, url);

@@ -26,7 +26,7 @@ BrowserClient::BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
       queryHandler(new QueryHandler(*this, this->events)) {
   messageRouter->AddHandler(queryHandler.get(), false);
   if (this->events)
-    fileQuestions = new FileQuestions(pendingQuestions, this->events);
+    fileQuestions = new FileQuestions(questionTable, this->events);
 }
 
 BrowserClient::~BrowserClient() {
@@ -147,7 +147,7 @@ bool BrowserClient::isReady() {
 }
 
 void BrowserClient::loadURL(const CefString& url) {
-  VLOG(1) << "navigating to new page: " << url.ToString();
+  VLOG(1) << "navigating to new page: " << pageTextForLog(url);
   if (CefRefPtr<CefBrowser> b = currentBrowser())
     b->GetMainFrame()->LoadURL(url);
 }
