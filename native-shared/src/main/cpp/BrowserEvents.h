@@ -7,6 +7,7 @@
 
 #include "DownloadSnapshot.h"
 #include "TrustFacts.h"
+#include "DragContent.h"
 #include "ContextMenu.h"
 #include "include/cef_base.h"
 #include "include/cef_client.h"
@@ -155,6 +156,18 @@ class BrowserEvents {
                                   const CertificateSummary& /*certificate*/) {
     return false;
   }
+  // Drags. The page started dragging `data` with the allowed operations
+  // (cef_drag_operations_mask_t) at screen point x, y: true when the host runs the drag (it ends
+  // it with the client's dragSourceEndedAt / dragSourceSystemDragEnded, now or later); false
+  // (the default) hands it to the host's own render handler, whose default refuses it.
+  virtual bool onStartDragging(const DragContent& /*data*/,
+                               uint32_t /*allowedOps*/,
+                               int /*x*/,
+                               int /*y*/) {
+    return false;
+  }
+  // The operation the page accepts for the drag over the view (UpdateDragCursor).
+  virtual void onUpdateDragCursor(uint32_t /*operation*/) {}
 };
 
 }  // namespace tavrel

@@ -231,6 +231,20 @@ final class InProcessRuntime implements CefRuntime {
     }
 
     @Override
+    public boolean onStartDragging(String[] texts, int allowedOps, int x, int y) {
+      DragData data = DragData.fromTexts(texts);
+      boolean[] runs = {false};
+      deliver("onStartDragging",
+          l -> runs[0] = l.onStartDragging(browser, data, allowedOps, x, y));
+      return runs[0];
+    }
+
+    @Override
+    public void onUpdateDragCursor(int operation) {
+      deliver("onUpdateDragCursor", l -> l.onUpdateDragCursor(browser, operation));
+    }
+
+    @Override
     public void onCursorChange(int cefCursorType) {
       CursorType cursor = CursorType.fromCefValue(cefCursorType);
       deliver("onCursorChange", l -> l.onCursorChange(browser, cursor));
@@ -668,6 +682,43 @@ final class InProcessRuntime implements CefRuntime {
     public void imeCancelComposition() {
       checkThread("imeCancelComposition");
       browser.cancelComposition();
+    }
+
+    @Override
+    public void dragTargetDragEnter(DragData data, int x, int y, int modifiers, int allowedOps) {
+      checkThread("dragTargetDragEnter");
+      Objects.requireNonNull(data, "data");
+      browser.dragEnter(data.texts(), data.filePaths(), x, y, modifiers, allowedOps);
+    }
+
+    @Override
+    public void dragTargetDragOver(int x, int y, int modifiers, int allowedOps) {
+      checkThread("dragTargetDragOver");
+      browser.dragOver(x, y, modifiers, allowedOps);
+    }
+
+    @Override
+    public void dragTargetDragLeave() {
+      checkThread("dragTargetDragLeave");
+      browser.dragLeave();
+    }
+
+    @Override
+    public void dragTargetDrop(int x, int y, int modifiers) {
+      checkThread("dragTargetDrop");
+      browser.drop(x, y, modifiers);
+    }
+
+    @Override
+    public void dragSourceEndedAt(int x, int y, int operation) {
+      checkThread("dragSourceEndedAt");
+      browser.dragSourceEnded(x, y, operation);
+    }
+
+    @Override
+    public void dragSourceSystemDragEnded() {
+      checkThread("dragSourceSystemDragEnded");
+      browser.dragSourceSystemEnded();
     }
 
     @Override

@@ -32,7 +32,8 @@ final class PageEvents {
       case "browser_onImeCompositionRangeChanged_":
         return true;
       default:
-        return FileQuestionEvents.isEvent(prefix) || TrustQuestionEvents.isEvent(prefix);
+        return FileQuestionEvents.isEvent(prefix) || TrustQuestionEvents.isEvent(prefix)
+            || DragEvents.isEvent(prefix);
     }
   }
 
@@ -92,6 +93,10 @@ final class PageEvents {
         }
         if (TrustQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
           TrustQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
+          break;
+        }
+        if (DragEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
+          DragEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
           break;
         }
         throw new IllegalArgumentException("not a page event: " + prefix);

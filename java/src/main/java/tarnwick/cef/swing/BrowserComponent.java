@@ -30,6 +30,7 @@ import tarnwick.cef.Permission;
 import tarnwick.cef.PermissionCallback;
 import tarnwick.cef.BeforeDownloadCallback;
 import tarnwick.cef.BrowserListener;
+import tarnwick.cef.DragData;
 import tarnwick.cef.DownloadItem;
 import tarnwick.cef.DownloadItemCallback;
 import tarnwick.cef.FileDialogCallback;
@@ -101,6 +102,7 @@ public class BrowserComponent extends JComponent {
   private final transient ViewPeer peer;
   private final transient BrowserListener applicationListener;
   private final transient InputMethodSupport inputMethods;
+  private final transient DragSupport drags;
 
   // Runtime thread only: null until created, and again once closed.
   private transient Browser browser;
@@ -137,6 +139,8 @@ public class BrowserComponent extends JComponent {
     inputMethods = new InputMethodSupport(this, this::onBrowser);
     addInputMethodListener(inputMethods);
     enableInputMethods(true);
+    drags = new DragSupport(this, this::onBrowser);
+    drags.install();
     addHierarchyBoundsListener(new HierarchyBoundsListener() {
       @Override
       public void ancestorMoved(HierarchyEvent e) {
@@ -771,6 +775,25 @@ public class BrowserComponent extends JComponent {
       inputMethods.boundsChanged(characterBounds);
       if (applicationListener != null) {
         applicationListener.onImeCompositionRangeChanged(b, selectedRange, characterBounds);
+      }
+    }
+
+    // Drags: the application's listener may run the page's drag itself; otherwise the component
+    // runs it as a Swing drag.
+    @Override
+    public boolean onStartDragging(Browser b, DragData data, int allowedOps, int x, int y) {
+      if (applicationListener != null
+          && applicationListener.onStartDragging(b, data, allowedOps, x, y)) {
+        return true;
+      }
+      return drags.startDragging(data, allowedOps);
+    }
+
+    @Override
+    public void onUpdateDragCursor(Browser b, int operation) {
+      drags.updateDragCursor(operation);
+      if (applicationListener != null) {
+        applicationListener.onUpdateDragCursor(b, operation);
       }
     }
   }
