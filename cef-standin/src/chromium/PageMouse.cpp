@@ -42,20 +42,26 @@ void ChromiumPage::mouseReported(const std::string& payload) {
   }
 }
 
-void ChromiumPage::sendEditingCommand(const std::string& name) {
+void ChromiumPage::sendEditingCommand(const std::string& name,
+                                      DevToolsConnection::ResultCallback handled) {
   // The command rides on a key event, as a menu's accelerator would send it; a key down with
   // no key and its key up.
   sendOnSession("Input.dispatchKeyEvent",
                 {{"type", "rawKeyDown"}, {"commands", json::array({name})}},
-                [name](const json&, const std::string& error) {
+                [name, handled](const json& result, const std::string& error) {
                   if (!error.empty())
                     LOG(WARNING) << "chromium engine: editing command " << name << ": " << error;
+                  if (handled)
+                    handled(result, error);
                 });
   sendOnSession("Input.dispatchKeyEvent", {{"type", "keyUp"}});
 }
 
 void ChromiumPage::editCommand(EditCommand command) {
-  sendEditingCommand(editingCommandName(command));
+  if (holdForPaste([this, command] { editCommand(command); }))
+    return;
+  sendEditingCommand(editingCommandName(command),
+                     command == EditCommand::kPaste ? pasteSent() : nullptr);
 }
 
 }  // namespace cefstandin

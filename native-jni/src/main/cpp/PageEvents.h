@@ -92,7 +92,9 @@ class JavaPageEvents : public BrowserEvents {
   void onQuestionWithdrawn(uint64_t id) override;
   bool onFileDialog(uint64_t questionId, cef_file_dialog_mode_t mode, const CefString& title,
                     const CefString& defaultPath,
-                    const std::vector<CefString>& acceptFilters) override;
+                    const std::vector<CefString>& acceptFilters,
+                    const std::vector<CefString>& acceptExtensions,
+                    const std::vector<CefString>& acceptDescriptions) override;
   bool onBeforeDownload(uint64_t questionId, const DownloadSnapshot& item,
                         const CefString& suggestedName) override;
   void onDownloadUpdated(uint64_t questionId, const DownloadSnapshot& item) override;

@@ -123,9 +123,9 @@ class BrowserClient : public CefClient,
   // New windows (BrowserDialogs.cpp): the events sink decides at once; without one, or when the
   // application does not decide, the popup is cancelled (INFO). A new browser gets the client
   // the sink made; load-here navigates this browser's main frame instead.
-  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int popupId,
                      const CefString& targetUrl, const CefString& targetFrameName,
-                     WindowOpenDisposition targetDisposition, bool userGesture,
+                     cef_window_open_disposition_t targetDisposition, bool userGesture,
                      const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
                      CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
                      CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;

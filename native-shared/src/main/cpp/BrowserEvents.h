@@ -86,10 +86,14 @@ class BrowserEvents {
   // the core cancels it, as a browser without a sink does.
 
   // The page opened a file chooser (question `questionId`, QuestionKind::kFileDialog): answered
-  // with accept and the chosen paths, or a cancel.
+  // with accept and the chosen paths, or a cancel. The accepted types are CEF's: per filter (a
+  // MIME type or an extension) its extensions joined by ';' and its description, either empty
+  // when unknown; the three lists have the same length.
   virtual bool onFileDialog(uint64_t /*questionId*/, cef_file_dialog_mode_t /*mode*/,
                             const CefString& /*title*/, const CefString& /*defaultPath*/,
-                            const std::vector<CefString>& /*acceptFilters*/) {
+                            const std::vector<CefString>& /*acceptFilters*/,
+                            const std::vector<CefString>& /*acceptExtensions*/,
+                            const std::vector<CefString>& /*acceptDescriptions*/) {
     return false;
   }
   // A download wants a target (QuestionKind::kBeforeDownload): answered with accept and one

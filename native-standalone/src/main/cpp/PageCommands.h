@@ -44,6 +44,8 @@ class RemoteBrowserEvents : public BrowserEvents {
   // Subscription bits of "filedialog" and "download".
   static constexpr uint32_t kFileDialogGroup = 1u << 8;
   static constexpr uint32_t kDownloadGroup = 1u << 9;
+  // "filetypes": file choosers also carry each filter's extensions and description.
+  static constexpr uint32_t kFileTypesGroup = 1u << 10;
 
   RemoteBrowserEvents(const RemoteBrowserEvents&) = delete;
   RemoteBrowserEvents& operator=(const RemoteBrowserEvents&) = delete;
@@ -73,7 +75,9 @@ class RemoteBrowserEvents : public BrowserEvents {
   // ("filedialog", "download"); unsubscribed, the core cancels them as it always did.
   bool onFileDialog(uint64_t questionId, cef_file_dialog_mode_t mode, const CefString& title,
                     const CefString& defaultPath,
-                    const std::vector<CefString>& acceptFilters) override;
+                    const std::vector<CefString>& acceptFilters,
+                    const std::vector<CefString>& acceptExtensions,
+                    const std::vector<CefString>& acceptDescriptions) override;
   bool onBeforeDownload(uint64_t questionId, const DownloadSnapshot& item,
                         const CefString& suggestedName) override;
   void onDownloadUpdated(uint64_t questionId, const DownloadSnapshot& item) override;

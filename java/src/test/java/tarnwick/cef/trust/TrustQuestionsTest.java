@@ -157,7 +157,7 @@ class TrustQuestionsTest {
       Browser browser = open(runtime, ORIGIN + "/page", listener);
       // GEOLOCATION | NOTIFICATIONS as a prompt; CAMERA and MICROPHONE as media capture.
       browser.executeJavaScript("permission:" + (256 | 32768));
-      await(runtime, listener, "permission " + ORIGIN + " accept");
+      await(runtime, listener, "title permission " + ORIGIN + " accept");
       assertTrue(listener.has("asked " + ORIGIN + " [GEOLOCATION, NOTIFICATIONS]"));
       browser.executeJavaScript("media:3");
       await(runtime, listener, "title media " + ORIGIN + " 0");
