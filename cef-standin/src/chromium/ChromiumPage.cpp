@@ -219,6 +219,9 @@ void ChromiumPage::sendOnSession(const std::string& method,
 void ChromiumPage::navigate(const std::string& newUrl) {
   updateInterception();
   closeSelectPopup(false);
+  dismissDialogForNavigation();
+  if (closed)
+    return;
   url = newUrl;
   transition = TT_EXPLICIT;
   if (engineDead) {
@@ -245,6 +248,9 @@ void ChromiumPage::navigate(const std::string& newUrl) {
 void ChromiumPage::reload(bool ignoreCache) {
   updateInterception();
   closeSelectPopup(false);
+  dismissDialogForNavigation();
+  if (closed)
+    return;
   transition = TT_RELOAD;
   if (engineDead) {
     host->loadError(ERR_FAILED, kEngineFailedText, url);

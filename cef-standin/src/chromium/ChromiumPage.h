@@ -192,6 +192,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void crashed();
   // Dialogs (PageDialogs.cpp): a JavaScript dialog or leave-page question opened; one closed.
   void dialogOpening(const nlohmann::json& params);
+  // The host navigates while a dialog waits: Chromium would not navigate until it is closed, so it
+  // is dismissed (a leave-page question answered "leave") and its question withdrawn, as CEF does.
+  void dismissDialogForNavigation();
   void dialogClosed();
   // Popups (PagePopups.cpp): a window the page is about to open, and the target it became.
   void windowOpening(const nlohmann::json& params);
@@ -286,6 +289,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // Counts dialogs: an answer for an older one (closed meanwhile by a navigation) is not sent.
   uint64_t dialogGeneration = 0;
   bool dialogOpen = false;
+  bool dialogIsLeavePage = false;  // the open dialog is a leave-page question
   // Page.windowOpen events whose target has not come yet (oldest first, a few at most).
   std::vector<nlohmann::json> windowsOpening;
   // Set by adopt(): start() attaches to this target instead of creating one.

@@ -21,7 +21,7 @@ void ChromiumPage::addMouseReporter(
 }
 
 void ChromiumPage::mouseReported(const std::string& payload) {
-  const json message = json::parse(payload, nullptr, false);
+  const json message = parsePageReport(payload);
   if (closed || !message.is_object())
     return;
   const std::string kind = stringField(message, "kind");

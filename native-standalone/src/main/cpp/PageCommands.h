@@ -45,7 +45,7 @@ class RemoteBrowserEvents : public BrowserEvents {
   static constexpr uint32_t kFileDialogGroup = 1u << 8;
   static constexpr uint32_t kDownloadGroup = 1u << 9;
   // "filetypes": file choosers also carry each filter's extensions and description.
-  static constexpr uint32_t kFileTypesGroup = 1u << 10;
+  static constexpr uint32_t kFileTypesGroup = 1u << 26;
 
   RemoteBrowserEvents(const RemoteBrowserEvents&) = delete;
   RemoteBrowserEvents& operator=(const RemoteBrowserEvents&) = delete;
