@@ -135,6 +135,11 @@ abstract class TrustPageChecks {
 
   @AfterAll
   void stop() throws IOException {
+    for (String line : Waits.debugLog(extractionDir)) {
+      if (line.contains("trust") || line.contains("permission")) {
+        System.out.println("LOG " + line);
+      }
+    }
     if (runtime != null) {
       runtime.close();
     }
@@ -269,7 +274,7 @@ abstract class TrustPageChecks {
     Browser browser = open(origin() + "/perm", listener);
     pumpUntil(runtime, "the page", () -> listener.has("title ready"));
 
-    assertNotEquals("geo error 1", run(browser, listener, "geo"));
+    assertNotEquals("geo error 1", run(browser, listener, "geo"), listener.events::toString);
     assertEquals("notif denied", run(browser, listener, "notif"));
     assertEquals("media NotAllowedError", run(browser, listener, "media"));
     assertEquals("clip ok", run(browser, listener, "clip"));
