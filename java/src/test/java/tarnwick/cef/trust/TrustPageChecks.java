@@ -135,11 +135,6 @@ abstract class TrustPageChecks {
 
   @AfterAll
   void stop() throws IOException {
-    for (String line : Waits.debugLog(extractionDir)) {
-      if (line.contains("trust") || line.contains("permission")) {
-        System.out.println("LOG " + line);
-      }
-    }
     if (runtime != null) {
       runtime.close();
     }
