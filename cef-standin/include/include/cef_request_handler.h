@@ -21,6 +21,7 @@ typedef enum {
 class CefRequestHandler : public virtual CefBaseRefCounted {
  public:
   typedef cef_termination_status_t TerminationStatus;
+  typedef cef_window_open_disposition_t WindowOpenDisposition;
 
   // A frame is about to load a new document (not for navigations within the document). In this
   // runtime it comes as the new document starts loading, and its answer cannot cancel the load.

@@ -88,6 +88,15 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
                      int relative_cursor_pos) override;
   void ImeFinishComposingText(bool keep_selection) override;
   void ImeCancelComposition() override;
+  // Drags (BrowserDrag.cpp): to the engine view, in call order.
+  void DragTargetDragEnter(CefRefPtr<CefDragData> drag_data,
+                           const CefMouseEvent& event,
+                           DragOperationsMask allowed_ops) override;
+  void DragTargetDragOver(const CefMouseEvent& event, DragOperationsMask allowed_ops) override;
+  void DragTargetDragLeave() override;
+  void DragTargetDrop(const CefMouseEvent& event) override;
+  void DragSourceEndedAt(int x, int y, DragOperationsMask op) override;
+  void DragSourceSystemDragEnded() override;
 
   // ViewHost methods (UI thread): answered by the client's render handler, events to its handlers.
   CefRect viewRect() override;
@@ -162,6 +171,10 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void finishPermissionPrompt(uint64_t promptId, cef_permission_request_result_t result);
   // UI thread: every open prompt is dismissed unanswered (IGNORE): the page moved on or closed.
   void dismissPermissionPrompts();
+  // The page's drags (BrowserDrag.cpp): the render handler's StartDragging (at the screen point
+  // of the view point) and UpdateDragCursor.
+  bool startDragging(const DragPayload& data, uint32_t allowedOps, int x, int y) override;
+  void updateDragCursor(uint32_t operation) override;
 
  private:
   CefRefPtr<CefPermissionHandler> permissionHandler();

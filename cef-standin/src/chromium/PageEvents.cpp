@@ -3,6 +3,8 @@
 #include "LogText.h"
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
+#include "chromium/ClipboardReporter.h"
+#include "chromium/DragMapping.h"
 #include "chromium/PageQueries.h"
 #include "chromium/PageReporter.h"
 #include "chromium/PageMouseReporter.h"
@@ -101,6 +103,13 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
       permissionBindingCalled(params);
     else if (name == kSelectBinding)
       selectReported(stringField(params, "payload"), intField(params, "executionContextId", 0));
+    else if (name == kClipboardBinding)
+      clipboardReported(stringField(params, "payload"),
+                        intField(params, "executionContextId", 0));
+    else if (name == kDragReportBinding)
+      dragReported(stringField(params, "payload"));
+  } else if (method == "Input.dragIntercepted") {
+    dragIntercepted(params);
   } else if (method == "Page.lifecycleEvent") {
     if (stringField(params, "name") == "load" && isMainFrame(params))
       loaded(stringField(params, "loaderId"));
@@ -181,6 +190,10 @@ void ChromiumPage::committed(const json& frame) {
   if (frame.contains("parentId") || !frame.contains("id"))
     return;  // a subframe
   closeSelectPopup(false);
+  // A new document: what the old one asked (its menus, its file choosers) goes with it.
+  host->resetDialogState();
+  if (closed)
+    return;
   mainFrameId = stringField(frame, "id");
   committedLoader = stringField(frame, "loaderId");
   std::string frameUrl = stringField(frame, "url");

@@ -91,6 +91,22 @@
 // marker's colour) and the flags of the last mouse event (kSlotLastModifiers) as the browser sent
 // them: the client adds the held buttons to moves and wheel events itself.
 //
+// Drags (SyntheticDrag.cpp). Into the page: the left half of the view (x < width / 2) accepts a
+// drag with the first of DRAG_OPERATION_COPY, LINK and MOVE the allowed operations hold (none when
+// they hold none of them); the right half refuses it (DRAG_OPERATION_NONE). Enter and every move
+// report the operation through UpdateDragCursor when it changed since the drag entered (the first
+// is always reported). A drop where the drag is accepted sets the title to "drop files <display
+// names joined by ','>" when files are dragged, else "drop link <URL>", else "drop text <fragment
+// text>", else "drop html <fragment HTML>"; a refused drop sets it to "drop refused". Leave, over
+// and drop without an entered drag do nothing.
+// Out of the page: a left press in the link region followed by a move with the left button held
+// at least kDragThreshold pixels away (either axis) starts dragging the link: StartDragging with
+// link kLinkUrl, link title kLinkTitle, fragment text kLinkUrl, DRAG_OPERATION_COPY |
+// DRAG_OPERATION_LINK, at the press point. While it runs, moves start nothing. A drag the client
+// declines (StartDragging false) ends at once and sets the title to "dragend 0"; one it runs
+// ends at DragSourceSystemDragEnded, setting the title to "dragend <operation>" with the operation
+// of the DragSourceEndedAt before it (0 without one). A release or a load forgets a press.
+//
 // Tooltip and status text (SyntheticMouse.cpp). Over the link region the tooltip is kLinkTitle
 // and the status text kLinkUrl; anywhere else, and after a leave, both are empty. Each is reported
 // (OnTooltip, OnStatusMessage) when it changes, after the cursor.
@@ -198,6 +214,8 @@ constexpr size_t kMaxTextUnits = 4096;
 constexpr char kLinkUrl[] = "https://synthetic.test/link";
 constexpr char kLinkTitle[] = "Synthetic link";
 constexpr char kNoContextMenuMarker[] = "nocontextmenu";
+// How far a press in the link region moves before it drags the link.
+constexpr int kDragThreshold = 4;
 // The size of a text field character in the composition bounds the view reports.
 constexpr int kImeCharWidth = 8;
 constexpr int kImeCharHeight = 16;

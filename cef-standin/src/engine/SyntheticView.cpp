@@ -135,6 +135,7 @@ void ViewCore::load(cef_transition_type_t transition) {
   textSelected = false;
   undoTexts.clear();
   redoTexts.clear();
+  dragPressed = false;
   // A new document: the old one's queries are gone with it.
   ++documentId;
   lastRequestId = 0;
@@ -201,6 +202,8 @@ void ViewCore::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
   }
   hoverAt(x, y, mouseLeave);
   requestPaint();
+  if (!mouseLeave)
+    dragMove(x, y, modifiers);
 }
 
 void ViewCore::mouseClick(int x,
@@ -217,6 +220,7 @@ void ViewCore::mouseClick(int x,
   mouseInside = true;
   selectMouseClick(x, y, button, mouseUp);
   pointerAt(x, y);
+  dragPress(x, y, button, mouseUp);
   hoverAt(x, y, false);
   if (!mouseUp && button == MBT_LEFT)
     textSelected = false;  // a click puts the caret into the text

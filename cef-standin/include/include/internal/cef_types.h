@@ -3,6 +3,7 @@
 #define CEF_INCLUDE_INTERNAL_CEF_TYPES_H_
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 
 #include "include/internal/cef_string.h"
@@ -84,6 +85,8 @@ typedef enum {
   EVENTFLAG_IS_RIGHT = 1 << 11,
   EVENTFLAG_ALTGR_DOWN = 1 << 12,
   EVENTFLAG_IS_REPEAT = 1 << 13,
+  EVENTFLAG_PRECISION_SCROLLING_DELTA = 1 << 14,
+  EVENTFLAG_SCROLL_BY_PAGE = 1 << 15,
 } cef_event_flags_t;
 
 // Key event types, in the order of Chromium's keyboard events: a raw key down carries no text, a
@@ -367,6 +370,7 @@ typedef enum {
   JSDIALOGTYPE_ALERT = 0,
   JSDIALOGTYPE_CONFIRM,
   JSDIALOGTYPE_PROMPT,
+  JSDIALOGTYPE_NUM_VALUES,
 } cef_jsdialog_type_t;
 
 // Where a page wants a new document to go (window.open, a target=_blank link).
@@ -383,6 +387,8 @@ typedef enum {
   CEF_WOD_IGNORE_ACTION,
   CEF_WOD_SWITCH_TO_TAB,
   CEF_WOD_NEW_PICTURE_IN_PICTURE,
+  CEF_WOD_NEW_SPLIT_VIEW,
+  CEF_WOD_NUM_VALUES,
 } cef_window_open_disposition_t;
 
 // The window features a page asked for in window.open; a value counts only when its *Set is 1.
@@ -404,6 +410,7 @@ typedef enum {
   FILE_DIALOG_OPEN_MULTIPLE = 1,  // one or more existing files
   FILE_DIALOG_OPEN_FOLDER = 2,    // one existing folder
   FILE_DIALOG_SAVE = 3,           // a file to write (it may exist)
+  FILE_DIALOG_NUM_VALUES,
 } cef_file_dialog_mode_t;
 // Context menus.
 
@@ -420,12 +427,17 @@ typedef enum {
   MENU_ID_CUT = 112,
   MENU_ID_COPY = 113,
   MENU_ID_PASTE = 114,
-  MENU_ID_DELETE = 115,
-  MENU_ID_SELECT_ALL = 116,
+  MENU_ID_PASTE_MATCH_STYLE = 115,
+  MENU_ID_DELETE = 116,
+  MENU_ID_SELECT_ALL = 117,
   MENU_ID_FIND = 130,
   MENU_ID_PRINT = 131,
   MENU_ID_VIEW_SOURCE = 132,
   MENU_ID_SPELLCHECK_SUGGESTION_0 = 200,
+  MENU_ID_SPELLCHECK_SUGGESTION_1 = 201,
+  MENU_ID_SPELLCHECK_SUGGESTION_2 = 202,
+  MENU_ID_SPELLCHECK_SUGGESTION_3 = 203,
+  MENU_ID_SPELLCHECK_SUGGESTION_4 = 204,
   MENU_ID_SPELLCHECK_SUGGESTION_LAST = 204,
   MENU_ID_NO_SPELLING_SUGGESTIONS = 205,
   MENU_ID_ADD_TO_DICTIONARY = 206,
@@ -478,6 +490,51 @@ typedef enum {
   MENUITEMTYPE_SEPARATOR,
   MENUITEMTYPE_SUBMENU,
 } cef_menu_item_type_t;
+
+// Drag and drop: what a drag source allows and what a drop did (bits).
+typedef enum {
+  DRAG_OPERATION_NONE = 0,
+  DRAG_OPERATION_COPY = 1,
+  DRAG_OPERATION_LINK = 2,
+  DRAG_OPERATION_GENERIC = 4,
+  DRAG_OPERATION_PRIVATE = 8,
+  DRAG_OPERATION_MOVE = 16,
+  DRAG_OPERATION_DELETE = 32,
+  DRAG_OPERATION_EVERY = UINT_MAX
+} cef_drag_operations_mask_t;
+
+// The kind of virtual keyboard a focused field asks for (its inputmode attribute).
+typedef enum {
+  CEF_TEXT_INPUT_MODE_DEFAULT,
+  CEF_TEXT_INPUT_MODE_NONE,
+  CEF_TEXT_INPUT_MODE_TEXT,
+  CEF_TEXT_INPUT_MODE_TEL,
+  CEF_TEXT_INPUT_MODE_URL,
+  CEF_TEXT_INPUT_MODE_EMAIL,
+  CEF_TEXT_INPUT_MODE_NUMERIC,
+  CEF_TEXT_INPUT_MODE_DECIMAL,
+  CEF_TEXT_INPUT_MODE_SEARCH,
+  CEF_TEXT_INPUT_MODE_NUM_VALUES,
+} cef_text_input_mode_t;
+
+typedef enum {
+  CEF_HORIZONTAL_ALIGNMENT_LEFT,
+  CEF_HORIZONTAL_ALIGNMENT_CENTER,
+  CEF_HORIZONTAL_ALIGNMENT_RIGHT,
+} cef_horizontal_alignment_t;
+
+// Pixel layouts of images.
+typedef enum {
+  CEF_COLOR_TYPE_RGBA_8888,
+  CEF_COLOR_TYPE_BGRA_8888,
+  CEF_COLOR_TYPE_NUM_VALUES,
+} cef_color_type_t;
+
+typedef enum {
+  CEF_ALPHA_TYPE_OPAQUE,
+  CEF_ALPHA_TYPE_PREMULTIPLIED,
+  CEF_ALPHA_TYPE_POSTMULTIPLIED,
+} cef_alpha_type_t;
 
 }  // extern "C"
 

@@ -7,6 +7,7 @@
 
 #include "DownloadSnapshot.h"
 #include "TrustFacts.h"
+#include "DragContent.h"
 #include "ContextMenu.h"
 #include "include/cef_base.h"
 #include "include/cef_client.h"
@@ -85,10 +86,14 @@ class BrowserEvents {
   // the core cancels it, as a browser without a sink does.
 
   // The page opened a file chooser (question `questionId`, QuestionKind::kFileDialog): answered
-  // with accept and the chosen paths, or a cancel.
+  // with accept and the chosen paths, or a cancel. The accepted types are CEF's: per filter (a
+  // MIME type or an extension) its extensions joined by ';' and its description, either empty
+  // when unknown; the three lists have the same length.
   virtual bool onFileDialog(uint64_t /*questionId*/, cef_file_dialog_mode_t /*mode*/,
                             const CefString& /*title*/, const CefString& /*defaultPath*/,
-                            const std::vector<CefString>& /*acceptFilters*/) {
+                            const std::vector<CefString>& /*acceptFilters*/,
+                            const std::vector<CefString>& /*acceptExtensions*/,
+                            const std::vector<CefString>& /*acceptDescriptions*/) {
     return false;
   }
   // A download wants a target (QuestionKind::kBeforeDownload): answered with accept and one
@@ -151,6 +156,18 @@ class BrowserEvents {
                                   const CertificateSummary& /*certificate*/) {
     return false;
   }
+  // Drags. The page started dragging `data` with the allowed operations
+  // (cef_drag_operations_mask_t) at screen point x, y: true when the host runs the drag (it ends
+  // it with the client's dragSourceEndedAt / dragSourceSystemDragEnded, now or later); false
+  // (the default) hands it to the host's own render handler, whose default refuses it.
+  virtual bool onStartDragging(const DragContent& /*data*/,
+                               uint32_t /*allowedOps*/,
+                               int /*x*/,
+                               int /*y*/) {
+    return false;
+  }
+  // The operation the page accepts for the drag over the view (UpdateDragCursor).
+  virtual void onUpdateDragCursor(uint32_t /*operation*/) {}
 };
 
 }  // namespace tavrel

@@ -72,7 +72,7 @@ class StandaloneFileQuestionsTest : public ::testing::Test {
     ASSERT_TRUE(ok("browsercreate", "7|" + buffer + "|" + std::to_string(64 * 48 * 4) +
                                         "|https://example.test/files"));
     downloads = dir.file("downloads");
-    std::filesystem::create_directory(std::filesystem::u8path(downloads));
+    std::filesystem::create_directory(tavrel::test::utf8Path(downloads));
   }
 
   void TearDown() override {
@@ -118,8 +118,8 @@ class StandaloneFileQuestionsTest : public ::testing::Test {
   std::vector<std::string> downloadedFiles() {
     std::vector<std::string> names;
     for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::u8path(downloads)))
-      names.push_back(entry.path().filename().u8string());
+         std::filesystem::directory_iterator(tavrel::test::utf8Path(downloads)))
+      names.push_back(tavrel::test::utf8Text(entry.path().filename().u8string()));
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -155,6 +155,24 @@ TEST_F(StandaloneFileQuestionsTest, FileChooserIsAskedAndTheAnswerReachesThePage
   ASSERT_EQ(take("browser_onFileDialog_7|"), "browser_onFileDialog_7|2|0||");
   ASSERT_TRUE(ok("browser_answer_7", "2|f|0|"));
   EXPECT_EQ(take("browser_onTitleChange_7|"), "browser_onTitleChange_7|files cancelled");
+}
+
+TEST_F(StandaloneFileQuestionsTest, FileTypesFollowTheFiltersOnlyForAHostThatAsksForThem) {
+  ASSERT_TRUE(ok("browser_subscribe_7", "title,filedialog,filetypes"));
+  ASSERT_TRUE(ok("cefstartmsgloop"));
+  ASSERT_FALSE(take("browser_onTitleChange_7|https://example.test/files").empty());
+
+  // Per filter its extensions, then per filter its description (empty where there is none).
+  ASSERT_TRUE(run("tavrel-synthetic:file-chooser?mode=0&accept=.TXT,image%2Fpng,video%2F*,x%2Fy"));
+  EXPECT_EQ(take("browser_onFileDialog_7|"),
+            "browser_onFileDialog_7|1|0|||.TXT|image%2fpng|video%2f%2a|x%2fy"
+            "|.txt|.png|.mp4%3b.m4v%3b.webm%3b.ogv||||Video%20Files|");
+  ASSERT_TRUE(ok("browser_answer_7", "1|f|0|"));
+
+  // No filters, no trailing fields.
+  ASSERT_TRUE(run("tavrel-synthetic:file-chooser?mode=0"));
+  EXPECT_EQ(take("browser_onFileDialog_7|"), "browser_onFileDialog_7|2|0||");
+  ASSERT_TRUE(ok("browser_answer_7", "2|f|0|"));
 }
 
 TEST_F(StandaloneFileQuestionsTest, AHostThatDoesNotSubscribeIsNotAskedAndNothingIsKept) {
@@ -311,7 +329,7 @@ TEST_F(StandaloneFileQuestionsTest, ALoginCarriesThePasswordOnlyInItsAnswer) {
   ASSERT_EQ(program->exitAndJoin(20s), std::optional<int>(0));
   program = std::make_unique<StandaloneHost>(testing::standaloneProgram(),
                                              std::vector<std::string>{dir.str()});
-  const std::string log = ::tavrel::test::readFile(std::filesystem::u8path(dir.file("debug.log")));
+  const std::string log = ::tavrel::test::readFile(::tavrel::test::utf8Path(dir.file("debug.log")));
   EXPECT_NE(log.find("OnLoadEnd, httpStatusCode = 401"), std::string::npos);
   EXPECT_EQ(log.find("pw|with"), std::string::npos);
   EXPECT_EQ(log.find(encode(password)), std::string::npos);

@@ -205,4 +205,21 @@ public interface BrowserListener {
       CertificateInfo certificate, CertificateCallback callback) {
     return false;
   }
+
+  /**
+   * The page started dragging {@code data} (its link and text; never files) with the {@link
+   * DragOperations} mask {@code allowedOps}, at {@code x}, {@code y} in screen coordinates. Return
+   * true to run the drag; the application then ends it with {@link Browser#dragSourceEndedAt} and
+   * {@link Browser#dragSourceSystemDragEnded}, now or later. False (the default) cancels it: the
+   * page sees its {@code dragend} with nothing dropped and goes on.
+   */
+  default boolean onStartDragging(Browser browser, DragData data, int allowedOps, int x, int y) {
+    return false;
+  }
+
+  /**
+   * During a drag over the view the page's answer changed: the {@link DragOperations} value it
+   * accepts there ({@link DragOperations#NONE}: no drop here), for the cursor.
+   */
+  default void onUpdateDragCursor(Browser browser, int operation) {}
 }

@@ -13,17 +13,25 @@ import java.util.concurrent.atomic.AtomicBoolean;
 public final class ContextMenuCallback {
   private final QuestionAnswerer answerer;
   private final long questionId;
+  private final QuestionState state;
   private final AtomicBoolean answered = new AtomicBoolean();
 
   /** For the runtimes: the answer to question {@code questionId} goes to {@code answerer}. */
   public ContextMenuCallback(QuestionAnswerer answerer, long questionId) {
+    this(answerer, questionId, new QuestionState());
+  }
+
+  /** For the runtimes: as above, with the state the runtime withdraws the question through. */
+  public ContextMenuCallback(QuestionAnswerer answerer, long questionId, QuestionState state) {
     this.answerer = Objects.requireNonNull(answerer, "answerer");
     this.questionId = questionId;
+    this.state = Objects.requireNonNull(state, "state");
   }
 
   /** Runs the menu's command {@code commandId} (a {@link MenuItem#commandId()}). */
   public void run(int commandId) {
     if (answered.compareAndSet(false, true)) {
+      state.markAnswered();
       answerer.answerQuestion(questionId, true, commandId, "", List.of(), false);
     }
   }
@@ -31,6 +39,7 @@ public final class ContextMenuCallback {
   /** Closes the menu without a command. */
   public void cancel() {
     if (answered.compareAndSet(false, true)) {
+      state.markAnswered();
       answerer.answerQuestion(questionId, false, 0, "", List.of(), false);
     }
   }
@@ -38,5 +47,18 @@ public final class ContextMenuCallback {
   /** Whether {@link #run} or {@link #cancel} has been called. */
   public boolean isAnswered() {
     return answered.get();
+  }
+
+  /** Whether the question was withdrawn (the page moved on or the browser closed). */
+  public boolean isWithdrawn() {
+    return state.isWithdrawn();
+  }
+
+  /**
+   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's callback
+   * thread), or at once when it is already: what shows the question can be taken down.
+   */
+  public void whenWithdrawn(Runnable action) {
+    state.whenWithdrawn(action);
   }
 }

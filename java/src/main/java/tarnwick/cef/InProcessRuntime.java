@@ -4,9 +4,7 @@ import java.nio.ByteBuffer;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Map;
 import java.util.Objects;
-import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.function.Consumer;
 import tarnwick.cef.jni.DirtyRectangleFrames;
@@ -226,11 +224,24 @@ final class InProcessRuntime implements CefRuntime {
 
     @Override
     public void onImeCompositionRangeChanged(int from, int to, int[] bounds) {
-      Range range = (from == -1 && to == -1) || (from >= 0 && to >= from)
-          ? new Range(from, to) : Range.INVALID;
+      Range range = Range.orInvalid(from, to);
       List<Rectangle> rects = ImeArguments.rectangles(bounds);
       deliver("onImeCompositionRangeChanged",
           l -> l.onImeCompositionRangeChanged(browser, range, rects));
+    }
+
+    @Override
+    public boolean onStartDragging(String[] texts, int allowedOps, int x, int y) {
+      DragData data = DragData.fromTexts(texts);
+      boolean[] runs = {false};
+      deliver("onStartDragging",
+          l -> runs[0] = l.onStartDragging(browser, data, allowedOps, x, y));
+      return runs[0];
+    }
+
+    @Override
+    public void onUpdateDragCursor(int operation) {
+      deliver("onUpdateDragCursor", l -> l.onUpdateDragCursor(browser, operation));
     }
 
     @Override
@@ -248,10 +259,7 @@ final class InProcessRuntime implements CefRuntime {
       if (current == null) {
         return;
       }
-      JSDialogCallback callback = current.dialogs.remove(questionId);
-      if (callback != null) {
-        callback.withdraw();
-      }
+      current.questions.withdraw(questionId);
       current.queries.withdrawn(current, current.listener, questionId);
     }
 
@@ -271,7 +279,7 @@ final class InProcessRuntime implements CefRuntime {
       } catch (RuntimeException e) {
         LOG.log(System.Logger.Level.WARNING, "browser listener failed in onJSDialog", e);
       }
-      browser.dialogs.remove(questionId);
+      browser.questions.forget(questionId);
       return false;
     }
 
@@ -289,7 +297,7 @@ final class InProcessRuntime implements CefRuntime {
       } catch (RuntimeException e) {
         LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforeUnloadDialog", e);
       }
-      browser.dialogs.remove(questionId);
+      browser.questions.forget(questionId);
       return false;
     }
 
@@ -365,13 +373,18 @@ final class InProcessRuntime implements CefRuntime {
         items.add(commandIds[i] == MenuItem.SEPARATOR_ID ? MenuItem.separator()
             : new MenuItem(commandIds[i], labels[i] == null ? "" : labels[i], enabled[i]));
       }
-      ContextMenuCallback callback = new ContextMenuCallback(browser.browser, questionId);
+      ContextMenuCallback callback = new ContextMenuCallback(
+          browser.browser, questionId, browser.questions.track(questionId));
+      boolean taken = false;
       try {
-        return listener.onContextMenu(browser, params, List.copyOf(items), callback);
+        taken = listener.onContextMenu(browser, params, List.copyOf(items), callback);
       } catch (RuntimeException e) {
         LOG.log(System.Logger.Level.WARNING, "browser listener failed in onContextMenu", e);
-        return false;
       }
+      if (!taken) {
+        browser.questions.forget(questionId);
+      }
+      return taken;
     }
 
     // File choosers and downloads: the listener's answer goes through the JNIBrowser's question
@@ -389,16 +402,25 @@ final class InProcessRuntime implements CefRuntime {
       }
     }
 
+    // A question the listener did not take is left to the native side: no longer tracked.
+    private boolean tracked(long questionId, boolean taken) {
+      if (!taken) {
+        browser.questions.forget(questionId);
+      }
+      return taken;
+    }
+
     @Override
     public boolean onFileDialog(long questionId, int mode, String title, String defaultPath,
         String[] acceptFilters) {
       if (browser == null) {
         return false;
       }
-      FileDialogCallback callback = new FileDialogCallback(browser.browser, questionId);
+      FileDialogCallback callback = new FileDialogCallback(
+          browser.browser, questionId, browser.questions.track(questionId));
       List<String> filters = List.of(acceptFilters);
-      return ask("onFileDialog", l -> l.onFileDialog(browser, FileDialogMode.fromCefValue(mode),
-          title, defaultPath, filters, callback));
+      return tracked(questionId, ask("onFileDialog", l -> l.onFileDialog(browser,
+          FileDialogMode.fromCefValue(mode), title, defaultPath, filters, callback)));
     }
 
     @Override
@@ -411,9 +433,10 @@ final class InProcessRuntime implements CefRuntime {
       }
       DownloadItem item = new DownloadItem(downloadId, url, suggestedName, mimeType, fullPath,
           receivedBytes, totalBytes, percentComplete, inProgress, complete, canceled);
-      BeforeDownloadCallback callback = new BeforeDownloadCallback(browser.browser, questionId);
-      return ask("onBeforeDownload", l -> l.onBeforeDownload(browser, item, suggestedName,
-          callback));
+      BeforeDownloadCallback callback = new BeforeDownloadCallback(
+          browser.browser, questionId, browser.questions.track(questionId));
+      return tracked(questionId, ask("onBeforeDownload", l -> l.onBeforeDownload(browser, item,
+          suggestedName, callback)));
     }
 
     @Override
@@ -475,8 +498,8 @@ final class InProcessRuntime implements CefRuntime {
     // Read by the event peer on the runtime thread; volatile so a listener set from the runtime
     // thread before a pump is seen by it whatever the JIT does.
     volatile BrowserListener listener;
-    // The dialogs the listener took and that are still open, by question id.
-    final Map<Long, JSDialogCallback> dialogs = new ConcurrentHashMap<>();
+    // The questions the listener took and that are still open (dialogs, menus, file questions).
+    final OpenQuestions questions = new OpenQuestions();
     // onBeforeClose has been delivered (runtime thread only).
     private boolean closeTold;
 
@@ -662,6 +685,43 @@ final class InProcessRuntime implements CefRuntime {
     }
 
     @Override
+    public void dragTargetDragEnter(DragData data, int x, int y, int modifiers, int allowedOps) {
+      checkThread("dragTargetDragEnter");
+      Objects.requireNonNull(data, "data");
+      browser.dragEnter(data.texts(), data.filePaths(), x, y, modifiers, allowedOps);
+    }
+
+    @Override
+    public void dragTargetDragOver(int x, int y, int modifiers, int allowedOps) {
+      checkThread("dragTargetDragOver");
+      browser.dragOver(x, y, modifiers, allowedOps);
+    }
+
+    @Override
+    public void dragTargetDragLeave() {
+      checkThread("dragTargetDragLeave");
+      browser.dragLeave();
+    }
+
+    @Override
+    public void dragTargetDrop(int x, int y, int modifiers) {
+      checkThread("dragTargetDrop");
+      browser.drop(x, y, modifiers);
+    }
+
+    @Override
+    public void dragSourceEndedAt(int x, int y, int operation) {
+      checkThread("dragSourceEndedAt");
+      browser.dragSourceEnded(x, y, operation);
+    }
+
+    @Override
+    public void dragSourceSystemDragEnded() {
+      checkThread("dragSourceSystemDragEnded");
+      browser.dragSourceSystemEnded();
+    }
+
+    @Override
     public void setListener(BrowserListener newListener) {
       checkThread("setListener");
       if (browser.isClosed()) {
@@ -686,9 +746,7 @@ final class InProcessRuntime implements CefRuntime {
 
     JSDialogCallback trackDialog(long questionId) {
       // The answer goes through this browser's JNIBrowser, which ignores it once closed.
-      JSDialogCallback callback = new JSDialogCallback(browser, questionId);
-      dialogs.put(questionId, callback);
-      return callback;
+      return new JSDialogCallback(browser, questionId, questions.track(questionId));
     }
 
     // Runtime thread: the page closed its window. The listener hears it now; the handle is given
@@ -706,10 +764,7 @@ final class InProcessRuntime implements CefRuntime {
         return;
       }
       closeTold = true;
-      for (JSDialogCallback callback : dialogs.values()) {
-        callback.withdraw();
-      }
-      dialogs.clear();
+      questions.withdrawAll();
       BrowserListener current = listener;
       if (current != null) {
         try {

@@ -145,4 +145,17 @@ public interface PageEventPeer {
       String subject, String issuer, long validFromMillis, long validUntilMillis, String sha256) {
     return false;
   }
+
+  /**
+   * The page started a drag: {@code texts} are its link URL, link title, fragment text, fragment
+   * HTML and base URL; {@code allowedOps} CEF's operations mask; x, y in screen coordinates. True:
+   * the peer runs it and ends it with {@link JNIBrowser#dragSourceEnded} and {@link
+   * JNIBrowser#dragSourceSystemEnded}; false (the default) cancels it.
+   */
+  default boolean onStartDragging(String[] texts, int allowedOps, int x, int y) {
+    return false;
+  }
+
+  /** The operation the page accepts for the drag over it changed. */
+  default void onUpdateDragCursor(int operation) {}
 }

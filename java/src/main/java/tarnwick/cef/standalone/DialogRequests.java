@@ -47,10 +47,7 @@ final class DialogRequests {
         return "";
       case "browser_onQuestionWithdrawn_": {
         // One withdrawal for every kind of question: a dialog's callback, then a query.
-        JSDialogCallback callback = browser.dialogs.remove(Long.parseLong(payload.trim()));
-        if (callback != null) {
-          callback.withdraw();
-        }
+        browser.questions.withdraw(Long.parseLong(payload.trim()));
         return browser.answerQuestionWithdrawn(payload);
       }
       case "browser_onBeforePopup_":
@@ -79,11 +76,10 @@ final class DialogRequests {
     }
     long id = Long.parseLong(fields[0]);
     JSDialogType type = JSDialogType.fromCefValue(Integer.parseInt(fields[1]));
-    JSDialogCallback callback = new JSDialogCallback(browser, id);
+    JSDialogCallback callback = new JSDialogCallback(browser, id, browser.questions.track(id));
     BrowserListener listener = browser.listener();
     boolean taken = false;
     if (listener != null && !browser.isClosed()) {
-      browser.dialogs.put(id, callback);
       try {
         taken = listener.onJSDialog(browser, type, percentDecode(fields[2]),
             percentDecode(fields[3]), percentDecode(fields[4]), callback);
@@ -92,7 +88,7 @@ final class DialogRequests {
       }
     }
     if (!taken) {
-      browser.dialogs.remove(id);
+      browser.questions.forget(id);
       LOG.log(System.Logger.Level.INFO, "JavaScript " + type.name().toLowerCase()
           + " not answered by the application: "
           + (type == JSDialogType.ALERT ? "acknowledged" : "cancelled"));
@@ -108,11 +104,10 @@ final class DialogRequests {
           + payload);
     }
     long id = Long.parseLong(fields[0]);
-    JSDialogCallback callback = new JSDialogCallback(browser, id);
+    JSDialogCallback callback = new JSDialogCallback(browser, id, browser.questions.track(id));
     BrowserListener listener = browser.listener();
     boolean taken = false;
     if (listener != null && !browser.isClosed()) {
-      browser.dialogs.put(id, callback);
       try {
         taken = listener.onBeforeUnloadDialog(
             browser, percentDecode(fields[2]), "t".equals(fields[1]), callback);
@@ -121,7 +116,7 @@ final class DialogRequests {
       }
     }
     if (!taken) {
-      browser.dialogs.remove(id);
+      browser.questions.forget(id);
       LOG.log(System.Logger.Level.INFO,
           "leave-page question not answered by the application: the page is left");
       callback.proceed(true, "");

@@ -32,7 +32,8 @@ final class PageEvents {
       case "browser_onImeCompositionRangeChanged_":
         return true;
       default:
-        return FileQuestionEvents.isEvent(prefix) || TrustQuestionEvents.isEvent(prefix);
+        return FileQuestionEvents.isEvent(prefix) || TrustQuestionEvents.isEvent(prefix)
+            || DragEvents.isEvent(prefix);
     }
   }
 
@@ -94,6 +95,10 @@ final class PageEvents {
           TrustQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
           break;
         }
+        if (DragEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
+          DragEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
+          break;
+        }
         throw new IllegalArgumentException("not a page event: " + prefix);
     }
   }
@@ -151,7 +156,7 @@ final class PageEvents {
       bounds.add(new Rectangle(r[0], r[1], r[2], r[3]));
     }
     listener.onImeCompositionRangeChanged(
-        browser, new Range(range[0], range[1]), List.copyOf(bounds));
+        browser, Range.orInvalid(range[0], range[1]), List.copyOf(bounds));
   }
 
   private static int[] ints(String text, int count, String what) {

@@ -15,7 +15,10 @@ import java.util.function.Predicate;
  * <p>Thread safety: safe. {@link #onRequest} runs on the reader thread and only queues; everything
  * else of an answer runs on the callback thread, one request at a time, in the order they came.
  * Requests that come while the host closes are answered with an error at once, so the program's UI
- * thread never waits for an answer that will not come.
+ * thread never waits for an answer that will not come. So are those that find {@link
+ * #MAX_QUEUED_REQUESTS} requests waiting already (a page flooding the host): each is refused with
+ * an error answer, logged, and a question it carried (a dialog, menu, file chooser, download or
+ * query) is answered as refused on a thread of its own, so the page is not left waiting.
  */
 final class ProgramRequests implements ProgramChannel.RequestSink {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
@@ -23,7 +26,16 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
   private final Map<String, StandaloneBrowser> browsers;
   private final Predicate<String> wasIssued;
   private final long requestTimeoutMillis;
+  /** Requests that may wait for the callback thread; past them a request is refused. */
+  static final int MAX_QUEUED_REQUESTS = 1024;
+  // Refused questions waiting for their answer; past them one is logged as unanswered.
+  private static final int MAX_QUEUED_REFUSALS = 4096;
+
   private final ExecutorService callbacks;
+  // Answers the questions of refused requests (each answer is a request the program answers).
+  private final ExecutorService refusals;
+  private final java.util.concurrent.atomic.AtomicLong refused =
+      new java.util.concurrent.atomic.AtomicLong();
   private volatile Thread callbackThread;
   // Set right after construction: the channel needs this object to exist first.
   private volatile ProgramChannel channel;
@@ -38,10 +50,17 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
     this.wasIssued = wasIssued;
     this.requestTimeoutMillis = requestTimeoutMillis;
     this.callbacks =
-        new ThreadPoolExecutor(1, 1, 0, TimeUnit.SECONDS, new LinkedBlockingQueue<>(), r -> {
-          Thread t = new Thread(r, "tavrel-standalone-callbacks-" + pid);
+        new ThreadPoolExecutor(1, 1, 0, TimeUnit.SECONDS,
+            new LinkedBlockingQueue<>(MAX_QUEUED_REQUESTS), r -> {
+              Thread t = new Thread(r, "tavrel-standalone-callbacks-" + pid);
+              t.setDaemon(true);
+              callbackThread = t;
+              return t;
+            });
+    this.refusals = new ThreadPoolExecutor(0, 1, 1, TimeUnit.SECONDS,
+        new LinkedBlockingQueue<>(MAX_QUEUED_REFUSALS), r -> {
+          Thread t = new Thread(r, "tavrel-standalone-refusals-" + pid);
           t.setDaemon(true);
-          callbackThread = t;
           return t;
         });
   }
@@ -68,8 +87,77 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
     try {
       callbacks.execute(() -> answerProgramRequest(id, command, payload));
     } catch (RejectedExecutionException e) {
-      // Closing: still answer, so the program's UI thread does not wait for nothing.
-      channel.answer(id, true, "the host is closing");
+      if (callbacks.isShutdown()) {
+        // Closing: still answer, so the program's UI thread does not wait for nothing.
+        channel.answer(id, true, "the host is closing");
+      } else {
+        refuse(id, command, payload);
+      }
+    }
+  }
+
+  /** The reader thread: {@link #MAX_QUEUED_REQUESTS} wait already; this one is refused. */
+  private void refuse(String id, String command, String payload) {
+    String reason = "refused: " + MAX_QUEUED_REQUESTS + " requests wait for the host's callbacks";
+    channel.answer(id, true, reason);
+    long count = refused.incrementAndGet();
+    // Logged the first time and then at every doubling: a flood fills no log.
+    if ((count & (count - 1)) == 0) {
+      LOG.log(System.Logger.Level.WARNING, "\"" + command + "\" " + reason + " ("
+          + count + " refused so far)");
+    }
+    int idStart = command.lastIndexOf('_') + 1;
+    StandaloneBrowser browser = idStart == 0 ? null : browsers.get(command.substring(idStart));
+    Runnable answer = browser == null ? null
+        : refusedQuestion(browser, command.substring(0, idStart), payload, reason);
+    if (answer == null) {
+      return;
+    }
+    try {
+      refusals.execute(answer);
+    } catch (RejectedExecutionException e) {
+      LOG.log(System.Logger.Level.ERROR, "\"" + command + "\" refused and its question left "
+          + "unanswered: " + MAX_QUEUED_REFUSALS + " refusals wait already");
+    }
+  }
+
+  /**
+   * The answer to the question a refused request carried, as if the application had declined it:
+   * an alert acknowledged, every other dialog, menu, chooser and download cancelled, a query
+   * failed with {@code reason}; null for requests that carry none (their error answer is all).
+   */
+  private static Runnable refusedQuestion(StandaloneBrowser browser, String prefix,
+      String payload, String reason) {
+    String[] fields = payload.split("\\|", 3);
+    long questionId;
+    try {
+      questionId = Long.parseLong(fields[0].trim());
+    } catch (NumberFormatException e) {
+      return null;
+    }
+    switch (prefix) {
+      case "browser_onJSDialog_":
+        boolean alert = fields.length > 1 && tarnwick.cef.JSDialogType.fromCefValue(
+            parseOr(fields[1], 0)) == tarnwick.cef.JSDialogType.ALERT;
+        return () -> browser.answerQuestion(questionId, alert, 0, "", null, false);
+      case "browser_onBeforeUnloadDialog_":
+      case "browser_onContextMenu_":
+      case "browser_onFileDialog_":
+      case "browser_onBeforeDownload_":
+        return () -> browser.answerQuestion(questionId, false, 0, "", null, false);
+      case "browser_onQuery_":
+        return () -> browser.answerQuestion(questionId, false,
+            tarnwick.cef.QueryDispatch.UNHANDLED_ERROR_CODE, reason, null, false);
+      default:
+        return null;
+    }
+  }
+
+  private static int parseOr(String text, int otherwise) {
+    try {
+      return Integer.parseInt(text.trim());
+    } catch (NumberFormatException e) {
+      return otherwise;
     }
   }
 
@@ -80,6 +168,7 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
   /** Stops taking requests; with {@code await}, waits up to two seconds for the queued ones. */
   void shutdown(boolean await) {
     callbacks.shutdown();
+    refusals.shutdown();
     if (await) {
       try {
         callbacks.awaitTermination(2, TimeUnit.SECONDS);

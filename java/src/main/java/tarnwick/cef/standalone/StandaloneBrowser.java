@@ -5,9 +5,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
-import java.util.Map;
 import java.util.Objects;
-import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
@@ -15,7 +13,8 @@ import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.DirtyRectanglesPeer;
-import tarnwick.cef.JSDialogCallback;
+import tarnwick.cef.DragData;
+import tarnwick.cef.OpenQuestions;
 import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.CompositionUnderline;
 import tarnwick.cef.KeyEvent;
@@ -49,7 +48,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
-      + "contextmenu,query,ime,permission,auth,certificate";
+      + "contextmenu,query,ime,permission,auth,certificate,drag";
   // The longest line the program reads (MessageChannel::kMaxLineBytes), newline excluded.
   static final int MAX_LINE_BYTES = 1 << 20;
   static final String POPUP_EVENTS = "popupwidget";
@@ -80,8 +79,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final Object listenerLock = new Object();
   // Open once the initial subscription has been sent (or there was none to send).
   private final CountDownLatch initialSubscription;
-  // The dialogs the listener took and that are still open, by question id.
-  final Map<Long, JSDialogCallback> dialogs = new ConcurrentHashMap<>();
+  // The questions the listener took and that are still open (dialogs, menus, file questions).
+  final OpenQuestions questions = new OpenQuestions();
   // onBeforeClose has been delivered to the listener.
   private final AtomicBoolean closeTold = new AtomicBoolean();
 
@@ -321,7 +320,6 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
         // First the program, then this side: a failure leaves both as they were.
         checkUsableForSubscribe();
         subscribe(newListener != null);
-        send("browser_subscribe_", subscription(newListener != null));
       }
       listener = newListener;
     }
@@ -387,16 +385,13 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /**
    * Tells the listener the browser closes, once: from {@link #close()} on the calling thread, or
-   * when the page closed its window, on the callback thread. Open dialogs are withdrawn.
+   * when the page closed its window, on the callback thread. Open questions are withdrawn.
    */
   void tellClosed() {
     if (!closeTold.compareAndSet(false, true)) {
       return;
     }
-    for (JSDialogCallback callback : dialogs.values()) {
-      callback.withdraw();
-    }
-    dialogs.clear();
+    questions.withdrawAll();
     BrowserListener current = listener;
     if (current != null) {
       try {
@@ -618,6 +613,42 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     host.checkUsable();
   }
 
+  /** "browser_drag-target-enter_" (DragEvents#enterPayload); empty data is refused here. */
+  @Override
+  public void dragTargetDragEnter(DragData data, int x, int y, int modifiers, int allowedOps) {
+    Objects.requireNonNull(data, "data");
+    if (data.isEmpty()) {
+      throw new IllegalArgumentException("a drag needs a link, text, HTML or a file");
+    }
+    send("browser_drag-target-enter_", DragEvents.enterPayload(data, x, y, modifiers, allowedOps));
+  }
+
+  @Override
+  public void dragTargetDragOver(int x, int y, int modifiers, int allowedOps) {
+    send("browser_drag-target-over_",
+        DragEvents.position(x, y, modifiers) + "," + Integer.toUnsignedString(allowedOps));
+  }
+
+  @Override
+  public void dragTargetDragLeave() {
+    send("browser_drag-target-leave_", "");
+  }
+
+  @Override
+  public void dragTargetDrop(int x, int y, int modifiers) {
+    send("browser_drag-target-drop_", DragEvents.position(x, y, modifiers));
+  }
+
+  @Override
+  public void dragSourceEndedAt(int x, int y, int operation) {
+    send("browser_drag-source-ended-at_", x + "," + y + "," + Integer.toUnsignedString(operation));
+  }
+
+  @Override
+  public void dragSourceSystemDragEnded() {
+    send("browser_drag-source-system-drag-ended_", "");
+  }
+
   private String send(String prefix, String payload) {
     if (closed.get()) {
       throw new IllegalStateException("browser " + id + " is closed");
@@ -702,6 +733,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       if (!closed.get() && TrustQuestionEvents.isEvent(prefix)) {
         TrustQuestionEvents.deliver(this, new BrowserListener() {}, prefix, payload);
       }
+      if (!closed.get() && DragEvents.isEvent(prefix)) {
+        DragEvents.deliver(this, new BrowserListener() {}, prefix, payload);
+      }
       return "";
     }
     PageEvents.deliver(this, current, prefix, payload);
@@ -715,7 +749,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
    */
   String answerContextMenu(String payload) {
     ContextMenuRequest request = ContextMenuRequest.parse(payload);
-    ContextMenuCallback callback = new ContextMenuCallback(this, request.questionId());
+    ContextMenuCallback callback =
+        new ContextMenuCallback(this, request.questionId(), questions.track(request.questionId()));
     BrowserListener current = listener;
     boolean taken = false;
     if (!closed.get() && current != null) {
@@ -728,6 +763,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       checkPendingClose();
     }
     if (!taken) {
+      questions.forget(request.questionId());
       callback.cancel();
     }
     return "";

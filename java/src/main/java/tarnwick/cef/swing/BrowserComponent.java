@@ -20,6 +20,7 @@ import java.util.concurrent.atomic.AtomicReference;
 import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.JPopupMenu;
+import javax.swing.JToolTip;
 import javax.swing.SwingUtilities;
 import tarnwick.cef.AuthCallback;
 import tarnwick.cef.Browser;
@@ -29,6 +30,7 @@ import tarnwick.cef.Permission;
 import tarnwick.cef.PermissionCallback;
 import tarnwick.cef.BeforeDownloadCallback;
 import tarnwick.cef.BrowserListener;
+import tarnwick.cef.DragData;
 import tarnwick.cef.DownloadItem;
 import tarnwick.cef.DownloadItemCallback;
 import tarnwick.cef.FileDialogCallback;
@@ -100,6 +102,7 @@ public class BrowserComponent extends JComponent {
   private final transient ViewPeer peer;
   private final transient BrowserListener applicationListener;
   private final transient InputMethodSupport inputMethods;
+  private final transient DragSupport drags;
 
   // Runtime thread only: null until created, and again once closed.
   private transient Browser browser;
@@ -136,6 +139,8 @@ public class BrowserComponent extends JComponent {
     inputMethods = new InputMethodSupport(this, this::onBrowser);
     addInputMethodListener(inputMethods);
     enableInputMethods(true);
+    drags = new DragSupport(this, this::onBrowser);
+    drags.install();
     addHierarchyBoundsListener(new HierarchyBoundsListener() {
       @Override
       public void ancestorMoved(HierarchyEvent e) {
@@ -161,6 +166,43 @@ public class BrowserComponent extends JComponent {
     }
   }
 
+  private static final System.Logger LOG = System.getLogger("tarnwick.cef.swing");
+  // Popup windows open at once, over every component; past the bound a page's window is refused.
+  static final int MAX_POPUP_WINDOWS = 16;
+  static final java.util.concurrent.atomic.AtomicInteger OPEN_POPUPS =
+      new java.util.concurrent.atomic.AtomicInteger();
+  // How long the runtime's thread waits for the event thread to make a popup's window.
+  static volatile long popupWaitMillis = 5_000;
+
+  /** A popup window in the making: the event thread offers it, the runtime takes it or gives up. */
+  private static final class PopupMaking {
+    final java.util.concurrent.CountDownLatch done = new java.util.concurrent.CountDownLatch(1);
+    private boolean givenUp; // guarded by this
+    private BrowserComponent made; // guarded by this
+
+    synchronized boolean givenUp() {
+      return givenUp;
+    }
+
+    // Event thread: false when the runtime gave up meanwhile (the window is not wanted).
+    synchronized boolean offer(BrowserComponent popup) {
+      if (givenUp) {
+        return false;
+      }
+      made = popup;
+      return true;
+    }
+
+    // Runtime thread: the window made in time, or null; from now on nothing more is taken.
+    synchronized BrowserComponent take() {
+      givenUp = true;
+      return made;
+    }
+  }
+
+  // Popups this component's page tried to open without a user gesture (runtime thread).
+  private transient int blockedPopups;
+
   // True only while the popup constructor runs: the browser comes from the runtime, not from
   // createBrowser. Event thread.
   private static boolean popupMode;
@@ -177,6 +219,12 @@ public class BrowserComponent extends JComponent {
     } finally {
       popupMode = false;
     }
+  }
+
+  /** The page's tooltips show as plain text, never as HTML. */
+  @Override
+  public JToolTip createToolTip() {
+    return PlainText.of(super.createToolTip());
   }
 
   /** The input methods' questions (where the composition is) are answered by the page's bounds. */
@@ -426,48 +474,92 @@ public class BrowserComponent extends JComponent {
           return action;
         }
       }
-      // The runtime waits for the answer; the window is made on the event thread meanwhile.
-      AtomicReference<BrowserComponent> made = new AtomicReference<>();
-      Runnable make = () -> {
-        BrowserComponent popup = forPopup(runtime);
-        Dimension size = new Dimension(
-            features.width() != null ? Math.max(features.width(), 50) : DEFAULT_SIZE.width,
-            features.height() != null ? Math.max(features.height(), 50) : DEFAULT_SIZE.height);
-        popup.setPreferredSize(size);
-        JFrame frame = new JFrame(targetUrl);
-        frame.setName("tavrel.popup");
-        frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
-        frame.addWindowListener(new java.awt.event.WindowAdapter() {
-          @Override
-          public void windowClosed(java.awt.event.WindowEvent e) {
-            popup.close();
-          }
-        });
-        frame.add(popup);
-        frame.pack();
-        if (features.x() != null && features.y() != null) {
-          frame.setLocation(features.x(), features.y());
-        } else {
-          frame.setLocationRelativeTo(BrowserComponent.this);
+      // As desktop browsers do: a page opens windows only when the person asked for one.
+      if (!userGesture) {
+        // Logged the first time and then at every doubling: a page that loops fills no log.
+        int blocked = ++blockedPopups;
+        if ((blocked & (blocked - 1)) == 0) {
+          LOG.log(System.Logger.Level.INFO, "popup " + targetUrl + " opened without a user "
+              + "gesture: blocked (" + blocked + " so far in this browser)");
         }
-        popup.popupFrame = frame;
-        frame.setVisible(true);
-        made.set(popup);
-      };
-      try {
-        if (SwingUtilities.isEventDispatchThread()) {
-          make.run();
-        } else {
-          SwingUtilities.invokeAndWait(make);
-        }
-      } catch (InterruptedException e) {
-        Thread.currentThread().interrupt();
-        return PopupAction.cancel();
-      } catch (InvocationTargetException e) {
         return PopupAction.cancel();
       }
-      BrowserComponent popup = made.get();
-      return PopupAction.newBrowser(popup.peer, popup.popupEvents);
+      if (OPEN_POPUPS.incrementAndGet() > MAX_POPUP_WINDOWS) {
+        OPEN_POPUPS.decrementAndGet();
+        LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " refused: "
+            + MAX_POPUP_WINDOWS + " popup windows are open");
+        return PopupAction.cancel();
+      }
+      // The runtime waits for the answer a bounded time, and the event thread never waits for
+      // the runtime: the window is made there meanwhile. Once the runtime has given up, the event
+      // thread makes nothing, or closes what it made.
+      PopupMaking making = new PopupMaking();
+      Runnable make = () -> {
+        // The window's place in OPEN_POPUPS is given back once: when it closes, or when none is
+        // made.
+        java.util.concurrent.atomic.AtomicBoolean counted =
+            new java.util.concurrent.atomic.AtomicBoolean(true);
+        try {
+          if (making.givenUp()) {
+            counted.set(false);
+            OPEN_POPUPS.decrementAndGet();
+            return;
+          }
+          BrowserComponent popup = forPopup(runtime);
+          Dimension size = new Dimension(
+              features.width() != null ? Math.max(features.width(), 50) : DEFAULT_SIZE.width,
+              features.height() != null ? Math.max(features.height(), 50) : DEFAULT_SIZE.height);
+          popup.setPreferredSize(size);
+          JFrame frame = new JFrame(PlainText.text(targetUrl));
+          frame.setName("tavrel.popup");
+          frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
+          frame.addWindowListener(new java.awt.event.WindowAdapter() {
+            @Override
+            public void windowClosed(java.awt.event.WindowEvent e) {
+              if (counted.getAndSet(false)) {
+                OPEN_POPUPS.decrementAndGet();
+              }
+              popup.close();
+            }
+          });
+          frame.add(popup);
+          frame.pack();
+          if (features.x() != null && features.y() != null) {
+            frame.setLocation(features.x(), features.y());
+          } else {
+            frame.setLocationRelativeTo(BrowserComponent.this);
+          }
+          popup.popupFrame = frame;
+          if (making.offer(popup)) {
+            frame.setVisible(true);
+          } else {
+            frame.dispose();
+          }
+        } catch (RuntimeException e) {
+          if (counted.getAndSet(false)) {
+            OPEN_POPUPS.decrementAndGet();
+          }
+          throw e;
+        } finally {
+          making.done.countDown();
+        }
+      };
+      if (SwingUtilities.isEventDispatchThread()) {
+        make.run();
+      } else {
+        SwingUtilities.invokeLater(make);
+        try {
+          if (!making.done.await(popupWaitMillis, java.util.concurrent.TimeUnit.MILLISECONDS)) {
+            LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " cancelled: the event "
+                + "thread did not make its window within " + popupWaitMillis + " ms");
+          }
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+        }
+      }
+      BrowserComponent popup = making.take();
+      return popup == null ? PopupAction.cancel()
+          : PopupAction.newBrowser(popup.peer, popup.popupEvents);
     }
 
     @Override
@@ -683,6 +775,25 @@ public class BrowserComponent extends JComponent {
       inputMethods.boundsChanged(characterBounds);
       if (applicationListener != null) {
         applicationListener.onImeCompositionRangeChanged(b, selectedRange, characterBounds);
+      }
+    }
+
+    // Drags: the application's listener may run the page's drag itself; otherwise the component
+    // runs it as a Swing drag.
+    @Override
+    public boolean onStartDragging(Browser b, DragData data, int allowedOps, int x, int y) {
+      if (applicationListener != null
+          && applicationListener.onStartDragging(b, data, allowedOps, x, y)) {
+        return true;
+      }
+      return drags.startDragging(data, allowedOps);
+    }
+
+    @Override
+    public void onUpdateDragCursor(Browser b, int operation) {
+      drags.updateDragCursor(operation);
+      if (applicationListener != null) {
+        applicationListener.onUpdateDragCursor(b, operation);
       }
     }
   }

@@ -13,7 +13,8 @@ import tarnwick.cef.MenuItem;
 
 /**
  * The component's default context menu: a {@link JPopupMenu} of the page's items at the click.
- * Choosing an item runs its command; closing the menu otherwise cancels it. Event thread only.
+ * Choosing an item runs its command; closing the menu otherwise cancels it; the question's
+ * withdrawal closes it. Event thread only.
  */
 final class ContextMenuPopup {
   private ContextMenuPopup() {}
@@ -31,7 +32,7 @@ final class ContextMenuPopup {
         popup.addSeparator();
         continue;
       }
-      JMenuItem entry = new JMenuItem(item.label());
+      JMenuItem entry = PlainText.of(new JMenuItem(item.label()));
       entry.setEnabled(item.enabled());
       int command = item.commandId();
       entry.addActionListener(e -> callback.run(command));
@@ -43,13 +44,20 @@ final class ContextMenuPopup {
 
       @Override
       public void popupMenuWillBecomeInvisible(PopupMenuEvent e) {
-        // A chosen item's action comes right after the menu hides: only then is it cancelled.
-        SwingUtilities.invokeLater(callback::cancel);
+        // A chosen item's action comes right after the menu hides: only then is it cancelled
+        // (a withdrawn menu is answered by no one).
+        SwingUtilities.invokeLater(() -> {
+          if (!callback.isWithdrawn()) {
+            callback.cancel();
+          }
+        });
       }
 
       @Override
       public void popupMenuCanceled(PopupMenuEvent e) {}
     });
+    // The page moved on or the browser closed: the menu goes with its question.
+    callback.whenWithdrawn(() -> SwingUtilities.invokeLater(() -> popup.setVisible(false)));
     popup.show(owner, params.x(), params.y());
     return popup;
   }

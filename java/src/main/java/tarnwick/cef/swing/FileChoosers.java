@@ -25,6 +25,13 @@ import tarnwick.cef.FileDialogMode;
  * takes it on any thread.
  */
 final class FileChoosers {
+  private static final System.Logger LOG = System.getLogger("tarnwick.cef.swing");
+  // Download choosers open or waiting to open, over every component: past the bound a page's
+  // download is cancelled, so a page looping on downloads opens no pile of dialogs.
+  static final int MAX_DOWNLOAD_CHOOSERS = 4;
+  static final java.util.concurrent.atomic.AtomicInteger OPEN_DOWNLOAD_CHOOSERS =
+      new java.util.concurrent.atomic.AtomicInteger();
+
   private FileChoosers() {}
 
   /** A file chooser for the page's {@code <input type=file>}, with its accept filters. */
@@ -38,7 +45,7 @@ final class FileChoosers {
       try {
         JFileChooser chooser = new JFileChooser();
         if (title != null && !title.isEmpty()) {
-          chooser.setDialogTitle(title);
+          chooser.setDialogTitle(PlainText.text(title));
         }
         if (defaultPath != null && !defaultPath.isEmpty()) {
           chooser.setSelectedFile(new File(defaultPath));
@@ -51,8 +58,16 @@ final class FileChoosers {
           chooser.addChoosableFileFilter(filter);
           chooser.setFileFilter(filter);
         }
+        // The page moved on or the browser closed: the chooser closes, unanswered.
+        callback.whenWithdrawn(() -> SwingUtilities.invokeLater(chooser::cancelSelection));
+        if (callback.isWithdrawn()) {
+          return;
+        }
         int result = mode == FileDialogMode.SAVE ? chooser.showSaveDialog(owner)
             : chooser.showOpenDialog(owner);
+        if (callback.isWithdrawn()) {
+          return;
+        }
         if (result != JFileChooser.APPROVE_OPTION) {
           callback.cancel();
           return;
@@ -83,13 +98,28 @@ final class FileChoosers {
       callback.cancel();
       return;
     }
+    if (OPEN_DOWNLOAD_CHOOSERS.incrementAndGet() > MAX_DOWNLOAD_CHOOSERS) {
+      OPEN_DOWNLOAD_CHOOSERS.decrementAndGet();
+      LOG.log(System.Logger.Level.WARNING, "download " + item.id() + " cancelled: "
+          + MAX_DOWNLOAD_CHOOSERS + " download choosers are open");
+      callback.cancel();
+      return;
+    }
     SwingUtilities.invokeLater(() -> {
       try {
         JFileChooser chooser = new JFileChooser();
         chooser.setDialogTitle("Save download");
         chooser.setSelectedFile(new File(chooser.getCurrentDirectory(),
             DownloadNames.safeFileName(suggestedName)));
-        if (chooser.showSaveDialog(owner) == JFileChooser.APPROVE_OPTION
+        callback.whenWithdrawn(() -> SwingUtilities.invokeLater(chooser::cancelSelection));
+        if (callback.isWithdrawn()) {
+          return;
+        }
+        int result = chooser.showSaveDialog(owner);
+        if (callback.isWithdrawn()) {
+          return;
+        }
+        if (result == JFileChooser.APPROVE_OPTION
             && chooser.getSelectedFile() != null) {
           callback.proceed(chooser.getSelectedFile().toPath());
         } else {
@@ -98,6 +128,8 @@ final class FileChoosers {
       } catch (RuntimeException e) {
         callback.cancel();
         throw e;
+      } finally {
+        OPEN_DOWNLOAD_CHOOSERS.decrementAndGet();
       }
     });
   }
@@ -118,7 +150,7 @@ final class FileChoosers {
     if (accepted.isEmpty()) {
       return null;
     }
-    String description = String.join(", ", accepted);
+    String description = PlainText.text(String.join(", ", accepted));
     return new FileFilter() {
       @Override
       public boolean accept(File file) {
