@@ -139,7 +139,8 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   // before would commit unseen (no Page.frameNavigated). So queued commands wait for the answers.
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
-  auto left = std::make_shared<std::atomic<int>>(8 + kMouseReporterCommands);
+  auto left =
+      std::make_shared<std::atomic<int>>(8 + kMouseReporterCommands + kTrustSetupCommands);
   auto answered = [weak, current, left](const json&, const std::string& error) {
     if (!error.empty())
       LOG(WARNING) << "chromium engine: page set-up: " << error;
@@ -177,7 +178,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   addMouseReporter(send);
   installQueries();
   updateInterception();
-  installTrust();
+  installTrust(send);
   // Dropdowns: a binding and a script of their own in the same world. Sent after the counted
   // set-up commands, which Chromium answers in order, so nothing waits for them.
   context->connection->send("Runtime.addBinding",

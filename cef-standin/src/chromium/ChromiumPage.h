@@ -250,7 +250,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // Questions of trust (PageTrust.cpp): the set-up of a new session (sent in order before any
   // navigation), the permission script's binding calls, Fetch.authRequired and
   // Security.certificateError.
-  void installTrust();
+  static constexpr int kTrustSetupCommands = 4;
+  void installTrust(const std::function<void(const char*, const nlohmann::json&)>& send);
   void permissionBindingCalled(const nlohmann::json& params);
   void authRequired(const nlohmann::json& params);
   void certificateError(const nlohmann::json& params);
