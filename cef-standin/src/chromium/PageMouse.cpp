@@ -42,26 +42,20 @@ void ChromiumPage::mouseReported(const std::string& payload) {
   }
 }
 
-void ChromiumPage::sendEditingCommand(const std::string& name,
-                                      DevToolsConnection::ResultCallback handled) {
+void ChromiumPage::sendEditingCommand(const std::string& name) {
   // The command rides on a key event, as a menu's accelerator would send it; a key down with
   // no key and its key up.
   sendOnSession("Input.dispatchKeyEvent",
                 {{"type", "rawKeyDown"}, {"commands", json::array({name})}},
-                [name, handled](const json& result, const std::string& error) {
+                [name](const json&, const std::string& error) {
                   if (!error.empty())
                     LOG(WARNING) << "chromium engine: editing command " << name << ": " << error;
-                  if (handled)
-                    handled(result, error);
                 });
   sendOnSession("Input.dispatchKeyEvent", {{"type", "keyUp"}});
 }
 
 void ChromiumPage::editCommand(EditCommand command) {
-  if (holdForPaste([this, command] { editCommand(command); }))
-    return;
-  sendEditingCommand(editingCommandName(command),
-                     command == EditCommand::kPaste ? pasteSent() : nullptr);
+  sendEditingCommand(editingCommandName(command));
 }
 
 }  // namespace cefstandin
