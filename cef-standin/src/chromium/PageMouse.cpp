@@ -55,6 +55,20 @@ void ChromiumPage::sendEditingCommand(const std::string& name) {
 }
 
 void ChromiumPage::editCommand(EditCommand command) {
+  if (command == EditCommand::kPaste) {
+    // Chromium's Paste as an editing command is refused while clipboard reading is denied to
+    // pages; its Ctrl+V key binding is not, and reaches the clipboard reporter's paste like a
+    // typed Ctrl+V.
+    const json key = {{"modifiers", 2}, {"windowsVirtualKeyCode", 0x56}, {"key", "v"},
+                      {"code", "KeyV"}};
+    json down = key;
+    down["type"] = "rawKeyDown";
+    json up = key;
+    up["type"] = "keyUp";
+    sendOnSession("Input.dispatchKeyEvent", down);
+    sendOnSession("Input.dispatchKeyEvent", up);
+    return;
+  }
   sendEditingCommand(editingCommandName(command));
 }
 
