@@ -3,7 +3,6 @@
 #include <atomic>
 #include <optional>
 
-#include "chromium/ClipboardReporter.h"
 #include "chromium/PageReporter.h"
 #include "chromium/PageMouseReporter.h"
 #include "chromium/SelectReporter.h"
@@ -101,8 +100,6 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   start();
   if (!url.empty())
     navigate(url);
-  // A paste under way went with the old target; what waited for it goes to the new one.
-  releasePaste(pastes);
 }
 
 void ChromiumPage::engineFailed(bool report) {
@@ -125,7 +122,6 @@ void ChromiumPage::engineFailed(bool report) {
   screencastOn = false;
   screencastStarting = false;
   setLoading(false);
-  releasePaste(pastes);
   if (report && !closed)
     host->loadError(ERR_FAILED, kEngineFailedText, url);
 }
@@ -297,12 +293,10 @@ void ChromiumPage::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int 
 }
 
 void ChromiumPage::keyEvent(const CefKeyEvent& event) {
-  if (holdForPaste([this, event] { keyEvent(event); }))
-    return;
   if (selectKeyEvent(event))
     return;
   if (std::optional<json> params = keys.map(event))
-    sendOnSession("Input.dispatchKeyEvent", *params, isPasteKey(event) ? pasteSent() : nullptr);
+    sendOnSession("Input.dispatchKeyEvent", *params);
 }
 
 void ChromiumPage::setFocus(bool focus) {
@@ -323,7 +317,6 @@ void ChromiumPage::close() {
   host = nullptr;
   abandonDownloads();
   waiting.clear();
-  heldInput.clear();
   cancelResourceLoads();
   if (frames)
     frames->close();
