@@ -2,12 +2,14 @@
 // CefDownloadHandler. CEF's callbacks may be executed on any thread: each posts its effect to the
 // UI thread, where the engine takes it.
 #include <atomic>
+#include "LogText.h"
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Runtime.h"
 #include "browser/BrowserImpl.h"
+#include "browser/FileTypes.h"
 #include "include/base/cef_logging.h"
 
 namespace cefstandin {
@@ -157,11 +159,16 @@ void BrowserImpl::fileChooser(const FileChooserRequest& request, FileChooserAnsw
   CefRefPtr<CefClient> c = client();
   CefRefPtr<CefDialogHandler> handler = c ? c->GetDialogHandler() : nullptr;
   CefRefPtr<FileDialogCallbackImpl> callback = new FileDialogCallbackImpl(std::move(answer));
-  std::vector<CefString> filters;
-  for (const std::string& filter : request.acceptFilters)
+  std::vector<CefString> filters, extensions, descriptions;
+  for (const std::string& filter : request.acceptFilters) {
+    const AcceptType type = acceptTypeOf(filter);
     filters.emplace_back(filter);
+    extensions.emplace_back(type.extensions);
+    descriptions.emplace_back(type.description);
+  }
   if (!handler || !handler->OnFileDialog(this, request.mode, CefString(request.title),
-                                         CefString(request.defaultPath), filters, callback)) {
+                                         CefString(request.defaultPath), filters, extensions,
+                                         descriptions, callback)) {
     // A windowless browser has no dialog of its own to show.
     callback->Cancel();
   }
@@ -172,7 +179,7 @@ void BrowserImpl::downloadBegins(const DownloadState& state,
   CefRefPtr<CefClient> c = client();
   CefRefPtr<CefDownloadHandler> handler = c ? c->GetDownloadHandler() : nullptr;
   if (!handler || closed || !handler->CanDownload(this, CefString(state.url), CefString("GET"))) {
-    LOG(INFO) << "download of " << state.url << " cancelled: nobody takes it";
+    LOG(INFO) << "download of " << logText(state.url) << " cancelled: nobody takes it";
     control->cancel();
     return;
   }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 
+#include "chromium/ClipboardReporter.h"
 #include "chromium/PageReporter.h"
 #include "chromium/PageMouseReporter.h"
 #include "chromium/SelectReporter.h"
@@ -101,6 +102,8 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   start();
   if (!url.empty())
     navigate(url);
+  // A paste under way went with the old target; what waited for it goes to the new one.
+  releasePaste(pastes);
 }
 
 void ChromiumPage::engineFailed(bool report) {
@@ -124,6 +127,7 @@ void ChromiumPage::engineFailed(bool report) {
   screencastOn = false;
   screencastStarting = false;
   setLoading(false);
+  releasePaste(pastes);
   if (report && !closed)
     host->loadError(ERR_FAILED, kEngineFailedText, url);
 }
@@ -175,6 +179,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   addMouseReporter(send);
   installQueries();
   updateInterception();
+  installTrust();
   // Dropdowns: a binding and a script of their own in the same world. Sent after the counted
   // set-up commands, which Chromium answers in order, so nothing waits for them.
   context->connection->send("Runtime.addBinding",
@@ -183,6 +188,8 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   context->connection->send("Page.addScriptToEvaluateOnNewDocument",
                             {{"source", selectReporterScript()}, {"worldName", world}}, sessionId,
                             nullptr);
+  installClipboard();
+  installDrags();
 }
 
 void ChromiumPage::ready() {
@@ -214,6 +221,9 @@ void ChromiumPage::sendOnSession(const std::string& method,
 void ChromiumPage::navigate(const std::string& newUrl) {
   updateInterception();
   closeSelectPopup(false);
+  dismissDialogForNavigation();
+  if (closed)
+    return;
   url = newUrl;
   transition = TT_EXPLICIT;
   if (engineDead) {
@@ -240,6 +250,9 @@ void ChromiumPage::navigate(const std::string& newUrl) {
 void ChromiumPage::reload(bool ignoreCache) {
   updateInterception();
   closeSelectPopup(false);
+  dismissDialogForNavigation();
+  if (closed)
+    return;
   transition = TT_RELOAD;
   if (engineDead) {
     host->loadError(ERR_FAILED, kEngineFailedText, url);
@@ -258,6 +271,8 @@ void ChromiumPage::sendInput(const json& mouseEvent) {
 }
 
 void ChromiumPage::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
+  pointerX = x;
+  pointerY = y;
   if (!mouseLeave && selectMouseMove(x, y, modifiers))
     return;
   sendInput(mouseMoveParams(x, y, modifiers, mouseLeave));
@@ -269,6 +284,8 @@ void ChromiumPage::mouseClick(int x,
                               cef_mouse_button_type_t button,
                               bool mouseUp,
                               int clickCount) {
+  pointerX = x;
+  pointerY = y;
   if (selectMouseClick(x, y, modifiers, button, mouseUp, clickCount))
     return;
   sendInput(mouseClickParams(x, y, modifiers, button, mouseUp, clickCount));
@@ -281,10 +298,12 @@ void ChromiumPage::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int 
 }
 
 void ChromiumPage::keyEvent(const CefKeyEvent& event) {
+  if (holdForPaste([this, event] { keyEvent(event); }))
+    return;
   if (selectKeyEvent(event))
     return;
   if (std::optional<json> params = keys.map(event))
-    sendOnSession("Input.dispatchKeyEvent", *params);
+    sendOnSession("Input.dispatchKeyEvent", *params, isPasteKey(event) ? pasteSent() : nullptr);
 }
 
 void ChromiumPage::setFocus(bool focus) {
@@ -308,6 +327,7 @@ void ChromiumPage::close() {
   host = nullptr;
   abandonDownloads();
   waiting.clear();
+  heldInput.clear();
   cancelResourceLoads();
   if (frames)
     frames->close();

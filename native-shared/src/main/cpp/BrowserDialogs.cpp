@@ -19,6 +19,8 @@ const char* dialogName(cef_jsdialog_type_t type) {
       return "confirm";
     case JSDIALOGTYPE_PROMPT:
       return "prompt";
+    case JSDIALOGTYPE_NUM_VALUES:
+      break;
   }
   return "dialog";
 }
@@ -70,21 +72,25 @@ bool BrowserClient::OnBeforeUnloadDialog(CefRefPtr<CefBrowser>, const CefString&
 }
 
 void BrowserClient::OnResetDialogState(CefRefPtr<CefBrowser>) {
+  // The page moves on (or the browser closes): whatever it asked the person goes with it, menus
+  // and file choosers as well as its dialogs.
   withdrawQuestions(QuestionKind::kJSDialog);
   withdrawQuestions(QuestionKind::kBeforeUnload);
+  withdrawQuestions(QuestionKind::kContextMenu);
+  withdrawQuestions(QuestionKind::kFileDialog);
 }
 
-bool BrowserClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
+bool BrowserClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, int,
                                   const CefString& targetUrl, const CefString& targetFrameName,
-                                  WindowOpenDisposition targetDisposition, bool userGesture,
+                                  cef_window_open_disposition_t targetDisposition, bool userGesture,
                                   const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
                                   CefRefPtr<CefClient>& client, CefBrowserSettings&,
                                   CefRefPtr<CefDictionaryValue>&, bool*) {
   BrowserEvents::PopupDecision decision;
   if (events) {
     BrowserEvents::PopupRequest request;
-    request.targetUrl = targetUrl;
-    request.targetFrameName = targetFrameName;
+    request.targetUrl = pageTextForEvent(targetUrl);
+    request.targetFrameName = pageTextForEvent(targetFrameName);
     request.disposition = targetDisposition;
     request.userGesture = userGesture;
     request.features = popupFeatures;

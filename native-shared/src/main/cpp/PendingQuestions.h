@@ -1,5 +1,5 @@
 // Questions a page asked through CEF that the application answers later: a context menu, a
-// JavaScript dialog, a file chooser, a download, a query. Each is one small record in this table:
+// JavaScript dialog, a file chooser, a download, a query, a permission, a login, a certificate. Each is one small record in this table:
 // what kind of question, how to answer it and how to withdraw it. The feature code only fills the
 // record in; the table makes sure a question is answered at most once, from any thread, and that
 // a question whose browser closes or whose page moves on is withdrawn instead of left hanging.
@@ -23,6 +23,9 @@ enum class QuestionKind {
   kBeforeDownload,
   kDownload,
   kQuery,
+  kPermission,
+  kAuth,
+  kCertificate,
 };
 
 // The log name of a kind ("context menu", "JavaScript dialog", ...).
@@ -87,6 +90,8 @@ class PendingQuestions {
 
   // Whether question `id` is open.
   bool isOpen(uint64_t id);
+  // How many questions of `kind` are open.
+  size_t openCount(QuestionKind kind);
 
  private:
   struct Record {
@@ -99,9 +104,12 @@ class PendingQuestions {
   AnswerOutcome answerIf(uint64_t id, const QuestionKind* kindOrNull, const QuestionAnswer& answer,
                          bool keepOpen);
   std::vector<uint64_t> withdrawMatching(const std::function<bool(uint64_t, const Record&)>& matches);
+  // Takes `it` off the books; `lock` held.
+  std::map<uint64_t, Record>::iterator erase(std::map<uint64_t, Record>::iterator it);
 
   // Guarded by `lock`.
   std::map<uint64_t, Record> open;
+  std::map<QuestionKind, size_t> openOfKind;
   uint64_t lastId = 0;
   std::mutex lock;
 };

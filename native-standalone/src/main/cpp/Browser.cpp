@@ -5,6 +5,7 @@
 
 #include "ControlCommands.h"
 #include "FrameCommands.h"
+#include "DragCommands.h"
 #include "ImeCommands.h"
 #include "KeyEventPayload.h"
 #include "MousePayload.h"
@@ -97,6 +98,7 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   registerFrameCommands(*channel, id, renderHandler);
   registerMouseCommands(*channel, id, client);
   registerImeCommands(*channel, id, client);
+  registerDragCommands(*channel, id, client);
   registerControlCommands(*channel, id, client);
 }
 
@@ -132,6 +134,7 @@ CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id
   LOG(INFO) << "popup browser " << id << " made for the host";
   registerMouseCommands(*channel, id, client);
   registerImeCommands(*channel, id, client);
+  registerDragCommands(*channel, id, client);
   registerControlCommands(*channel, id, client);
   return client;
 }
@@ -187,6 +190,7 @@ void BrowserManager::handleBrowserClose(const std::string& payload, std::string&
   unregisterFrameCommands(*channel, id);
   unregisterMouseCommands(*channel, id);
   unregisterImeCommands(*channel, id);
+  unregisterDragCommands(*channel, id);
   unregisterControlCommands(*channel, id);
   CefRefPtr<BrowserClient> client;
   {

@@ -11,7 +11,7 @@ namespace tavrel {
 // The subscription names "browser_subscribe_" takes, as its error answer lists them.
 constexpr char kKnownEvents[] =
     "load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, "
-    "contextmenu, query, popupwidget, ime, find";
+    "contextmenu, query, popupwidget, ime, permission, auth, certificate, filetypes, drag, find";
 
 namespace {
 
@@ -118,6 +118,8 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= RemoteBrowserEvents::kFileDialogGroup;
     else if (name == "download")
       groups |= RemoteBrowserEvents::kDownloadGroup;
+    else if (name == "filetypes")
+      groups |= RemoteBrowserEvents::kFileTypesGroup;
     else if (name == "tooltip")
       groups |= kTooltip;
     else if (name == "status")
@@ -130,6 +132,14 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kPopupWidget;
     else if (name == "ime")
       groups |= kIme;
+    else if (name == "permission")
+      groups |= kSubscribePermission;
+    else if (name == "auth")
+      groups |= kSubscribeAuth;
+    else if (name == "certificate")
+      groups |= kSubscribeCertificate;
+    else if (name == "drag")
+      groups |= kSubscribeDrag;
     else if (name == "find")
       groups |= kSubscribeFind;
     else
@@ -274,8 +284,12 @@ QuestionReply parseQuestionAnswer(const std::string& payload) {
   reply.keepOpen = fields[1] == "k";
   reply.answer.number = parseInt(fields[2]);
   reply.answer.text = fields.size() > 3 ? percentDecode(fields[3]) : std::string();
-  for (size_t i = 4; i < fields.size(); ++i)
+  for (size_t i = 4; i < fields.size(); ++i) {
     reply.answer.paths.push_back(percentDecode(fields[i]));
+    // A path ends at its first NUL for the system: the file would land elsewhere than named.
+    if (reply.answer.paths.back().find('\0') != std::string::npos)
+      throw std::invalid_argument("path " + std::to_string(i - 3) + " holds a NUL character");
+  }
   return reply;
 }
 

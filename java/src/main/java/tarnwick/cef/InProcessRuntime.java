@@ -231,6 +231,20 @@ final class InProcessRuntime implements CefRuntime {
     }
 
     @Override
+    public boolean onStartDragging(String[] texts, int allowedOps, int x, int y) {
+      DragData data = DragData.fromTexts(texts);
+      boolean[] runs = {false};
+      deliver("onStartDragging",
+          l -> runs[0] = l.onStartDragging(browser, data, allowedOps, x, y));
+      return runs[0];
+    }
+
+    @Override
+    public void onUpdateDragCursor(int operation) {
+      deliver("onUpdateDragCursor", l -> l.onUpdateDragCursor(browser, operation));
+    }
+
+    @Override
     public void onFindResult(int identifier, int count, int x, int y, int width, int height,
         int activeMatchOrdinal, boolean finalUpdate) {
       Rectangle rect = new Rectangle(x, y, width, height);
@@ -453,6 +467,36 @@ final class InProcessRuntime implements CefRuntime {
       InProcessBrowser current = browser;
       return current != null
           && current.queries.ask(current, current.listener, queryId, request, persistent);
+    }
+
+    // Questions of trust: false gives CEF's default (denied, cancelled, refused; INFO natively).
+    @Override
+    public boolean onPermissionRequest(long questionId, String origin, int permissionTypes,
+        int mediaTypes) {
+      InProcessBrowser current = browser;
+      BrowserListener listener = current == null ? null : current.listener;
+      return listener != null && TrustQuestionDispatch.permission(current, listener,
+          current.browser, questionId, origin, permissionTypes, mediaTypes);
+    }
+
+    @Override
+    public boolean onAuthRequest(long questionId, String originUrl, boolean isProxy, String host,
+        int port, String realm, String scheme) {
+      InProcessBrowser current = browser;
+      BrowserListener listener = current == null ? null : current.listener;
+      return listener != null && TrustQuestionDispatch.auth(current, listener, current.browser,
+          questionId, originUrl, isProxy, host, port, realm, scheme);
+    }
+
+    @Override
+    public boolean onCertificateError(long questionId, int errorCode, String requestUrl,
+        String subject, String issuer, long validFromMillis, long validUntilMillis,
+        String sha256) {
+      InProcessBrowser current = browser;
+      BrowserListener listener = current == null ? null : current.listener;
+      return listener != null && TrustQuestionDispatch.certificate(current, listener,
+          current.browser, questionId, errorCode, requestUrl, subject, issuer, validFromMillis,
+          validUntilMillis, sha256);
     }
   }
 
@@ -696,6 +740,43 @@ final class InProcessRuntime implements CefRuntime {
     public void imeCancelComposition() {
       checkThread("imeCancelComposition");
       browser.cancelComposition();
+    }
+
+    @Override
+    public void dragTargetDragEnter(DragData data, int x, int y, int modifiers, int allowedOps) {
+      checkThread("dragTargetDragEnter");
+      Objects.requireNonNull(data, "data");
+      browser.dragEnter(data.texts(), data.filePaths(), x, y, modifiers, allowedOps);
+    }
+
+    @Override
+    public void dragTargetDragOver(int x, int y, int modifiers, int allowedOps) {
+      checkThread("dragTargetDragOver");
+      browser.dragOver(x, y, modifiers, allowedOps);
+    }
+
+    @Override
+    public void dragTargetDragLeave() {
+      checkThread("dragTargetDragLeave");
+      browser.dragLeave();
+    }
+
+    @Override
+    public void dragTargetDrop(int x, int y, int modifiers) {
+      checkThread("dragTargetDrop");
+      browser.drop(x, y, modifiers);
+    }
+
+    @Override
+    public void dragSourceEndedAt(int x, int y, int operation) {
+      checkThread("dragSourceEndedAt");
+      browser.dragSourceEnded(x, y, operation);
+    }
+
+    @Override
+    public void dragSourceSystemDragEnded() {
+      checkThread("dragSourceSystemDragEnded");
+      browser.dragSourceSystemEnded();
     }
 
     @Override

@@ -268,6 +268,59 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
     imeCancelComposition();
   }
 
+  /**
+   * A drag entered the view: {@code texts} are the link URL, link title, fragment text, fragment
+   * HTML and its base URL (five entries, empty for none), {@code files} absolute paths. Refuses
+   * data that carries nothing with {@link IllegalArgumentException}.
+   */
+  public synchronized void dragEnter(
+      String[] texts, String[] files, int x, int y, int modifiers, int allowedOps) {
+    Objects.requireNonNull(texts, "texts");
+    Objects.requireNonNull(files, "files");
+    if (texts.length != 5) {
+      throw new IllegalArgumentException("drag texts are five: link URL, title, text, HTML, base");
+    }
+    boolean empty = files.length == 0;
+    for (int i : new int[] {0, 2, 3}) {
+      empty &= texts[i] == null || texts[i].isEmpty();
+    }
+    if (empty) {
+      throw new IllegalArgumentException("a drag needs a link, text, HTML or a file");
+    }
+    requireOpen();
+    dragTargetDragEnter(texts, files, x, y, modifiers, allowedOps);
+  }
+
+  /** The drag moved over the view. */
+  public synchronized void dragOver(int x, int y, int modifiers, int allowedOps) {
+    requireOpen();
+    dragTargetDragOver(x, y, modifiers, allowedOps);
+  }
+
+  /** The drag left the view. */
+  public synchronized void dragLeave() {
+    requireOpen();
+    dragTargetDragLeave();
+  }
+
+  /** The drag was dropped on the view. */
+  public synchronized void drop(int x, int y, int modifiers) {
+    requireOpen();
+    dragTargetDrop(x, y, modifiers);
+  }
+
+  /** The page's own drag ended at x, y with {@code operation}. */
+  public synchronized void dragSourceEnded(int x, int y, int operation) {
+    requireOpen();
+    dragSourceEndedAt(x, y, operation);
+  }
+
+  /** The page's own drag is over (alone: cancelled). */
+  public synchronized void dragSourceSystemEnded() {
+    requireOpen();
+    dragSourceSystemDragEnded();
+  }
+
   /** Whether {@link #close()} has run. */
   public synchronized boolean isClosed() {
     return closed;
@@ -660,6 +713,40 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
     }
 
     @Override
+    public boolean onPermissionRequest(long questionId, String origin, int permissionTypes,
+        int mediaTypes) {
+      return !detached()
+          && events.onPermissionRequest(questionId, origin, permissionTypes, mediaTypes);
+    }
+
+    @Override
+    public boolean onAuthRequest(long questionId, String originUrl, boolean isProxy, String host,
+        int port, String realm, String scheme) {
+      return !detached()
+          && events.onAuthRequest(questionId, originUrl, isProxy, host, port, realm, scheme);
+    }
+
+    @Override
+    public boolean onCertificateError(long questionId, int errorCode, String requestUrl,
+        String subject, String issuer, long validFromMillis, long validUntilMillis,
+        String sha256) {
+      return !detached() && events.onCertificateError(questionId, errorCode, requestUrl, subject,
+          issuer, validFromMillis, validUntilMillis, sha256);
+    }
+
+    @Override
+    public boolean onStartDragging(String[] texts, int allowedOps, int x, int y) {
+      return !detached() && events.onStartDragging(texts, allowedOps, x, y);
+    }
+
+    @Override
+    public void onUpdateDragCursor(int operation) {
+      if (!detached()) {
+        events.onUpdateDragCursor(operation);
+      }
+    }
+
+    @Override
     public void onFindResult(int identifier, int count, int x, int y, int width, int height,
         int activeMatchOrdinal, boolean finalUpdate) {
       if (!detached()) {
@@ -785,6 +872,19 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
   private native void imeFinishComposingText(boolean keepSelection);
 
   private native void imeCancelComposition();
+
+  private native void dragTargetDragEnter(
+      String[] texts, String[] files, int x, int y, int modifiers, int allowedOps);
+
+  private native void dragTargetDragOver(int x, int y, int modifiers, int allowedOps);
+
+  private native void dragTargetDragLeave();
+
+  private native void dragTargetDrop(int x, int y, int modifiers);
+
+  private native void dragSourceEndedAt(int x, int y, int operation);
+
+  private native void dragSourceSystemDragEnded();
 
   private native int executeDevToolsMethod(
       String method, byte[] paramsJson, DevToolsReceiver receiver);

@@ -33,7 +33,8 @@ final class PageEvents {
       case "browser_onFindResult_":
         return true;
       default:
-        return FileQuestionEvents.isEvent(prefix);
+        return FileQuestionEvents.isEvent(prefix) || TrustQuestionEvents.isEvent(prefix)
+            || DragEvents.isEvent(prefix);
     }
   }
 
@@ -100,6 +101,14 @@ final class PageEvents {
       default:
         if (FileQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
           FileQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
+          break;
+        }
+        if (TrustQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
+          TrustQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
+          break;
+        }
+        if (DragEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
+          DragEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
           break;
         }
         throw new IllegalArgumentException("not a page event: " + prefix);

@@ -13,6 +13,7 @@ import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.DirtyRectanglesPeer;
+import tarnwick.cef.DragData;
 import tarnwick.cef.OpenQuestions;
 import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.CompositionUnderline;
@@ -47,7 +48,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
-      + "contextmenu,query,ime,find";
+      + "contextmenu,query,ime,permission,auth,certificate,drag,find";
   // The longest line the program reads (MessageChannel::kMaxLineBytes), newline excluded.
   static final int MAX_LINE_BYTES = 1 << 20;
   static final String POPUP_EVENTS = "popupwidget";
@@ -697,6 +698,42 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     host.checkUsable();
   }
 
+  /** "browser_drag-target-enter_" (DragEvents#enterPayload); empty data is refused here. */
+  @Override
+  public void dragTargetDragEnter(DragData data, int x, int y, int modifiers, int allowedOps) {
+    Objects.requireNonNull(data, "data");
+    if (data.isEmpty()) {
+      throw new IllegalArgumentException("a drag needs a link, text, HTML or a file");
+    }
+    send("browser_drag-target-enter_", DragEvents.enterPayload(data, x, y, modifiers, allowedOps));
+  }
+
+  @Override
+  public void dragTargetDragOver(int x, int y, int modifiers, int allowedOps) {
+    send("browser_drag-target-over_",
+        DragEvents.position(x, y, modifiers) + "," + Integer.toUnsignedString(allowedOps));
+  }
+
+  @Override
+  public void dragTargetDragLeave() {
+    send("browser_drag-target-leave_", "");
+  }
+
+  @Override
+  public void dragTargetDrop(int x, int y, int modifiers) {
+    send("browser_drag-target-drop_", DragEvents.position(x, y, modifiers));
+  }
+
+  @Override
+  public void dragSourceEndedAt(int x, int y, int operation) {
+    send("browser_drag-source-ended-at_", x + "," + y + "," + Integer.toUnsignedString(operation));
+  }
+
+  @Override
+  public void dragSourceSystemDragEnded() {
+    send("browser_drag-source-system-drag-ended_", "");
+  }
+
   private String send(String prefix, String payload) {
     if (closed.get()) {
       throw new IllegalStateException("browser " + id + " is closed");
@@ -744,6 +781,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       case "browser_onPopupShow_":
       case "browser_onPopupSize_":
       case "browser_onImeCompositionRangeChanged_":
+      case "browser_onPermissionRequest_":
+      case "browser_onAuthRequest_":
+      case "browser_onCertificateError_":
       case "browser_onDevToolsResult_":
       case "browser_onDevToolsEvent_":
       case "browser_onFindResult_":
@@ -777,6 +817,12 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       if (!closed.get() && FileQuestionEvents.isEvent(prefix)) {
         // Asked while the listener went away: a listener that takes nothing cancels it.
         FileQuestionEvents.deliver(this, new BrowserListener() {}, prefix, payload);
+      }
+      if (!closed.get() && TrustQuestionEvents.isEvent(prefix)) {
+        TrustQuestionEvents.deliver(this, new BrowserListener() {}, prefix, payload);
+      }
+      if (!closed.get() && DragEvents.isEvent(prefix)) {
+        DragEvents.deliver(this, new BrowserListener() {}, prefix, payload);
       }
       return "";
     }

@@ -12,6 +12,7 @@ import java.awt.event.HierarchyEvent;
 import java.awt.im.InputMethodRequests;
 import java.util.List;
 import java.util.Objects;
+import java.util.Set;
 import java.util.List;
 import java.util.function.Consumer;
 import java.lang.reflect.InvocationTargetException;
@@ -21,9 +22,15 @@ import javax.swing.JFrame;
 import javax.swing.JPopupMenu;
 import javax.swing.JToolTip;
 import javax.swing.SwingUtilities;
+import tarnwick.cef.AuthCallback;
 import tarnwick.cef.Browser;
+import tarnwick.cef.CertificateCallback;
+import tarnwick.cef.CertificateInfo;
+import tarnwick.cef.Permission;
+import tarnwick.cef.PermissionCallback;
 import tarnwick.cef.BeforeDownloadCallback;
 import tarnwick.cef.BrowserListener;
+import tarnwick.cef.DragData;
 import tarnwick.cef.DownloadItem;
 import tarnwick.cef.DownloadItemCallback;
 import tarnwick.cef.FileDialogCallback;
@@ -95,6 +102,7 @@ public class BrowserComponent extends JComponent {
   private final transient ViewPeer peer;
   private final transient BrowserListener applicationListener;
   private final transient InputMethodSupport inputMethods;
+  private final transient DragSupport drags;
 
   // Runtime thread only: null until created, and again once closed.
   private transient Browser browser;
@@ -135,6 +143,8 @@ public class BrowserComponent extends JComponent {
     inputMethods = new InputMethodSupport(this, this::onBrowser);
     addInputMethodListener(inputMethods);
     enableInputMethods(true);
+    drags = new DragSupport(this, this::onBrowser);
+    drags.install();
     addHierarchyBoundsListener(new HierarchyBoundsListener() {
       @Override
       public void ancestorMoved(HierarchyEvent e) {
@@ -431,6 +441,9 @@ public class BrowserComponent extends JComponent {
    * thread, then passes the event to the application's listener on the delivering thread (whose
    * failure then cannot keep the component from following the page).
    */
+  // The person's answers to permission requests and logins; remembers permissions per origin.
+  private final TrustPrompts trustPrompts = new TrustPrompts(this);
+
   /** The find bar (opened by Ctrl+F); event thread. */
   FindBar findBar() {
     return findBar;
@@ -504,8 +517,13 @@ public class BrowserComponent extends JComponent {
       // thread makes nothing, or closes what it made.
       PopupMaking making = new PopupMaking();
       Runnable make = () -> {
+        // The window's place in OPEN_POPUPS is given back once: when it closes, or when none is
+        // made.
+        java.util.concurrent.atomic.AtomicBoolean counted =
+            new java.util.concurrent.atomic.AtomicBoolean(true);
         try {
           if (making.givenUp()) {
+            counted.set(false);
             OPEN_POPUPS.decrementAndGet();
             return;
           }
@@ -517,8 +535,6 @@ public class BrowserComponent extends JComponent {
           JFrame frame = new JFrame(PlainText.text(targetUrl));
           frame.setName("tavrel.popup");
           frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
-          java.util.concurrent.atomic.AtomicBoolean counted =
-              new java.util.concurrent.atomic.AtomicBoolean(true);
           frame.addWindowListener(new java.awt.event.WindowAdapter() {
             @Override
             public void windowClosed(java.awt.event.WindowEvent e) {
@@ -541,6 +557,11 @@ public class BrowserComponent extends JComponent {
           } else {
             frame.dispose();
           }
+        } catch (RuntimeException e) {
+          if (counted.getAndSet(false)) {
+            OPEN_POPUPS.decrementAndGet();
+          }
+          throw e;
         } finally {
           making.done.countDown();
         }
@@ -697,6 +718,39 @@ public class BrowserComponent extends JComponent {
       }
     }
 
+    // Questions of trust: the application's listener first; permissions and logins it does not
+    // take are asked of the person (TrustPrompts); a certificate error it does not take is
+    // refused, so the page shows the load's error instead of a prompt.
+
+    @Override
+    public boolean onPermissionRequest(Browser b, String origin, Set<Permission> permissions,
+        PermissionCallback callback) {
+      if (applicationListener != null
+          && applicationListener.onPermissionRequest(b, origin, permissions, callback)) {
+        return true;
+      }
+      trustPrompts.askPermission(origin, permissions, callback);
+      return true;
+    }
+
+    @Override
+    public boolean onAuthRequest(Browser b, String originUrl, boolean isProxy, String host,
+        int port, String realm, String scheme, AuthCallback callback) {
+      if (applicationListener != null && applicationListener.onAuthRequest(b, originUrl, isProxy,
+          host, port, realm, scheme, callback)) {
+        return true;
+      }
+      trustPrompts.askLogin(host, port, realm, isProxy, callback);
+      return true;
+    }
+
+    @Override
+    public boolean onCertificateError(Browser b, int errorCode, String requestUrl,
+        CertificateInfo certificate, CertificateCallback callback) {
+      return applicationListener != null && applicationListener.onCertificateError(b, errorCode,
+          requestUrl, certificate, callback);
+    }
+
     // The page's tooltip is the component's tool-tip text (null hides it).
     @Override
     public void onTooltip(Browser b, String text) {
@@ -743,6 +797,25 @@ public class BrowserComponent extends JComponent {
       inputMethods.boundsChanged(characterBounds);
       if (applicationListener != null) {
         applicationListener.onImeCompositionRangeChanged(b, selectedRange, characterBounds);
+      }
+    }
+
+    // Drags: the application's listener may run the page's drag itself; otherwise the component
+    // runs it as a Swing drag.
+    @Override
+    public boolean onStartDragging(Browser b, DragData data, int allowedOps, int x, int y) {
+      if (applicationListener != null
+          && applicationListener.onStartDragging(b, data, allowedOps, x, y)) {
+        return true;
+      }
+      return drags.startDragging(data, allowedOps);
+    }
+
+    @Override
+    public void onUpdateDragCursor(Browser b, int operation) {
+      drags.updateDragCursor(operation);
+      if (applicationListener != null) {
+        applicationListener.onUpdateDragCursor(b, operation);
       }
     }
   }

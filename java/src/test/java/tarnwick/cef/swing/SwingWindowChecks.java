@@ -74,6 +74,29 @@ class SwingWindowChecks {
     return null;
   }
 
+  // A component on a page titled {@code title} in a window of its own, once the page is there.
+  static BrowserComponent shown(CefRuntime runtime, String title, BrowserListener listener) {
+    BrowserComponent view = onEdt(() -> {
+      JFrame frame = new JFrame(title);
+      BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=" + title, listener);
+      frame.add(v);
+      frame.pack();
+      frame.setVisible(true);
+      return v;
+    });
+    pumpUntil(runtime, "the page " + title, () -> onEdt(() -> view.getTitle().equals(title)));
+    return view;
+  }
+
+  static void disposeWindows() {
+    onEdt(() -> {
+      for (Window w : Window.getWindows()) {
+        w.dispose();
+      }
+      return null;
+    });
+  }
+
   // A page's text that Swing would show as HTML, fetching the image it names.
   static final String HTML = "<html><img src='http://127.0.0.1:9/x.png'>spoof";
 
@@ -126,12 +149,7 @@ class SwingWindowChecks {
         assertEquals("\u200B" + html.toLowerCase(java.util.Locale.ROOT),
             FileChoosers.acceptFilter(List.of(html)).getDescription());
       } finally {
-        onEdt(() -> {
-          for (Window w : Window.getWindows()) {
-            w.dispose();
-          }
-          return null;
-        });
+        disposeWindows();
       }
     }
   }
@@ -150,16 +168,8 @@ class SwingWindowChecks {
       }
     };
     try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
-      JFrame frame = onEdt(() -> {
-        JFrame f = new JFrame("opener");
-        f.add(new BrowserComponent(runtime, "about:blank?title=Opener", listener));
-        f.pack();
-        f.setVisible(true);
-        return f;
-      });
       try {
-        BrowserComponent view = (BrowserComponent) frame.getContentPane().getComponent(0);
-        pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Opener")));
+        BrowserComponent view = shown(runtime, "Opener", listener);
         int threads = ManagementFactory.getThreadMXBean().getThreadCount();
         // A page looping on window.open without a gesture: the application hears every one and
         // no window opens.
@@ -189,12 +199,7 @@ class SwingWindowChecks {
         });
         pumpUntil(runtime, "the count back", () -> BrowserComponent.OPEN_POPUPS.get() == 0);
       } finally {
-        onEdt(() -> {
-          for (Window w : Window.getWindows()) {
-            w.dispose();
-          }
-          return null;
-        });
+        disposeWindows();
       }
     }
   }
@@ -208,15 +213,7 @@ class SwingWindowChecks {
     BrowserComponent.popupWaitMillis = 300;
     CountDownLatch release = new CountDownLatch(1);
     try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
-      BrowserComponent view = onEdt(() -> {
-        JFrame f = new JFrame("opener");
-        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Opener");
-        f.add(v);
-        f.pack();
-        f.setVisible(true);
-        return v;
-      });
-      pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Opener")));
+      BrowserComponent view = shown(runtime, "Opener", null);
       SwingUtilities.invokeLater(() -> {
         try {
           release.await();
@@ -243,12 +240,7 @@ class SwingWindowChecks {
     } finally {
       release.countDown();
       BrowserComponent.popupWaitMillis = wait;
-      onEdt(() -> {
-        for (Window w : Window.getWindows()) {
-          w.dispose();
-        }
-        return null;
-      });
+      disposeWindows();
     }
   }
 
@@ -289,16 +281,7 @@ class SwingWindowChecks {
       pumpUntil(runtime, "the withdrawal told", () -> withdrawn.get() == 1);
 
       // The component's menu and chooser close with their questions.
-      BrowserComponent view = onEdt(() -> {
-        JFrame f = new JFrame("withdrawn");
-        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Menus");
-        v.setPreferredSize(new java.awt.Dimension(200, 200));
-        f.add(v);
-        f.pack();
-        f.setVisible(true);
-        return v;
-      });
-      pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Menus")));
+      BrowserComponent view = shown(runtime, "Menus", null);
       BrowserComponentTest.send(view, new MouseEvent(view, MouseEvent.MOUSE_PRESSED,
           System.currentTimeMillis(), InputEvent.BUTTON3_DOWN_MASK, 20, 20, 1, true,
           MouseEvent.BUTTON3));
@@ -306,26 +289,13 @@ class SwingWindowChecks {
       view.onBrowser(Browser::close);
       pumpUntil(runtime, "the menu closed", () -> onEdt(() -> view.contextMenu() == null));
 
-      BrowserComponent second = onEdt(() -> {
-        JFrame f = new JFrame("withdrawn chooser");
-        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Chooser");
-        f.add(v);
-        f.pack();
-        f.setVisible(true);
-        return v;
-      });
-      pumpUntil(runtime, "the page", () -> onEdt(() -> second.getTitle().equals("Chooser")));
+      BrowserComponent second = shown(runtime, "Chooser", null);
       second.executeJavaScript("tavrel-synthetic:file-chooser?mode=0&title=T");
       pumpUntil(runtime, "the chooser", () -> onEdt(() -> showingChooser() != null));
       second.onBrowser(Browser::close);
       pumpUntil(runtime, "the chooser closed", () -> onEdt(() -> showingChooser() == null));
     } finally {
-      onEdt(() -> {
-        for (Window w : Window.getWindows()) {
-          w.dispose();
-        }
-        return null;
-      });
+      disposeWindows();
     }
   }
 
@@ -341,15 +311,7 @@ class SwingWindowChecks {
   void downloadChoosersOpenAtOnceAreBounded() throws Exception {
     Files.createDirectories(extractionDir.resolve("locales"));
     try (CefRuntime runtime = CefRuntimes.create(CefRuntime.Mode.OUT_OF_PROCESS, extractionDir)) {
-      BrowserComponent view = onEdt(() -> {
-        JFrame f = new JFrame("downloads");
-        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Downloads");
-        f.add(v);
-        f.pack();
-        f.setVisible(true);
-        return v;
-      });
-      pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Downloads")));
+      BrowserComponent view = shown(runtime, "Downloads", null);
       int asked = FileChoosers.MAX_DOWNLOAD_CHOOSERS + 3;
       for (int i = 0; i < asked; i++) {
         view.executeJavaScript("tavrel-synthetic:download?name=d" + i + ".bin&size=10");
@@ -365,12 +327,7 @@ class SwingWindowChecks {
       pumpUntil(runtime, "the choosers closed",
           () -> FileChoosers.OPEN_DOWNLOAD_CHOOSERS.get() == 0);
     } finally {
-      onEdt(() -> {
-        for (Window w : Window.getWindows()) {
-          w.dispose();
-        }
-        return null;
-      });
+      disposeWindows();
     }
   }
 }
