@@ -6,11 +6,14 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.Objects;
-import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.ConcurrentLinkedQueue;
+import java.util.concurrent.CopyOnWriteArrayList;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.locks.LockSupport;
 import java.util.function.Consumer;
-import tarnwick.cef.jni.DirtyRectangleFrames;
 import java.util.function.Predicate;
+import tarnwick.cef.jni.DirtyRectangleFrames;
 import tarnwick.cef.jni.JNIBrowser;
 import tarnwick.cef.jni.JNICef;
 import tarnwick.cef.jni.PageEventPeer;
@@ -18,15 +21,66 @@ import tarnwick.cef.jni.ReusedFrameBuffers;
 
 /**
  * CEF inside this JVM through the JNI library. CEF runs once per process, so one such runtime exists
- * at a time. The creating thread becomes CEF's UI thread: pumping, browser calls and close happen on
- * it (other threads use {@link #invokeLater}); calls from another thread are refused with {@link
- * IllegalStateException} before they reach the native side.
+ * at a time. The creating thread becomes CEF's UI thread, the runtime's thread: it pumps, and every
+ * peer and listener call comes on it. Browser calls from other threads are handed to it ({@link
+ * #invokeLater}) in call order; a browser created from another thread is made there too, and
+ * calls made on it before wait for that. {@link #pump()} and {@link #close()} belong to the
+ * runtime's thread; with {@link CefRuntime.Pumping#OWN_THREAD} that is a thread of the runtime's own,
+ * which pumps by itself (other threads' pump() then only waits a moment, their close() hands over
+ * and waits).
  */
 final class InProcessRuntime implements CefRuntime {
+  private static final System.Logger LOG = System.getLogger("tarnwick.cef");
+
   private final Thread owner;
-  private final List<InProcessBrowser> browsers = new ArrayList<>(); // owner thread only
+  // Created here and by the runtime thread (popups); removed on the runtime thread.
+  private final List<InProcessBrowser> browsers = new CopyOnWriteArrayList<>();
   private final ConcurrentLinkedQueue<Runnable> tasks = new ConcurrentLinkedQueue<>();
-  private boolean closed; // owner thread only
+  private volatile boolean closed; // written on the runtime thread
+  // The runtime pumps on a thread of its own (the owner) until closed.
+  private volatile boolean ownThread;
+
+  /**
+   * A runtime on a thread of its own ("tavrel-runtime"), which starts CEF and pumps until the
+   * runtime is closed. Returns once CEF runs; a failure to start is thrown here.
+   */
+  static InProcessRuntime onOwnThread(Path extractionDir) {
+    CompletableFuture<InProcessRuntime> started = new CompletableFuture<>();
+    Thread thread = new Thread(() -> {
+      InProcessRuntime runtime;
+      try {
+        runtime = new InProcessRuntime(extractionDir);
+        runtime.ownThread = true;
+      } catch (RuntimeException | Error e) {
+        started.completeExceptionally(e);
+        return;
+      }
+      started.complete(runtime);
+      runtime.pumpUntilClosed();
+    }, "tavrel-runtime");
+    thread.setDaemon(true);
+    thread.start();
+    try {
+      return started.join();
+    } catch (java.util.concurrent.CompletionException e) {
+      throw e.getCause() instanceof RuntimeException ? (RuntimeException) e.getCause() : e;
+    }
+  }
+
+  // The own thread's loop: pumps until closed; a task or listener that throws is logged.
+  private void pumpUntilClosed() {
+    while (!closed) {
+      try {
+        pump();
+      } catch (RuntimeException e) {
+        if (closed) {
+          break;
+        }
+        LOG.log(System.Logger.Level.WARNING, "a task on the runtime's thread failed", e);
+      }
+      LockSupport.parkNanos(TimeUnit.MILLISECONDS.toNanos(1));
+    }
+  }
 
   InProcessRuntime(Path extractionDir) {
     Objects.requireNonNull(extractionDir, "extractionDir");
@@ -48,32 +102,82 @@ final class InProcessRuntime implements CefRuntime {
 
   @Override
   public Browser createBrowser(String url, RenderHandlerPeer peer) {
-    checkOwner("createBrowser");
+    return createBrowser(url, peer, null);
+  }
+
+  /**
+   * On the runtime's thread the native browser is made now; from another thread it is made on the
+   * runtime's thread, before any call made on the returned browser.
+   */
+  @Override
+  public Browser createBrowser(String url, RenderHandlerPeer peer, BrowserListener listener) {
+    Objects.requireNonNull(peer, "peer");
+    if (closed) {
+      throw new IllegalStateException("the in-process runtime is closed");
+    }
     // The runtime's contract already says a frame is valid only until onPaint returns, so its
     // peers take reused buffers: no allocation per frame.
     EventPeer eventPeer = peer instanceof DirtyRectanglesPeer
         ? new DirtyEventPeer((DirtyRectanglesPeer) peer)
-        : new EventPeer(Objects.requireNonNull(peer));
-    InProcessBrowser browser =
-        new InProcessBrowser(new JNIBrowser(url == null ? "" : url, eventPeer));
+        : new EventPeer(peer);
+    String initialUrl = url == null ? "" : url;
+    InProcessBrowser browser = new InProcessBrowser(listener, initialUrl);
     eventPeer.browser = browser;
     browsers.add(browser);
+    if (onRuntimeThread()) {
+      try {
+        browser.created(new JNIBrowser(initialUrl, eventPeer));
+      } catch (RuntimeException e) {
+        browsers.remove(browser);
+        throw e;
+      }
+    } else {
+      invokeLater(() -> {
+        if (browser.closeRequested || closed) {
+          browsers.remove(browser);
+          return;
+        }
+        browser.created(new JNIBrowser(initialUrl, eventPeer));
+      });
+    }
     return browser;
   }
 
   // Runtime thread, inside the opener's onBeforePopup: the browser of a popup the application let
-  // open, with its own peer and listener.
-  private InProcessBrowser createPopupBrowser(RenderHandlerPeer peer, BrowserListener listener) {
-    EventPeer eventPeer = new EventPeer(peer);
-    InProcessBrowser browser = new InProcessBrowser(JNIBrowser.createPopup(eventPeer));
-    browser.listener = listener;
+  // open, with its own peer and listeners.
+  private InProcessBrowser createPopupBrowser(
+      RenderHandlerPeer peer, List<BrowserListener> popupListeners) {
+    EventPeer eventPeer = peer instanceof DirtyRectanglesPeer
+        ? new DirtyEventPeer((DirtyRectanglesPeer) peer)
+        : new EventPeer(peer);
+    InProcessBrowser browser = new InProcessBrowser(null, "");
+    for (BrowserListener listener : popupListeners) {
+      browser.listeners.add(listener);
+    }
     eventPeer.browser = browser;
+    browser.created(JNIBrowser.createPopup(eventPeer));
     browsers.add(browser);
     return browser;
   }
 
+  private boolean onRuntimeThread() {
+    return Thread.currentThread() == owner;
+  }
+
+  /**
+   * Runs the runtime's due work and the handed-over tasks. On another thread than the runtime's:
+   * with a runtime that pumps on its own thread it only waits a moment (so {@link #pumpUntil}
+   * waits there), otherwise it is refused.
+   */
   @Override
   public void pump() {
+    if (!onRuntimeThread() && ownThread) {
+      if (closed) {
+        throw new IllegalStateException("the in-process runtime is closed");
+      }
+      LockSupport.parkNanos(TimeUnit.MILLISECONDS.toNanos(1));
+      return;
+    }
     checkOwner("pump");
     JNICef.pumpLoop();
     Runnable task;
@@ -97,17 +201,41 @@ final class InProcessRuntime implements CefRuntime {
         new tarnwick.cef.jni.ResourceBridge(handler));
   }
 
-  /** Closes the open browsers and shuts CEF down. Must run on the creating thread. */
+  /**
+   * Closes the open browsers and shuts CEF down, on the runtime's thread. A runtime that pumps on
+   * its own thread takes the close from any thread and waits (at most 30 s) until it is done.
+   */
   @Override
   public void close() {
+    if (!onRuntimeThread() && ownThread) {
+      if (closed) {
+        return;
+      }
+      CompletableFuture<Void> done = new CompletableFuture<>();
+      invokeLater(() -> {
+        try {
+          close();
+        } finally {
+          done.complete(null);
+        }
+      });
+      try {
+        done.get(30, TimeUnit.SECONDS);
+      } catch (InterruptedException e) {
+        Thread.currentThread().interrupt();
+      } catch (java.util.concurrent.ExecutionException | java.util.concurrent.TimeoutException e) {
+        LOG.log(System.Logger.Level.WARNING, "the runtime's thread did not close in time", e);
+      }
+      return;
+    }
     checkThread("close");
     if (closed) {
       return;
     }
-    closed = true;
     for (InProcessBrowser browser : browsers) {
       browser.close();
     }
+    closed = true;
     browsers.clear();
     tasks.clear();
     JNICef.shutdown();
@@ -134,7 +262,6 @@ final class InProcessRuntime implements CefRuntime {
    */
   private static class EventPeer
       implements RenderHandlerPeer, PageEventPeer, ReusedFrameBuffers {
-    private static final System.Logger LOG = System.getLogger("tarnwick.cef");
 
     private final RenderHandlerPeer peer;
     // Set right after the browser is made, before the runtime pumps again.
@@ -179,15 +306,26 @@ final class InProcessRuntime implements CefRuntime {
       peer.onPopupSize(rect);
     }
 
-    // A listener's failure is the application's: logged here, so the native side's exception line
-    // does not blame the browser.
+    // The browser's listeners, once onAfterCreated has reached them (it comes first); null when
+    // nothing may hear events any more. A listener's failure is logged by the composition.
+    private BrowserListeners events() {
+      InProcessBrowser current = browser;
+      if (current == null || current.closeRequested) {
+        return null;
+      }
+      if (!current.listeners.afterCreatedTold()) {
+        current.listeners.onAfterCreated(current);
+      }
+      return current.listeners;
+    }
+
     private void deliver(String event, Consumer<BrowserListener> call) {
-      BrowserListener listener = browser == null ? null : browser.listener;
-      if (listener == null) {
+      BrowserListeners listeners = events();
+      if (listeners == null) {
         return;
       }
       try {
-        call.accept(listener);
+        call.accept(listeners);
       } catch (RuntimeException e) {
         LOG.log(System.Logger.Level.WARNING, "browser listener failed in " + event, e);
       }
@@ -195,6 +333,10 @@ final class InProcessRuntime implements CefRuntime {
 
     @Override
     public void onLoadStart() {
+      InProcessBrowser current = browser;
+      if (current != null) {
+        current.evaluations.cancelAll("the page navigated away");
+      }
       deliver("onLoadStart", l -> l.onLoadStart(browser));
     }
 
@@ -248,66 +390,43 @@ final class InProcessRuntime implements CefRuntime {
       if (current == null) {
         return;
       }
-      JSDialogCallback callback = current.dialogs.remove(questionId);
-      if (callback != null) {
-        callback.withdraw();
+      if (!current.questions.withdraw(questionId)) {
+        current.queries.withdrawn(current, current.listeners, questionId);
       }
-      current.queries.withdrawn(current, current.listener, questionId);
     }
 
     @Override
     public boolean onJSDialog(long questionId, int type, String originUrl, String message,
         String defaultPrompt) {
-      BrowserListener listener = browser == null ? null : browser.listener;
-      if (listener == null) {
+      BrowserListeners listeners = events();
+      if (listeners == null) {
         return false;
       }
-      JSDialogCallback callback = browser.trackDialog(questionId);
-      try {
-        if (listener.onJSDialog(browser, JSDialogType.fromCefValue(type), originUrl, message,
-            defaultPrompt, callback)) {
-          return true;
-        }
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onJSDialog", e);
-      }
-      browser.dialogs.remove(questionId);
-      return false;
+      JSDialogCallback callback = new JSDialogCallback(browser.jni, questionId);
+      return browser.track(questionId, callback::withdraw, listeners.onJSDialog(browser,
+          JSDialogType.fromCefValue(type), originUrl, message, defaultPrompt, callback));
     }
 
     @Override
     public boolean onBeforeUnloadDialog(long questionId, String message, boolean isReload) {
-      BrowserListener listener = browser == null ? null : browser.listener;
-      if (listener == null) {
+      BrowserListeners listeners = events();
+      if (listeners == null) {
         return false;
       }
-      JSDialogCallback callback = browser.trackDialog(questionId);
-      try {
-        if (listener.onBeforeUnloadDialog(browser, message, isReload, callback)) {
-          return true;
-        }
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforeUnloadDialog", e);
-      }
-      browser.dialogs.remove(questionId);
-      return false;
+      JSDialogCallback callback = new JSDialogCallback(browser.jni, questionId);
+      return browser.track(questionId, callback::withdraw,
+          listeners.onBeforeUnloadDialog(browser, message, isReload, callback));
     }
 
     @Override
     public long onBeforePopup(String targetUrl, String targetFrameName, boolean userGesture,
         int disposition, int x, int y, int width, int height) {
-      BrowserListener listener = browser == null ? null : browser.listener;
-      if (listener == null) {
+      BrowserListeners listeners = events();
+      if (listeners == null) {
         return POPUP_NOT_ANSWERED;
       }
-      PopupAction action;
-      try {
-        action = listener.onBeforePopup(browser, targetUrl, targetFrameName, userGesture,
-            new PopupFeatures(given(x), given(y), given(width), given(height)));
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforePopup", e);
-        return POPUP_NOT_ANSWERED;
-      }
+      PopupAction action = listeners.onBeforePopup(browser, targetUrl, targetFrameName,
+          userGesture, new PopupFeatures(given(x), given(y), given(width), given(height)));
       if (action == null) {
         return POPUP_NOT_ANSWERED;
       }
@@ -315,7 +434,7 @@ final class InProcessRuntime implements CefRuntime {
         case LOAD_HERE:
           return POPUP_LOAD_HERE;
         case NEW_BROWSER:
-          return browser.openPopup(action.peer(), action.listener()).browser.popupHandle();
+          return browser.openPopup(action.peer(), action.listeners()).jni.popupHandle();
         default:
           return POPUP_CANCEL;
       }
@@ -327,7 +446,11 @@ final class InProcessRuntime implements CefRuntime {
 
     @Override
     public void onAfterCreated() {
-      deliver("onAfterCreated", l -> l.onAfterCreated(browser));
+      InProcessBrowser current = browser;
+      if (current != null) {
+        current.ready = true;
+      }
+      events(); // tells the listeners, once
     }
 
     @Override
@@ -354,8 +477,8 @@ final class InProcessRuntime implements CefRuntime {
         int editFlags, boolean editable, String linkUrl, String sourceUrl, String pageUrl,
         String frameUrl, String titleText, String selectionText, int[] commandIds,
         String[] labels, boolean[] enabled) {
-      BrowserListener listener = browser == null ? null : browser.listener;
-      if (listener == null) {
+      BrowserListeners listeners = events();
+      if (listeners == null) {
         return false;
       }
       ContextMenuParams params = new ContextMenuParams(x, y, typeFlags, linkUrl, sourceUrl,
@@ -365,24 +488,20 @@ final class InProcessRuntime implements CefRuntime {
         items.add(commandIds[i] == MenuItem.SEPARATOR_ID ? MenuItem.separator()
             : new MenuItem(commandIds[i], labels[i] == null ? "" : labels[i], enabled[i]));
       }
-      ContextMenuCallback callback = new ContextMenuCallback(browser.browser, questionId);
-      try {
-        return listener.onContextMenu(browser, params, List.copyOf(items), callback);
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onContextMenu", e);
-        return false;
-      }
+      ContextMenuCallback callback = new ContextMenuCallback(browser.jni, questionId);
+      return browser.track(questionId, callback::withdraw,
+          listeners.onContextMenu(browser, params, List.copyOf(items), callback));
     }
 
     // File choosers and downloads: the listener's answer goes through the JNIBrowser's question
     // table. A listener that throws leaves the question to the native side, which cancels it.
     private boolean ask(String event, Predicate<BrowserListener> call) {
-      BrowserListener listener = browser == null ? null : browser.listener;
-      if (listener == null) {
+      BrowserListeners listeners = events();
+      if (listeners == null) {
         return false;
       }
       try {
-        return call.test(listener);
+        return call.test(listeners);
       } catch (RuntimeException e) {
         LOG.log(System.Logger.Level.WARNING, "browser listener failed in " + event, e);
         return false;
@@ -395,10 +514,11 @@ final class InProcessRuntime implements CefRuntime {
       if (browser == null) {
         return false;
       }
-      FileDialogCallback callback = new FileDialogCallback(browser.browser, questionId);
+      FileDialogCallback callback = new FileDialogCallback(browser.jni, questionId);
       List<String> filters = List.of(acceptFilters);
-      return ask("onFileDialog", l -> l.onFileDialog(browser, FileDialogMode.fromCefValue(mode),
-          title, defaultPath, filters, callback));
+      return browser.track(questionId, callback::withdraw, ask("onFileDialog",
+          l -> l.onFileDialog(browser, FileDialogMode.fromCefValue(mode), title, defaultPath,
+              filters, callback)));
     }
 
     @Override
@@ -411,7 +531,7 @@ final class InProcessRuntime implements CefRuntime {
       }
       DownloadItem item = new DownloadItem(downloadId, url, suggestedName, mimeType, fullPath,
           receivedBytes, totalBytes, percentComplete, inProgress, complete, canceled);
-      BeforeDownloadCallback callback = new BeforeDownloadCallback(browser.browser, questionId);
+      BeforeDownloadCallback callback = new BeforeDownloadCallback(browser.jni, questionId);
       return ask("onBeforeDownload", l -> l.onBeforeDownload(browser, item, suggestedName,
           callback));
     }
@@ -426,7 +546,7 @@ final class InProcessRuntime implements CefRuntime {
       }
       DownloadItem item = new DownloadItem(downloadId, url, suggestedName, mimeType, fullPath,
           receivedBytes, totalBytes, percentComplete, inProgress, complete, canceled);
-      DownloadItemCallback callback = new DownloadItemCallback(browser.browser, questionId);
+      DownloadItemCallback callback = new DownloadItemCallback(browser.jni, questionId);
       deliver("onDownloadUpdated", l -> l.onDownloadUpdated(browser, item, callback));
     }
 
@@ -434,132 +554,193 @@ final class InProcessRuntime implements CefRuntime {
     @Override
     public boolean onQuery(long queryId, String request, boolean persistent) {
       InProcessBrowser current = browser;
-      return current != null
-          && current.queries.ask(current, current.listener, queryId, request, persistent);
+      if (current == null || events() == null) {
+        return false;
+      }
+      return current.queries.ask(current, current.listeners, queryId, request, persistent);
     }
   }
 
-  /** The common browser API over a {@link JNIBrowser}, confined to the runtime's thread. */
+  /**
+   * The common browser API over a {@link JNIBrowser}. Calls on the runtime's thread go to the
+   * native side at once; calls from other threads are handed to the runtime's thread in call order
+   * (as are calls made before a browser created from another thread exists).
+   */
   private final class InProcessBrowser implements Browser {
-    private final JNIBrowser browser;
-    // Read by the event peer on the runtime thread; volatile so a listener set from the runtime
-    // thread before a pump is seen by it whatever the JIT does.
-    volatile BrowserListener listener;
-    // The dialogs the listener took and that are still open, by question id.
-    final Map<Long, JSDialogCallback> dialogs = new ConcurrentHashMap<>();
+    // Set once on the runtime thread, when the native browser is made.
+    volatile JNIBrowser jni;
+    final BrowserListeners listeners;
+    final OpenQuestions questions = new OpenQuestions();
+    final ScriptEvaluations evaluations = new ScriptEvaluations();
+    // The page's queries; answered through the JNI browser from any thread.
+    volatile QueryDispatch queries;
+    // The runtime has created the browser (onAfterCreated), as last seen on the runtime thread.
+    volatile boolean ready;
+    // close() was called (on any thread): listeners hear nothing more.
+    volatile boolean closeRequested;
     // onBeforeClose has been delivered (runtime thread only).
     private boolean closeTold;
 
-    // The page's queries; answered through the JNI browser from any thread.
-    final QueryDispatch queries;
+    InProcessBrowser(BrowserListener first, String initialUrl) {
+      this.listeners = new BrowserListeners(first);
+      listeners.initialUrl(initialUrl);
+    }
 
-    InProcessBrowser(JNIBrowser browser) {
-      this.browser = browser;
-      this.queries = new QueryDispatch(browser);
+    // Runtime thread: the native browser exists.
+    void created(JNIBrowser browser) {
+      queries = new QueryDispatch(browser, evaluations);
+      jni = browser;
+    }
+
+    // Runs `work` with the native browser: now on the runtime thread, else handed over. A closed
+    // browser refuses at once; work handed over for one closed meanwhile is skipped.
+    private void call(String operation, Consumer<JNIBrowser> work) {
+      if (closeRequested) {
+        throw new IllegalStateException("browser is closed (" + operation + ")");
+      }
+      JNIBrowser current = jni;
+      if (current != null && onRuntimeThread()) {
+        work.accept(current);
+        return;
+      }
+      invokeLater(() -> {
+        JNIBrowser now = jni;
+        if (now != null && !closeRequested && !now.isClosed()) {
+          work.accept(now);
+        }
+      });
     }
 
     @Override
     public boolean isReady() {
-      checkThread("isReady");
-      return browser.isBrowserReady();
+      JNIBrowser current = jni;
+      if (current == null || closeRequested) {
+        if (closeRequested) {
+          throw new IllegalStateException("browser is closed");
+        }
+        return false;
+      }
+      // The native side answers from any thread.
+      boolean now = current.isBrowserReady();
+      ready = now;
+      return now;
     }
 
     @Override
     public boolean isClosed() {
-      return browser.isClosed() || closeTold;
+      JNIBrowser current = jni;
+      return closeRequested || closeTold || (current != null && current.isClosed());
+    }
+
+    @Override
+    public String getURL() {
+      return listeners.url();
+    }
+
+    @Override
+    public String getTitle() {
+      return listeners.title();
+    }
+
+    @Override
+    public boolean isLoading() {
+      return listeners.loading();
+    }
+
+    @Override
+    public boolean canGoBack() {
+      return listeners.canGoBack();
+    }
+
+    @Override
+    public boolean canGoForward() {
+      return listeners.canGoForward();
     }
 
     @Override
     public void loadURL(String url) {
-      checkThread("loadURL");
-      browser.navigate(url == null ? "" : url);
+      String target = url == null ? "" : url;
+      call("loadURL", b -> b.navigate(target));
     }
 
     @Override
     public void reload(boolean ignoreCache) {
-      checkThread("reload");
-      browser.reloadPage(ignoreCache);
+      call("reload", b -> b.reloadPage(ignoreCache));
     }
 
     @Override
     public void sendMouseMoveEvent(int x, int y, boolean mouseLeave) {
-      checkThread("sendMouseMoveEvent");
-      browser.mouseMoved(x, y, mouseLeave);
+      call("sendMouseMoveEvent", b -> b.mouseMoved(x, y, mouseLeave));
     }
 
     @Override
     public void sendMouseClickEvent(int x, int y, boolean mouseUp, int clickCount) {
-      checkThread("sendMouseClickEvent");
-      browser.mouseClicked(x, y, mouseUp, clickCount);
+      call("sendMouseClickEvent", b -> b.mouseClicked(x, y, mouseUp, clickCount));
     }
 
     @Override
     public void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY) {
-      checkThread("sendMouseWheelEvent");
-      browser.mouseWheelMoved(x, y, deltaX, deltaY);
+      call("sendMouseWheelEvent", b -> b.mouseWheelMoved(x, y, deltaX, deltaY));
     }
 
     @Override
     public void sendKeyEvent(KeyEvent event) {
-      checkThread("sendKeyEvent");
-      browser.keyEvent(event);
+      Objects.requireNonNull(event, "event");
+      call("sendKeyEvent", b -> b.keyEvent(event));
     }
 
     @Override
     public void setFocus(boolean focus) {
-      checkThread("setFocus");
-      browser.focusChanged(focus);
+      call("setFocus", b -> b.focusChanged(focus));
     }
 
     @Override
     public void wasResized() {
-      checkThread("wasResized");
-      browser.viewResized();
+      call("wasResized", JNIBrowser::viewResized);
     }
 
     @Override
     public void goBack() {
-      checkThread("goBack");
-      browser.navigateBack();
+      call("goBack", JNIBrowser::navigateBack);
     }
 
     @Override
     public void goForward() {
-      checkThread("goForward");
-      browser.navigateForward();
+      call("goForward", JNIBrowser::navigateForward);
     }
 
     @Override
     public void stopLoad() {
-      checkThread("stopLoad");
-      browser.stopLoading();
+      call("stopLoad", JNIBrowser::stopLoading);
     }
 
     @Override
     public void executeJavaScript(String code, String scriptUrl, int startLine) {
-      checkThread("executeJavaScript");
-      browser.runJavaScript(code == null ? "" : code, scriptUrl == null ? "" : scriptUrl,
-          startLine);
+      String script = code == null ? "" : code;
+      String url = scriptUrl == null ? "" : scriptUrl;
+      call("executeJavaScript", b -> b.runJavaScript(script, url, startLine));
+    }
+
+    @Override
+    public CompletableFuture<String> evaluateJavaScript(String expression) {
+      return evaluations.start(expression, script -> executeJavaScript(script, "", 0));
     }
 
     @Override
     public void sendMouseClickEvent(
         int x, int y, MouseButton button, boolean mouseUp, int clickCount, int modifiers) {
-      checkThread("sendMouseClickEvent");
-      browser.mouseClicked(x, y, Objects.requireNonNull(button, "button").code(), mouseUp,
-          clickCount, modifiers);
+      int code = Objects.requireNonNull(button, "button").code();
+      call("sendMouseClickEvent", b -> b.mouseClicked(x, y, code, mouseUp, clickCount, modifiers));
     }
 
     @Override
     public void sendMouseMoveEvent(int x, int y, boolean mouseLeave, int modifiers) {
-      checkThread("sendMouseMoveEvent");
-      browser.mouseMoved(x, y, mouseLeave, modifiers);
+      call("sendMouseMoveEvent", b -> b.mouseMoved(x, y, mouseLeave, modifiers));
     }
 
     @Override
     public void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY, int modifiers) {
-      checkThread("sendMouseWheelEvent");
-      browser.mouseWheelMoved(x, y, deltaX, deltaY, modifiers);
+      call("sendMouseWheelEvent", b -> b.mouseWheelMoved(x, y, deltaX, deltaY, modifiers));
     }
 
     @Override
@@ -598,67 +779,104 @@ final class InProcessRuntime implements CefRuntime {
     }
 
     private void edit(String operation, int command) {
-      checkThread(operation);
-      browser.edit(command);
+      call(operation, b -> b.edit(command));
     }
 
+    @Override
     public void imeSetComposition(String text, List<CompositionUnderline> underlines,
         Range replacementRange, Range selectionRange) {
-      checkThread("imeSetComposition");
       Range replacement = replacementRange == null ? Range.INVALID : replacementRange;
       Range selection = selectionRange == null ? Range.INVALID : selectionRange;
-      browser.composition(text == null ? "" : text, ImeArguments.flatten(underlines),
-          replacement.from(), replacement.to(), selection.from(), selection.to());
+      String composed = text == null ? "" : text;
+      int[] lines = ImeArguments.flatten(underlines);
+      call("imeSetComposition", b -> b.composition(composed, lines, replacement.from(),
+          replacement.to(), selection.from(), selection.to()));
     }
 
     @Override
     public void imeCommitText(String text, Range replacementRange, int relativeCursorPos) {
-      checkThread("imeCommitText");
       Range replacement = replacementRange == null ? Range.INVALID : replacementRange;
-      browser.commitText(
-          text == null ? "" : text, replacement.from(), replacement.to(), relativeCursorPos);
+      String committed = text == null ? "" : text;
+      call("imeCommitText", b -> b.commitText(
+          committed, replacement.from(), replacement.to(), relativeCursorPos));
     }
 
     @Override
     public void imeFinishComposingText(boolean keepSelection) {
-      checkThread("imeFinishComposingText");
-      browser.finishComposingText(keepSelection);
+      call("imeFinishComposingText", b -> b.finishComposingText(keepSelection));
     }
 
     @Override
     public void imeCancelComposition() {
-      checkThread("imeCancelComposition");
-      browser.cancelComposition();
+      call("imeCancelComposition", JNIBrowser::cancelComposition);
     }
 
     @Override
     public void setListener(BrowserListener newListener) {
-      checkThread("setListener");
-      if (browser.isClosed()) {
-        throw new IllegalStateException("browser is closed");
-      }
-      listener = newListener;
+      checkOpen();
+      listeners.set(newListener);
     }
 
     @Override
+    public void addListener(BrowserListener listener) {
+      checkOpen();
+      listeners.add(listener);
+    }
+
+    @Override
+    public void removeListener(BrowserListener listener) {
+      listeners.remove(listener);
+    }
+
+    private void checkOpen() {
+      if (isClosed()) {
+        throw new IllegalStateException("browser is closed");
+      }
+    }
+
+    /**
+     * On the runtime thread: closes now and tells the listeners. From another thread: the
+     * listeners hear nothing more from now on, and the close runs on the runtime thread.
+     */
+    @Override
     public void close() {
-      checkThread("close");
-      if (browser.isClosed()) {
+      if (!onRuntimeThread()) {
+        if (closeRequested) {
+          return;
+        }
+        closeRequested = true;
+        invokeLater(this::closeNow);
         return;
       }
-      browser.close();
+      closeNow();
+    }
+
+    // Runtime thread.
+    private void closeNow() {
+      JNIBrowser current = jni;
+      if (current == null) {
+        closeRequested = true; // never made: nothing to close
+        browsers.remove(this);
+        return;
+      }
+      if (current.isClosed()) {
+        return;
+      }
+      current.close();
       tellClosed();
+      closeRequested = true;
     }
 
-    InProcessBrowser openPopup(RenderHandlerPeer peer, BrowserListener popupListener) {
-      return createPopupBrowser(peer, popupListener);
+    InProcessBrowser openPopup(RenderHandlerPeer peer, List<BrowserListener> popupListeners) {
+      return createPopupBrowser(peer, popupListeners);
     }
 
-    JSDialogCallback trackDialog(long questionId) {
-      // The answer goes through this browser's JNIBrowser, which ignores it once closed.
-      JSDialogCallback callback = new JSDialogCallback(browser, questionId);
-      dialogs.put(questionId, callback);
-      return callback;
+    // Runtime thread: files a question the listeners took, so that its withdrawal reaches it.
+    boolean track(long questionId, Runnable withdraw, boolean taken) {
+      if (taken) {
+        questions.put(questionId, withdraw);
+      }
+      return taken;
     }
 
     // Runtime thread: the page closed its window. The listener hears it now; the handle is given
@@ -666,7 +884,7 @@ final class InProcessRuntime implements CefRuntime {
     void closedByPage() {
       tellClosed();
       invokeLater(() -> {
-        browser.close();
+        jni.close();
         browsers.remove(this);
       });
     }
@@ -676,19 +894,10 @@ final class InProcessRuntime implements CefRuntime {
         return;
       }
       closeTold = true;
-      for (JSDialogCallback callback : dialogs.values()) {
-        callback.withdraw();
-      }
-      dialogs.clear();
-      BrowserListener current = listener;
-      if (current != null) {
-        try {
-          current.onBeforeClose(this);
-        } catch (RuntimeException e) {
-          System.getLogger("tarnwick.cef")
-              .log(System.Logger.Level.WARNING, "browser listener failed in onBeforeClose", e);
-        }
-      }
+      questions.withdrawAll();
+      evaluations.cancelAll("the browser closed");
+      // A close from another thread silenced the listeners; they still hear the close itself.
+      listeners.onBeforeClose(this);
     }
   }
 

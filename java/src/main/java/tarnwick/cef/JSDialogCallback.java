@@ -1,7 +1,5 @@
 package tarnwick.cef;
 
-import java.util.ArrayList;
-import java.util.List;
 import java.util.Objects;
 
 /**
@@ -17,10 +15,7 @@ import java.util.Objects;
 public final class JSDialogCallback {
   private final QuestionAnswerer answerer;
   private final long questionId;
-  // Guarded by this.
-  private boolean done;
-  private boolean withdrawn;
-  private final List<Runnable> withdrawActions = new ArrayList<>();
+  private final Withdrawal withdrawal = new Withdrawal();
 
   /** For the runtimes: the callback of question {@code questionId} of {@code answerer}'s page. */
   public JSDialogCallback(QuestionAnswerer answerer, long questionId) {
@@ -33,9 +28,7 @@ public final class JSDialogCallback {
    * a prompt (ignored otherwise; null counts as empty). For a leave-page question, true leaves.
    */
   public void proceed(boolean success, String userInput) {
-    synchronized (this) {
-      done = true;
-    }
+    withdrawal.answered();
     answerer.answerQuestion(questionId, success, 0, userInput == null ? "" : userInput, null,
         false);
   }
@@ -46,8 +39,8 @@ public final class JSDialogCallback {
   }
 
   /** Whether the question was withdrawn unanswered (the page moved on or the browser closed). */
-  public synchronized boolean isWithdrawn() {
-    return withdrawn;
+  public boolean isWithdrawn() {
+    return withdrawal.isWithdrawn();
   }
 
   /**
@@ -55,30 +48,11 @@ public final class JSDialogCallback {
    * thread), or at once when it is already.
    */
   public void whenWithdrawn(Runnable action) {
-    Objects.requireNonNull(action, "action");
-    synchronized (this) {
-      if (!withdrawn) {
-        withdrawActions.add(action);
-        return;
-      }
-    }
-    action.run();
+    withdrawal.whenWithdrawn(Objects.requireNonNull(action, "action"));
   }
 
   /** For the runtimes: the native side withdrew the question. */
   public void withdraw() {
-    List<Runnable> actions;
-    synchronized (this) {
-      if (withdrawn || done) {
-        withdrawn = true;
-        return;
-      }
-      withdrawn = true;
-      actions = new ArrayList<>(withdrawActions);
-      withdrawActions.clear();
-    }
-    for (Runnable action : actions) {
-      action.run();
-    }
+    withdrawal.withdraw();
   }
 }

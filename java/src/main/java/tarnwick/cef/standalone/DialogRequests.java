@@ -3,7 +3,7 @@ package tarnwick.cef.standalone;
 import static java.nio.charset.StandardCharsets.UTF_8;
 
 import java.io.ByteArrayOutputStream;
-import tarnwick.cef.BrowserListener;
+import tarnwick.cef.BrowserListeners;
 import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.JSDialogType;
 import tarnwick.cef.PopupAction;
@@ -45,22 +45,14 @@ final class DialogRequests {
       case "browser_onBeforeUnloadDialog_":
         beforeUnload(browser, payload);
         return "";
-      case "browser_onQuestionWithdrawn_": {
-        // One withdrawal for every kind of question: a dialog's callback, then a query.
-        JSDialogCallback callback = browser.dialogs.remove(Long.parseLong(payload.trim()));
-        if (callback != null) {
-          callback.withdraw();
-        }
+      case "browser_onQuestionWithdrawn_":
+        // One withdrawal for every kind of question: a dialog's, a menu's, a chooser's, a query.
         return browser.answerQuestionWithdrawn(payload);
-      }
       case "browser_onBeforePopup_":
         return popup(browser, payload);
       case "browser_onAfterCreated_": {
         browser.bufferFileMapped();
-        BrowserListener listener = browser.listener();
-        if (listener != null && !browser.isClosed()) {
-          listener.onAfterCreated(browser);
-        }
+        browser.listener(); // tells the listeners, unless an earlier event of the browser did
         return "";
       }
       case "browser_onBeforeClose_":
@@ -80,19 +72,15 @@ final class DialogRequests {
     long id = Long.parseLong(fields[0]);
     JSDialogType type = JSDialogType.fromCefValue(Integer.parseInt(fields[1]));
     JSDialogCallback callback = new JSDialogCallback(browser, id);
-    BrowserListener listener = browser.listener();
+    BrowserListeners listeners = browser.listener();
     boolean taken = false;
-    if (listener != null && !browser.isClosed()) {
-      browser.dialogs.put(id, callback);
-      try {
-        taken = listener.onJSDialog(browser, type, percentDecode(fields[2]),
-            percentDecode(fields[3]), percentDecode(fields[4]), callback);
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onJSDialog", e);
-      }
+    if (listeners != null) {
+      browser.questions.put(id, callback::withdraw);
+      taken = listeners.onJSDialog(browser, type, percentDecode(fields[2]),
+          percentDecode(fields[3]), percentDecode(fields[4]), callback);
     }
     if (!taken) {
-      browser.dialogs.remove(id);
+      browser.questions.forget(id);
       LOG.log(System.Logger.Level.INFO, "JavaScript " + type.name().toLowerCase()
           + " not answered by the application: "
           + (type == JSDialogType.ALERT ? "acknowledged" : "cancelled"));
@@ -109,19 +97,15 @@ final class DialogRequests {
     }
     long id = Long.parseLong(fields[0]);
     JSDialogCallback callback = new JSDialogCallback(browser, id);
-    BrowserListener listener = browser.listener();
+    BrowserListeners listeners = browser.listener();
     boolean taken = false;
-    if (listener != null && !browser.isClosed()) {
-      browser.dialogs.put(id, callback);
-      try {
-        taken = listener.onBeforeUnloadDialog(
-            browser, percentDecode(fields[2]), "t".equals(fields[1]), callback);
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforeUnloadDialog", e);
-      }
+    if (listeners != null) {
+      browser.questions.put(id, callback::withdraw);
+      taken = listeners.onBeforeUnloadDialog(
+          browser, percentDecode(fields[2]), "t".equals(fields[1]), callback);
     }
     if (!taken) {
-      browser.dialogs.remove(id);
+      browser.questions.forget(id);
       LOG.log(System.Logger.Level.INFO,
           "leave-page question not answered by the application: the page is left");
       callback.proceed(true, "");
@@ -135,16 +119,12 @@ final class DialogRequests {
       throw new IllegalArgumentException("popup must have 8 fields: " + payload);
     }
     String url = percentDecode(fields[0]);
-    BrowserListener listener = browser.listener();
+    BrowserListeners listeners = browser.listener();
     PopupAction action = null;
-    if (listener != null && !browser.isClosed()) {
-      try {
-        action = listener.onBeforePopup(browser, url, percentDecode(fields[1]),
-            "t".equals(fields[2]), new PopupFeatures(
-                number(fields[4]), number(fields[5]), number(fields[6]), number(fields[7])));
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforePopup", e);
-      }
+    if (listeners != null) {
+      action = listeners.onBeforePopup(browser, url, percentDecode(fields[1]),
+          "t".equals(fields[2]), new PopupFeatures(
+              number(fields[4]), number(fields[5]), number(fields[6]), number(fields[7])));
     }
     if (action == null) {
       LOG.log(System.Logger.Level.INFO,
@@ -155,7 +135,7 @@ final class DialogRequests {
       case LOAD_HERE:
         return "here";
       case NEW_BROWSER:
-        return browser.host().preparePopupBrowser(action.peer(), action.listener());
+        return browser.host().preparePopupBrowser(action.peer(), action.listeners());
       default:
         return "cancel";
     }

@@ -59,7 +59,9 @@ final class FileQuestionEvents {
         boolean taken = ask(() -> listener.onFileDialog(browser,
             FileDialogMode.fromCefValue(Integer.parseInt(fields[1])), percentDecode(fields[2]),
             percentDecode(fields[3]), List.copyOf(filters), callback), prefix);
-        if (!taken) {
+        if (taken) {
+          browser.questions.put(questionId, callback::withdraw);
+        } else {
           callback.cancel();
         }
         break;

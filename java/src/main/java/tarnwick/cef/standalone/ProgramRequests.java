@@ -1,21 +1,23 @@
 package tarnwick.cef.standalone;
 
 import java.util.Map;
-import java.util.concurrent.ExecutorService;
 import java.util.concurrent.LinkedBlockingQueue;
-import java.util.concurrent.RejectedExecutionException;
-import java.util.concurrent.ThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.locks.ReentrantLock;
 import java.util.function.Predicate;
 
 /**
  * Answers the program's requests about its browsers (geometry, painted frames, page events) from
- * each browser's peer and listener, on one callback thread, so a peer that takes its time never stops the reader thread.
+ * each browser's peer and listener, on the thread that pumps the host, so peer and listener calls
+ * come on the same thread in both modes and a peer that takes its time never stops the reader.
  *
- * <p>Thread safety: safe. {@link #onRequest} runs on the reader thread and only queues; everything
- * else of an answer runs on the callback thread, one request at a time, in the order they came.
- * Requests that come while the host closes are answered with an error at once, so the program's UI
- * thread never waits for an answer that will not come.
+ * <p>Thread safety: safe. {@link #onRequest} runs on the reader thread and only queues; the answers
+ * run in {@link #deliver}, on the pumping thread (inside its pump, or while it waits for an answer
+ * of the program), one request at a time under {@code delivering}, in the order they came. The
+ * callbacks may nest: a listener's call that waits for the program delivers further requests
+ * meanwhile. Once the host has closed its browsers, queued and later requests are answered at
+ * once (on the closing thread, then on the reader thread) with the answers for closed browsers,
+ * so the program's UI thread never waits for an answer that will not come.
  */
 final class ProgramRequests implements ProgramChannel.RequestSink {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
@@ -23,8 +25,15 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
   private final Map<String, StandaloneBrowser> browsers;
   private final Predicate<String> wasIssued;
   private final long requestTimeoutMillis;
-  private final ExecutorService callbacks;
-  private volatile Thread callbackThread;
+  private final LinkedBlockingQueue<Runnable> callbacks = new LinkedBlockingQueue<>();
+  // Held while a request is answered: one at a time (reentrant: answers may nest).
+  private final ReentrantLock delivering = new ReentrantLock();
+  // The thread that pumps the host (the last to call pump(), or the host's own pumping thread).
+  private volatile Thread pumpingThread;
+  // While above zero, the pumping thread's waits deliver nothing (it makes a browser whose first
+  // answers wait for its subscription). Pumping thread only.
+  private int held;
+  private volatile boolean stopped;
   // Set right after construction: the channel needs this object to exist first.
   private volatile ProgramChannel channel;
 
@@ -37,13 +46,6 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
     this.browsers = browsers;
     this.wasIssued = wasIssued;
     this.requestTimeoutMillis = requestTimeoutMillis;
-    this.callbacks =
-        new ThreadPoolExecutor(1, 1, 0, TimeUnit.SECONDS, new LinkedBlockingQueue<>(), r -> {
-          Thread t = new Thread(r, "tavrel-standalone-callbacks-" + pid);
-          t.setDaemon(true);
-          callbackThread = t;
-          return t;
-        });
   }
 
   void attach(ProgramChannel channel) {
@@ -65,31 +67,100 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       currentResources.onRequest(id, command, payload);
       return;
     }
+    if (stopped) {
+      // Closing, every browser closed: answered here for closed browsers (no peer or listener
+      // is called), so the program's UI thread does not wait for nothing.
+      answerProgramRequest(id, command, payload);
+      return;
+    }
+    callbacks.add(() -> answerProgramRequest(id, command, payload));
+    if (stopped) {
+      runQueued(); // raced with shutdown: answered here (for closed browsers) all the same
+    }
+  }
+
+  /** The calling thread pumps the host from now on: it answers the program's requests. */
+  void pumpingOn(Thread thread) {
+    pumpingThread = thread;
+  }
+
+  boolean hasPumpingThread() {
+    return pumpingThread != null;
+  }
+
+  @Override
+  public boolean isPumpingThread() {
+    return Thread.currentThread() == pumpingThread;
+  }
+
+  /**
+   * Pumping thread: answers the queued requests, waiting up to {@code waitNanos} for a first one
+   * when there is none. Returns whether it answered any. Does nothing while held.
+   */
+  @Override
+  public boolean deliver(long waitNanos) {
+    if (held > 0) {
+      return false;
+    }
+    Runnable next;
     try {
-      callbacks.execute(() -> answerProgramRequest(id, command, payload));
-    } catch (RejectedExecutionException e) {
-      // Closing: still answer, so the program's UI thread does not wait for nothing.
-      channel.answer(id, true, "the host is closing");
+      next = waitNanos > 0 ? callbacks.poll(waitNanos, TimeUnit.NANOSECONDS) : callbacks.poll();
+    } catch (InterruptedException e) {
+      Thread.currentThread().interrupt();
+      return false;
     }
-  }
-
-  boolean isCallbackThread() {
-    return Thread.currentThread() == callbackThread;
-  }
-
-  /** Stops taking requests; with {@code await}, waits up to two seconds for the queued ones. */
-  void shutdown(boolean await) {
-    callbacks.shutdown();
-    if (await) {
-      try {
-        callbacks.awaitTermination(2, TimeUnit.SECONDS);
-      } catch (InterruptedException e) {
-        Thread.currentThread().interrupt();
+    if (next == null) {
+      return false;
+    }
+    delivering.lock();
+    try {
+      while (next != null) {
+        next.run();
+        next = callbacks.poll();
       }
+    } finally {
+      delivering.unlock();
+    }
+    return true;
+  }
+
+  /** Pumping thread: runs {@code work} without answering requests while it waits (see held). */
+  void holding(Runnable work) {
+    if (!isPumpingThread()) {
+      work.run();
+      return;
+    }
+    held++;
+    try {
+      work.run();
+    } finally {
+      held--;
     }
   }
 
-  // ---- The callback thread ----
+  /**
+   * Stops queueing: later requests are answered on the reader thread at once, and the queued ones
+   * now on the calling thread (the host closed its browsers first, so they get the answers for
+   * closed browsers and no peer or listener is called).
+   */
+  void shutdown() {
+    stopped = true;
+    runQueued();
+  }
+
+  private void runQueued() {
+    delivering.lock();
+    try {
+      Runnable next;
+      while ((next = callbacks.poll()) != null) {
+        next.run();
+      }
+    } finally {
+      delivering.unlock();
+    }
+  }
+
+  // ---- The pumping thread ----
 
   private void answerProgramRequest(String id, String command, String payload) {
     String body;

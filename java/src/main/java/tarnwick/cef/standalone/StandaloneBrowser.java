@@ -7,15 +7,17 @@ import java.util.Collections;
 import java.util.List;
 import java.util.Map;
 import java.util.Objects;
-import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
+import tarnwick.cef.BrowserListeners;
+import tarnwick.cef.OpenQuestions;
+import tarnwick.cef.ScriptEvaluations;
 import tarnwick.cef.DirtyRectanglesPeer;
-import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.CompositionUnderline;
 import tarnwick.cef.KeyEvent;
@@ -39,10 +41,12 @@ import tarnwick.cef.ScreenInfo;
  * answered with neutral values) until the program shows it exists, and is closed then.
  *
  * <p>Page events are opt-in in the protocol: the browser subscribes to every event while it has a
- * listener ("browser_subscribe_") and to none once the listener is removed. A browser created with
- * a listener holds back the answers to the program's questions about it until its subscription has
- * been sent: the program's UI thread waits for those answers before the page loads, so the first
- * load's events cannot overtake the subscription.
+ * listener ("browser_subscribe_"), and otherwise to the events its getters and script evaluations
+ * need (loads, title, address, queries). A new browser holds back the answers to the program's
+ * questions about it until its subscription has been sent: the program's UI thread waits for those
+ * answers before the page loads, so the first load's events cannot overtake the subscription.
+ * The listeners hear {@code onAfterCreated} before any other event of the browser, whether or not
+ * the program's own report of it came first.
  */
 public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
@@ -50,6 +54,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
       + "contextmenu,query,ime";
+  // Without a listener: what the getters and evaluateJavaScript need.
+  static final String STATE_EVENTS = "load,title,address,query";
   // The longest line the program reads (MessageChannel::kMaxLineBytes), newline excluded.
   static final int MAX_LINE_BYTES = 1 << 20;
   static final String POPUP_EVENTS = "popupwidget";
@@ -75,13 +81,14 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   // "browserclose" has been sent (or there was nothing left to close) and the buffer file deleted.
   private final AtomicBoolean released = new AtomicBoolean();
   private final AtomicLong droppedFrames = new AtomicLong();
-  // The page events' listener; read on the callback thread, set on any thread under listenerLock.
-  private volatile BrowserListener listener;
+  // The page events' listeners; changed on any thread, whether there are any under listenerLock.
+  final BrowserListeners listeners;
   private final Object listenerLock = new Object();
   // Open once the initial subscription has been sent (or there was none to send).
   private final CountDownLatch initialSubscription;
-  // The dialogs the listener took and that are still open, by question id.
-  final Map<Long, JSDialogCallback> dialogs = new ConcurrentHashMap<>();
+  // The dialogs, menus and choosers the listeners took and that are still open.
+  final OpenQuestions questions = new OpenQuestions();
+  final ScriptEvaluations evaluations = new ScriptEvaluations();
   // onBeforeClose has been delivered to the listener.
   private final AtomicBoolean closeTold = new AtomicBoolean();
 
@@ -100,8 +107,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     this.peerTakesPopups = overridesPopupMethods(peer);
     this.buffer = buffer;
     this.growable = growable;
-    this.listener = listener;
-    this.initialSubscription = new CountDownLatch(listener == null ? 0 : 1);
+    this.listeners = new BrowserListeners(listener);
+    this.initialSubscription = new CountDownLatch(1);
   }
 
   /** The id of this browser in the protocol (the suffix of its command names). */
@@ -305,25 +312,77 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     return r.from() + "," + r.to();
   }
 
+  @Override
+  public CompletableFuture<String> evaluateJavaScript(String expression) {
+    return evaluations.start(expression, script -> executeJavaScript(script, "", 0));
+  }
+
+  @Override
+  public String getURL() {
+    return listeners.url();
+  }
+
+  @Override
+  public String getTitle() {
+    return listeners.title();
+  }
+
+  @Override
+  public boolean isLoading() {
+    return listeners.loading();
+  }
+
+  @Override
+  public boolean canGoBack() {
+    return listeners.canGoBack();
+  }
+
+  @Override
+  public boolean canGoForward() {
+    return listeners.canGoForward();
+  }
+
   /**
-   * Subscribes to every page event when a listener comes, to none when it goes. When that request
-   * fails (the program refuses it or is gone) the exception is thrown and the earlier listener and
-   * subscription stay as they were.
+   * Subscribes to every page event when the first listener comes, to the state events when the
+   * last goes. When that request fails (the program refuses it or is gone) the exception is thrown
+   * and the earlier listeners and subscription stay as they were.
    */
   @Override
   public void setListener(BrowserListener newListener) {
+    changeListeners(newListener != null, () -> listeners.set(newListener));
+  }
+
+  @Override
+  public void addListener(BrowserListener listener) {
+    java.util.Objects.requireNonNull(listener, "listener");
+    changeListeners(true, () -> listeners.add(listener));
+  }
+
+  @Override
+  public void removeListener(BrowserListener listener) {
+    synchronized (listenerLock) {
+      listeners.remove(listener);
+      if (listeners.isEmpty() && !closed.get()) {
+        try {
+          subscribe(false);
+        } catch (RuntimeException e) {
+          LOG.log(System.Logger.Level.DEBUG, "browser " + id + ": unsubscribing failed", e);
+        }
+      }
+    }
+  }
+
+  private void changeListeners(boolean haveAfter, Runnable change) {
     if (closed.get()) {
       throw new IllegalStateException("browser " + id + " is closed");
     }
     synchronized (listenerLock) {
-      boolean had = listener != null;
-      if (had != (newListener != null)) {
+      if (listeners.isEmpty() == haveAfter) {
         // First the program, then this side: a failure leaves both as they were.
         checkUsableForSubscribe();
-        subscribe(newListener != null);
-        send("browser_subscribe_", subscription(newListener != null));
+        subscribe(haveAfter);
       }
-      listener = newListener;
+      change.run();
     }
   }
 
@@ -340,7 +399,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
    * takes changed rectangles. A program that refuses "dirty" gets the events alone.
    */
   String subscription(boolean withListener) {
-    String events = withListener ? ALL_EVENTS : "";
+    String events = withListener ? ALL_EVENTS : STATE_EVENTS;
     if (peerTakesPopups) {
       events = events.isEmpty() ? POPUP_EVENTS : events + "," + POPUP_EVENTS;
     }
@@ -375,14 +434,25 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     buffer.removeName();
   }
 
-  /** The listener now, or null (callback thread). */
-  BrowserListener listener() {
-    return listener;
+  /**
+   * The listeners, once onAfterCreated has reached them (it comes before any other event); null
+   * once closed (callback thread).
+   */
+  BrowserListeners listener() {
+    if (closed.get()) {
+      return null;
+    }
+    if (!listeners.afterCreatedTold()) {
+      listeners.onAfterCreated(this);
+    }
+    return listeners;
   }
 
-  /** A popup's listener: the program subscribed the popup itself, so nothing is sent. */
-  void adoptListener(BrowserListener popupListener) {
-    listener = popupListener;
+  /** A popup's listeners: the program subscribed the popup itself, so nothing is sent. */
+  void adoptListeners(List<BrowserListener> popupListeners) {
+    for (BrowserListener popupListener : popupListeners) {
+      listeners.add(popupListener);
+    }
   }
 
   /**
@@ -393,18 +463,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     if (!closeTold.compareAndSet(false, true)) {
       return;
     }
-    for (JSDialogCallback callback : dialogs.values()) {
-      callback.withdraw();
-    }
-    dialogs.clear();
-    BrowserListener current = listener;
-    if (current != null) {
-      try {
-        current.onBeforeClose(this);
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforeClose", e);
-      }
-    }
+    questions.withdrawAll();
+    evaluations.cancelAll("the browser closed");
+    listeners.onBeforeClose(this);
   }
 
   /** The page closed its window (callback thread): the listener hears it, the id is given back. */
@@ -474,7 +535,12 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     if (!closed.compareAndSet(false, true)) {
       return;
     }
-    tellClosed();
+    // The listeners hear it on the pumping thread: now when that is this thread, else next.
+    if (host.onPumpingThread()) {
+      tellClosed();
+    } else {
+      host.invokeLater(this::tellClosed);
+    }
     if (host.isClosing()) {
       release(); // the program's runtime shuts down next and closes what it has created
       return;
@@ -500,9 +566,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /** The host closes: closes this browser whatever its state, without waiting for it. */
   void closeForShutdown() {
-    if (!closed.getAndSet(true)) {
-      tellClosed();
-    }
+    closed.set(true);
+    tellClosed(); // once: perhaps still queued for the pumping thread by a close()
     release();
   }
 
@@ -689,15 +754,15 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /** A page event: parsed, then handed to the listener (if any, and while open). */
   String answerEvent(String prefix, String payload) {
-    BrowserListener current = listener;
-    if (closed.get() || current == null) {
+    BrowserListeners current = listener();
+    if (current == null) {
       checkPendingClose();
-      if (!closed.get() && FileQuestionEvents.isEvent(prefix)) {
-        // Asked while the listener went away: a listener that takes nothing cancels it.
-        FileQuestionEvents.deliver(this, new BrowserListener() {}, prefix, payload);
-      }
       return "";
     }
+    if (prefix.equals("browser_onLoadStart_")) {
+      evaluations.cancelAll("the page navigated away");
+    }
+    // Without listeners the composition takes nothing: a file question is cancelled.
     PageEvents.deliver(this, current, prefix, payload);
     return "";
   }
@@ -710,18 +775,16 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   String answerContextMenu(String payload) {
     ContextMenuRequest request = ContextMenuRequest.parse(payload);
     ContextMenuCallback callback = new ContextMenuCallback(this, request.questionId());
-    BrowserListener current = listener;
+    BrowserListeners current = listener();
     boolean taken = false;
-    if (!closed.get() && current != null) {
-      try {
-        taken = current.onContextMenu(this, request.params(), request.items(), callback);
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onContextMenu", e);
-      }
+    if (current != null) {
+      taken = current.onContextMenu(this, request.params(), request.items(), callback);
     } else {
       checkPendingClose();
     }
-    if (!taken) {
+    if (taken) {
+      questions.put(request.questionId(), callback::withdraw);
+    } else {
       callback.cancel();
     }
     return "";
@@ -907,7 +970,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   // ---- Queries, on the host's callback thread ----
 
-  private final QueryDispatch queries = new QueryDispatch(this);
+  private final QueryDispatch queries = new QueryDispatch(this, evaluations);
 
   /**
    * "browser_onQuery_": {@code questionId|persistent|request} (t/f, percent-encoded UTF-8). A query
@@ -921,8 +984,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     long questionId = Long.parseLong(fields[0].trim());
     boolean persistent = "t".equals(fields[1]);
     String request = PageEvents.percentDecode(fields[2]);
-    BrowserListener current = listener;
-    if (closed.get() || !queries.ask(this, current, questionId, request, persistent)) {
+    BrowserListeners current = listener();
+    if (current == null || !queries.ask(this, current, questionId, request, persistent)) {
       // Requests may go out from the callback thread: the channel's reader completes them.
       answerQuestion(questionId, false, QueryDispatch.UNHANDLED_ERROR_CODE,
           QueryDispatch.UNHANDLED_ERROR_MESSAGE, null, false);
@@ -933,7 +996,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   /** "browser_onQuestionWithdrawn_": {@code questionId}. */
   String answerQuestionWithdrawn(String payload) {
     long questionId = Long.parseLong(payload.trim());
-    queries.withdrawn(this, closed.get() ? null : listener, questionId);
+    if (!questions.withdraw(questionId)) {
+      queries.withdrawn(this, closed.get() ? null : listeners, questionId);
+    }
     return "";
   }
 }

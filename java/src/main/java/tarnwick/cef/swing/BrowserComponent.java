@@ -10,12 +10,13 @@ import java.awt.Window;
 import java.awt.event.HierarchyBoundsListener;
 import java.awt.event.HierarchyEvent;
 import java.awt.im.InputMethodRequests;
+import java.lang.reflect.InvocationTargetException;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
-import java.util.List;
-import java.util.function.Consumer;
-import java.lang.reflect.InvocationTargetException;
+import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.atomic.AtomicReference;
+import java.util.function.Consumer;
 import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.JPopupMenu;
@@ -24,7 +25,6 @@ import tarnwick.cef.Browser;
 import tarnwick.cef.BeforeDownloadCallback;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.DownloadItem;
-import tarnwick.cef.DownloadItemCallback;
 import tarnwick.cef.FileDialogCallback;
 import tarnwick.cef.FileDialogMode;
 import tarnwick.cef.CefRuntime;
@@ -54,12 +54,18 @@ import tarnwick.cef.Rectangle;
  * }</pre>
  *
  * <p>Threads. Like every Swing component it is made and used on Swing's event thread. The runtime
- * stays with the thread that drives it, which must keep pumping ({@link CefRuntime#pump}); the
- * component hands every browser call to that thread with {@link CefRuntime#invokeLater}, in the
- * order they were made, and brings the page's events back to the event thread, where the
- * properties change and their listeners run. So the application never calls the browser from the
- * wrong thread. The browser exists once the driving thread has run the creation; calls made before
- * run after it.
+ * stays with the thread that pumps it, which must keep pumping ({@link CefRuntime#pump}, or a
+ * runtime that pumps on its own thread, {@link CefRuntime.Pumping#OWN_THREAD}); the component
+ * hands every browser call to that thread with {@link CefRuntime#invokeLater}, in the order they
+ * were made, and brings the page's events back to the event thread, where the properties change
+ * and their listeners run. The browser exists once the pumping thread has run the creation; calls
+ * made before run after it.
+ *
+ * <p>Listeners. The component's own listener sits beside the application's (given to the
+ * constructor or added with {@link #addListener}), after them: the application's listeners hear
+ * every event (queries, popups' lives, everything), and a question one of them takes is theirs;
+ * what none takes gets the component's Swing default. Popups the component opens carry the
+ * application's listeners too.
  *
  * <p>The component owns its browser: {@link #close()} closes it (closing the runtime closes it as
  * well). Removing the component from its window leaves the browser open.
@@ -92,7 +98,10 @@ public class BrowserComponent extends JComponent {
 
   private final transient CefRuntime runtime;
   private final transient ViewPeer peer;
-  private final transient BrowserListener applicationListener;
+  // The application's listeners, before the component's own; shared with the popups it opens.
+  private transient List<BrowserListener> applicationListeners = new CopyOnWriteArrayList<>();
+  private transient BrowserListener ownListener;
+  private transient PopupWindowFactory popupWindows = BrowserComponent::defaultPopupWindow;
   private final transient InputMethodSupport inputMethods;
 
   // Runtime thread only: null until created, and again once closed.
@@ -120,7 +129,9 @@ public class BrowserComponent extends JComponent {
    */
   public BrowserComponent(CefRuntime runtime, String url, BrowserListener listener) {
     this.runtime = Objects.requireNonNull(runtime, "runtime");
-    this.applicationListener = listener;
+    if (listener != null) {
+      applicationListeners.add(listener);
+    }
     setPreferredSize(DEFAULT_SIZE);
     setFocusable(true);
     setOpaque(true);
@@ -148,11 +159,84 @@ public class BrowserComponent extends JComponent {
     });
     String initialUrl = url == null ? "" : url;
     BrowserListener events = new Events();
+    ownListener = events;
     if (url != null || !popupMode) {
-      runtime.invokeLater(() -> browser = runtime.createBrowser(initialUrl, peer, events));
+      runtime.invokeLater(() -> {
+        // The application's listeners first, then the component's: its defaults come last.
+        List<BrowserListener> all = new ArrayList<>(applicationListeners);
+        all.add(events);
+        Browser made = runtime.createBrowser(initialUrl, peer, all.get(0));
+        for (BrowserListener more : all.subList(1, all.size())) {
+          made.addListener(more);
+        }
+        browser = made;
+      });
     } else {
       popupEvents = events;
     }
+  }
+
+  /**
+   * Adds an application listener (any thread): it hears every page event from the next on, after
+   * the application's earlier listeners and before the component's own, so a question it takes
+   * replaces the component's default. Popups opened from now on carry it too.
+   */
+  public void addListener(BrowserListener listener) {
+    Objects.requireNonNull(listener, "listener");
+    applicationListeners.add(listener);
+    onBrowser(b -> {
+      b.removeListener(ownListener);
+      b.addListener(listener);
+      b.addListener(ownListener);
+    });
+  }
+
+  /** Removes an application listener (any thread). */
+  public void removeListener(BrowserListener listener) {
+    applicationListeners.remove(listener);
+    onBrowser(b -> b.removeListener(listener));
+  }
+
+  /**
+   * Makes the windows of the popups the page opens (unless an application listener answers the
+   * popup itself). The factory runs on the event thread; popups of popups use it too.
+   */
+  public void setPopupWindowFactory(PopupWindowFactory factory) {
+    popupWindows = Objects.requireNonNull(factory, "factory");
+  }
+
+  /** Makes the window that shows a popup of the page. */
+  @FunctionalInterface
+  public interface PopupWindowFactory {
+    /**
+     * Event thread: a window (not yet visible) holding {@code popup}, a component for the popup's
+     * browser, opened from {@code opener} for {@code targetUrl}; {@code features} hold the
+     * position and size the page asked for (null where it did not). The component shows the
+     * window, closes the popup's browser when the window closes and disposes it when the page
+     * closes it.
+     */
+    Window createWindow(BrowserComponent opener, BrowserComponent popup, String targetUrl,
+        PopupFeatures features);
+  }
+
+  /** The default popup window: a {@link JFrame} sized and placed as the page asked. */
+  public static Window defaultPopupWindow(BrowserComponent opener, BrowserComponent popup,
+      String targetUrl, PopupFeatures features) {
+    Dimension size = new Dimension(
+        features.width() != null ? Math.max(features.width(), 50) : DEFAULT_SIZE.width,
+        features.height() != null ? Math.max(features.height(), 50) : DEFAULT_SIZE.height);
+    popup.setPreferredSize(size);
+    JFrame frame = new JFrame(SwingDialogs.originTitle(targetUrl));
+    frame.setName("tavrel.popup");
+    frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
+    frame.add(popup);
+    frame.pack();
+    if (features.x() != null && features.y() != null) {
+      frame.setLocation(features.x(), features.y());
+    } else {
+      frame.setLocationRelativeTo(opener);
+    }
+    return frame;
   }
 
   // True only while the popup constructor runs: the browser comes from the runtime, not from
@@ -161,7 +245,7 @@ public class BrowserComponent extends JComponent {
   // The popup component's listener, handed to the runtime with its peer.
   private transient BrowserListener popupEvents;
   // The window a popup component sits in (null for others); closed by the page's window.close().
-  private transient JFrame popupFrame;
+  private transient Window popupFrame;
 
   // Event thread: a component for a popup browser the runtime makes (see Events.onBeforePopup).
   private static BrowserComponent forPopup(CefRuntime runtime) {
@@ -376,31 +460,24 @@ public class BrowserComponent extends JComponent {
   }
 
   /**
-   * The component's own listener: queues the change of its properties and cursor for the event
-   * thread, then passes the event to the application's listener on the delivering thread (whose
-   * failure then cannot keep the component from following the page).
+   * The component's own listener, after the application's: queues the change of its properties
+   * and cursor for the event thread, and answers the questions no application listener took the
+   * Swing way.
    */
   private final class Events implements BrowserListener {
-    // ---- Dialogs, popups and the browser's life: the application first, then Swing ----
+    // ---- Dialogs, popups and the browser's life: Swing's defaults ----
 
     @Override
     public boolean onJSDialog(Browser b, JSDialogType type, String originUrl, String message,
         String defaultPrompt, JSDialogCallback callback) {
-      if (applicationListener != null
-          && applicationListener.onJSDialog(b, type, originUrl, message, defaultPrompt, callback)) {
-        return true;
-      }
-      SwingDialogs.show(BrowserComponent.this, type, originUrl, message, defaultPrompt, callback);
+      SwingDialogs.show(BrowserComponent.this, type, SwingDialogs.originTitle(originUrl), message,
+          defaultPrompt, callback);
       return true;
     }
 
     @Override
     public boolean onBeforeUnloadDialog(Browser b, String message, boolean isReload,
         JSDialogCallback callback) {
-      if (applicationListener != null
-          && applicationListener.onBeforeUnloadDialog(b, message, isReload, callback)) {
-        return true;
-      }
       SwingDialogs.show(BrowserComponent.this, JSDialogType.CONFIRM, "Leave this page?",
           message == null || message.isEmpty() ? "Changes you made may not be saved." : message,
           "", callback);
@@ -410,39 +487,22 @@ public class BrowserComponent extends JComponent {
     @Override
     public PopupAction onBeforePopup(Browser b, String targetUrl, String targetFrameName,
         boolean userGesture, PopupFeatures features) {
-      if (applicationListener != null) {
-        PopupAction action = applicationListener.onBeforePopup(
-            b, targetUrl, targetFrameName, userGesture, features);
-        if (action != null) {
-          return action;
-        }
-      }
       // The runtime waits for the answer; the window is made on the event thread meanwhile.
       AtomicReference<BrowserComponent> made = new AtomicReference<>();
       Runnable make = () -> {
         BrowserComponent popup = forPopup(runtime);
-        Dimension size = new Dimension(
-            features.width() != null ? Math.max(features.width(), 50) : DEFAULT_SIZE.width,
-            features.height() != null ? Math.max(features.height(), 50) : DEFAULT_SIZE.height);
-        popup.setPreferredSize(size);
-        JFrame frame = new JFrame(targetUrl);
-        frame.setName("tavrel.popup");
-        frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
-        frame.addWindowListener(new java.awt.event.WindowAdapter() {
+        popup.applicationListeners = applicationListeners;
+        popup.popupWindows = popupWindows;
+        Window window =
+            popupWindows.createWindow(BrowserComponent.this, popup, targetUrl, features);
+        window.addWindowListener(new java.awt.event.WindowAdapter() {
           @Override
           public void windowClosed(java.awt.event.WindowEvent e) {
             popup.close();
           }
         });
-        frame.add(popup);
-        frame.pack();
-        if (features.x() != null && features.y() != null) {
-          frame.setLocation(features.x(), features.y());
-        } else {
-          frame.setLocationRelativeTo(BrowserComponent.this);
-        }
-        popup.popupFrame = frame;
-        frame.setVisible(true);
+        popup.popupFrame = window;
+        window.setVisible(true);
         made.set(popup);
       };
       try {
@@ -458,7 +518,12 @@ public class BrowserComponent extends JComponent {
         return PopupAction.cancel();
       }
       BrowserComponent popup = made.get();
-      return PopupAction.newBrowser(popup.peer, popup.popupEvents);
+      if (popup == null) {
+        return PopupAction.cancel();
+      }
+      List<BrowserListener> popupListeners = new ArrayList<>(applicationListeners);
+      popupListeners.add(popup.popupEvents);
+      return PopupAction.newBrowser(popup.peer, popupListeners);
     }
 
     @Override
@@ -472,40 +537,13 @@ public class BrowserComponent extends JComponent {
           }
         });
       }
-      if (applicationListener != null) {
-        applicationListener.onAfterCreated(b);
-      }
     }
 
     @Override
     public void onBeforeClose(Browser b) {
-      JFrame frame = popupFrame;
+      Window frame = popupFrame;
       if (frame != null) {
         SwingUtilities.invokeLater(frame::dispose);
-      }
-      if (applicationListener != null) {
-        applicationListener.onBeforeClose(b);
-      }
-    }
-
-    @Override
-    public void onLoadStart(Browser b) {
-      if (applicationListener != null) {
-        applicationListener.onLoadStart(b);
-      }
-    }
-
-    @Override
-    public void onLoadEnd(Browser b, int httpStatusCode) {
-      if (applicationListener != null) {
-        applicationListener.onLoadEnd(b, httpStatusCode);
-      }
-    }
-
-    @Override
-    public void onLoadError(Browser b, int errorCode, String errorText, String failedUrl) {
-      if (applicationListener != null) {
-        applicationListener.onLoadError(b, errorCode, errorText, failedUrl);
       }
     }
 
@@ -520,9 +558,6 @@ public class BrowserComponent extends JComponent {
         firePropertyChange(CAN_GO_BACK, couldGoBack, back);
         firePropertyChange(CAN_GO_FORWARD, couldGoForward, forward);
       });
-      if (applicationListener != null) {
-        applicationListener.onLoadingStateChange(b, isLoading, back, forward);
-      }
     }
 
     @Override
@@ -532,9 +567,6 @@ public class BrowserComponent extends JComponent {
         title = newTitle;
         firePropertyChange(TITLE, old, newTitle);
       });
-      if (applicationListener != null) {
-        applicationListener.onTitleChange(b, newTitle);
-      }
     }
 
     @Override
@@ -544,9 +576,6 @@ public class BrowserComponent extends JComponent {
         address = url;
         firePropertyChange(ADDRESS, old, url);
       });
-      if (applicationListener != null) {
-        applicationListener.onAddressChange(b, url);
-      }
     }
 
     @Override
@@ -557,9 +586,6 @@ public class BrowserComponent extends JComponent {
         setCursor(AwtCursors.cursor(cursor));
         firePropertyChange(PAGE_CURSOR, old, cursor);
       });
-      if (applicationListener != null) {
-        applicationListener.onCursorChange(b, cursor);
-      }
     }
   
     // File choosers and downloads: the application's listener first; what it does not take gets
@@ -568,10 +594,6 @@ public class BrowserComponent extends JComponent {
     @Override
     public boolean onFileDialog(Browser b, FileDialogMode mode, String dialogTitle,
         String defaultFilePath, List<String> acceptFilters, FileDialogCallback callback) {
-      if (applicationListener != null && applicationListener.onFileDialog(b, mode, dialogTitle,
-          defaultFilePath, acceptFilters, callback)) {
-        return true;
-      }
       FileChoosers.chooseFiles(BrowserComponent.this, mode, dialogTitle, defaultFilePath,
           acceptFilters, callback);
       return true;
@@ -580,28 +602,14 @@ public class BrowserComponent extends JComponent {
     @Override
     public boolean onBeforeDownload(Browser b, DownloadItem item, String suggestedName,
         BeforeDownloadCallback callback) {
-      if (applicationListener != null
-          && applicationListener.onBeforeDownload(b, item, suggestedName, callback)) {
-        return true;
-      }
       FileChoosers.chooseDownloadTarget(BrowserComponent.this, item, suggestedName, callback);
       return true;
-    }
-
-    @Override
-    public void onDownloadUpdated(Browser b, DownloadItem item, DownloadItemCallback callback) {
-      if (applicationListener != null) {
-        applicationListener.onDownloadUpdated(b, item, callback);
-      }
     }
 
     // The page's tooltip is the component's tool-tip text (null hides it).
     @Override
     public void onTooltip(Browser b, String text) {
       SwingUtilities.invokeLater(() -> setToolTipText(text == null || text.isEmpty() ? null : text));
-      if (applicationListener != null) {
-        applicationListener.onTooltip(b, text);
-      }
     }
 
     @Override
@@ -612,19 +620,12 @@ public class BrowserComponent extends JComponent {
         statusText = value;
         firePropertyChange(STATUS_TEXT, old, value);
       });
-      if (applicationListener != null) {
-        applicationListener.onStatusMessage(b, text);
-      }
     }
 
     // An application listener that takes the menu replaces the component's popup.
     @Override
     public boolean onContextMenu(Browser b, ContextMenuParams params, List<MenuItem> items,
         ContextMenuCallback callback) {
-      if (applicationListener != null
-          && applicationListener.onContextMenu(b, params, items, callback)) {
-        return true;
-      }
       SwingUtilities.invokeLater(() -> {
         if (closed) {
           callback.cancel();
@@ -639,9 +640,6 @@ public class BrowserComponent extends JComponent {
     public void onImeCompositionRangeChanged(
         Browser b, Range selectedRange, List<Rectangle> characterBounds) {
       inputMethods.boundsChanged(characterBounds);
-      if (applicationListener != null) {
-        applicationListener.onImeCompositionRangeChanged(b, selectedRange, characterBounds);
-      }
     }
   }
 }

@@ -51,6 +51,11 @@ final class FileChoosers {
           chooser.addChoosableFileFilter(filter);
           chooser.setFileFilter(filter);
         }
+        // The page withdrew the chooser (it navigated, or the browser closed): the chooser goes.
+        callback.whenWithdrawn(() -> SwingUtilities.invokeLater(chooser::cancelSelection));
+        if (callback.isWithdrawn()) {
+          return;
+        }
         int result = mode == FileDialogMode.SAVE ? chooser.showSaveDialog(owner)
             : chooser.showOpenDialog(owner);
         if (result != JFileChooser.APPROVE_OPTION) {
