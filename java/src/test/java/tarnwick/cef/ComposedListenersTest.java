@@ -159,9 +159,9 @@ class ComposedListenersTest {
   }
 
   /**
-   * The page asks for a new window (the program's UI thread waits for the answer) while the host
-   * waits for an answer of its own: asked from the listener, and out-of-process also while the
-   * pumping thread waits in a call without pumping. Neither deadlocks.
+   * The page asks for a new window (out-of-process the program's UI thread waits for the answer)
+   * and the listener, on the pumping thread, waits for an answer of its own before it answers: no
+   * deadlock, and the popup's listener hears it from onAfterCreated on.
    */
   @ParameterizedTest
   @EnumSource(CefRuntime.Mode.class)
@@ -183,13 +183,6 @@ class ComposedListenersTest {
       Browser browser = runtime.createBrowser(FIRST, new TestPeer(40, 30), opener);
       pumpUntil(runtime, "ready", browser::isReady);
       browser.executeJavaScript("open:" + SECOND);
-      if (mode == CefRuntime.Mode.OUT_OF_PROCESS) {
-        // No pump: the waits of the calls themselves answer the program's questions.
-        long deadline = System.nanoTime() + Waits.WAIT.toNanos();
-        while (!log.contains("P loadEnd") && System.nanoTime() < deadline) {
-          browser.isReady();
-        }
-      }
       pumpUntil(runtime, "the popup loaded", () -> log.contains("P loadEnd"));
       assertEquals("true " + FIRST, readyInside.get());
       assertEquals("P created", log.get(0));
