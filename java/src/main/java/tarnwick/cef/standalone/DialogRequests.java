@@ -11,7 +11,7 @@ import tarnwick.cef.PopupFeatures;
 
 /**
  * The program's dialog, new-window and life-span requests (opt-in: "jsdialog" and "newwindow"),
- * answered on the callback thread from the browser's listener. Dialogs are not waited for: the
+ * answered on the pumping thread from the browser's listener. Dialogs are not waited for: the
  * request is answered at once and the listener answers the question later with
  * "browser_answer_". A popup's answer is waited for: "cancel", "here" or the new browser.
  */

@@ -52,14 +52,14 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
     this.channel = channel;
   }
 
-  // Resource requests go to their own threads, not the callback thread (set once, at attach).
+  // Resource requests go to their own threads, not the pumping thread (set once, at attach).
   private volatile ProgramResources resources;
 
   void attachResources(ProgramResources resources) {
     this.resources = resources;
   }
 
-  /** The reader thread: queues the request for the callback thread. */
+  /** The reader thread: queues the request for the pumping thread. */
   @Override
   public void onRequest(String id, String command, String payload) {
     ProgramResources currentResources = resources;

@@ -19,7 +19,7 @@ import tarnwick.cef.ResourceResponse;
 /**
  * The host's side of the program's resource requests ("resource_open", "resource_read",
  * "resource_close"): the application's handlers answer them on threads of their own, never the
- * callback thread that delivers frames, so a slow handler or a long body holds up nothing else. The
+ * pumping thread that delivers frames, so a slow handler or a long body holds up nothing else. The
  * program pulls each body in pieces; a piece is read from the handler's stream when asked for.
  *
  * <p>Thread safety: safe; handlers and open responses live in concurrent maps, and each response is

@@ -33,7 +33,7 @@ import tarnwick.cef.ScreenInfo;
 /**
  * One browser inside tavrel-standalone, addressed by the id the host gave it. Its commands are
  * requests that wait for the program's answer; any thread may send them. The program's questions
- * about it are answered on the host's callback thread from {@code peer}.
+ * about it are answered on the host's pumping thread from {@code peer}.
  *
  * <p>Closing takes effect for the application at once: from {@link #close()} on the peer gets no
  * call. The program can close only a browser its runtime has created, and forgets the id with
@@ -63,13 +63,13 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final StandaloneHost host;
   private final String id;
   private final RenderHandlerPeer peer;
-  // Replaced (callback thread) when a larger frame must fit and the browser may grow its file.
+  // Replaced (pumping thread) when a larger frame must fit and the browser may grow its file.
   private volatile FrameBufferFile buffer;
   private final boolean growable;
-  // The device scale of the last screen info answered; callback thread.
+  // The device scale of the last screen info answered; pumping thread.
   private float lastScale = 1;
   // The peer's picture may lack a change (a frame it did not get): the next frame goes to it whole.
-  // Callback thread.
+  // Pumping thread.
   private boolean nextFrameWhole = true;
   private final boolean peerTakesPopups;
   // close() has run: the application sees a closed browser and its peer gets no more calls.
@@ -426,7 +426,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   }
 
   /**
-   * Callback thread, on "browser_onAfterCreated_": the program has made this browser and so has
+   * Pumping thread, on "browser_onAfterCreated_": the program has made this browser and so has
    * mapped its buffer file (a popup's file is mapped before its browser exists), so the file's name
    * can go, and a host that dies from here on leaves it behind no more.
    */
@@ -436,7 +436,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /**
    * The listeners, once onAfterCreated has reached them (it comes before any other event); null
-   * once closed (callback thread).
+   * once closed (pumping thread).
    */
   BrowserListeners listener() {
     if (closed.get()) {
@@ -457,7 +457,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /**
    * Tells the listener the browser closes, once: from {@link #close()} on the calling thread, or
-   * when the page closed its window, on the callback thread. Open dialogs are withdrawn.
+   * when the page closed its window, on the pumping thread. Open dialogs are withdrawn.
    */
   void tellClosed() {
     if (!closeTold.compareAndSet(false, true)) {
@@ -468,7 +468,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     listeners.onBeforeClose(this);
   }
 
-  /** The page closed its window (callback thread): the listener hears it, the id is given back. */
+  /** The page closed its window (pumping thread): the listener hears it, the id is given back. */
   void closedByPage() {
     if (!closed.compareAndSet(false, true)) {
       return;
@@ -583,7 +583,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /**
    * Queues a readiness check of a pending close on the host's closer thread, unless one is queued
-   * already. Never blocks: it runs on the callback thread too.
+   * already. Never blocks: it runs on the pumping thread too.
    */
   void checkPendingClose() {
     if (!isClosePending() || !closeCheckQueued.compareAndSet(false, true)) {
@@ -696,7 +696,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   }
 
 
-  // ---- Answers to the program, on the host's callback thread ----
+  // ---- Answers to the program, on the host's pumping thread ----
 
   /**
    * The answer to the program's question {@code prefix} (a command name without the id) about a
@@ -737,7 +737,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   }
 
   /**
-   * Callback thread, before any answer about this browser: waits (at most the request timeout)
+   * Pumping thread, before any answer about this browser: waits (at most the request timeout)
    * until a listener given at creation has been subscribed.
    */
   void awaitInitialSubscription(long timeoutMillis) {
@@ -920,7 +920,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   }
 
   /**
-   * Callback thread: when the file holds less than {@code bytes} and this browser may grow, makes
+   * Pumping thread: when the file holds less than {@code bytes} and this browser may grow, makes
    * a new file of that size, hands it to the program ("browser_buffer-file_") and drops the old
    * one. True when the new file is in use. A program that refuses the command keeps the old file,
    * and this browser stops trying.
@@ -968,7 +968,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     return r.x() + "," + r.y() + "," + r.width() + "," + r.height();
   }
 
-  // ---- Queries, on the host's callback thread ----
+  // ---- Queries, on the host's pumping thread ----
 
   private final QueryDispatch queries = new QueryDispatch(this, evaluations);
 
@@ -986,7 +986,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     String request = PageEvents.percentDecode(fields[2]);
     BrowserListeners current = listener();
     if (current == null || !queries.ask(this, current, questionId, request, persistent)) {
-      // Requests may go out from the callback thread: the channel's reader completes them.
+      // Requests may go out from the pumping thread: the channel's reader completes them.
       answerQuestion(questionId, false, QueryDispatch.UNHANDLED_ERROR_CODE,
           QueryDispatch.UNHANDLED_ERROR_MESSAGE, null, false);
     }

@@ -181,7 +181,7 @@ public final class StandaloneHost implements CefRuntime {
   private final AtomicLong nextBrowserId = new AtomicLong();
   final Map<String, StandaloneBrowser> browsers = new ConcurrentHashMap<>();
 
-  // Work that waits for the program but must not hold up the callback thread (closes of browsers
+  // Work that waits for the program but must not hold up the pumping thread (closes of browsers
   // closed before they existed). One thread, started when needed.
   private final ExecutorService closer;
   private final LinkedBlockingQueue<Runnable> tasks = new LinkedBlockingQueue<>();
@@ -393,7 +393,7 @@ public final class StandaloneHost implements CefRuntime {
   }
 
   /**
-   * Callback thread, answering "browser_onBeforePopup_": the browser a popup becomes, registered
+   * Pumping thread, answering "browser_onBeforePopup_": the browser a popup becomes, registered
    * under a new id with its own buffer file before the program hears of it, and the answer that
    * tells the program to make it ("new|id|file|size|subscription").
    */

@@ -379,7 +379,7 @@ public class BrowserComponent extends JComponent {
     peer.draw(g, peer.geometry().scale());
   }
 
-  // Callback thread: repaints the part of the component that shows the changed device pixels
+  // Pumping thread: repaints the part of the component that shows the changed device pixels
   // (frames are drawn at frame size / scale), widened by a pixel for the scaling's rounding.
   private void repaintFrame(int x, int y, int width, int height) {
     float scale = peer.geometry().scale();
