@@ -8,28 +8,37 @@ if(TARGET tavrel_java_tests)
       tarnwick.cef.files.InProcessFilePagesTest tarnwick.cef.files.OutOfProcessFilePagesTest
       tarnwick.cef.pages.InProcessMouseTest tarnwick.cef.pages.OutOfProcessMouseTest
       tarnwick.cef.queries.InProcessQueriesTest tarnwick.cef.queries.OutOfProcessQueriesTest
-      tarnwick.cef.resources.InProcessAppPagesTest tarnwick.cef.resources.OutOfProcessAppPagesTest)
+      tarnwick.cef.resources.InProcessAppPagesTest tarnwick.cef.resources.OutOfProcessAppPagesTest
+      tarnwick.cef.pages.InProcessImeTest tarnwick.cef.pages.OutOfProcessImeTest
+      tarnwick.cef.pages.InProcessSelectTest tarnwick.cef.pages.OutOfProcessSelectTest
+      tarnwick.cef.swing.BrowserComponentImeTest)
     if(TEST java.${className})
       set_tests_properties(java.${className} PROPERTIES LABELS "chromium;e2e" TIMEOUT 600)
     endif()
   endforeach()
 endif()
 
-# The Swing component in a real window: under Xvfb at a UI scale of 2, on real pages, in both modes.
-# The JVM gets the environment of the in-process Java tests (the sanitizer set-up of the asan and
-# tsan presets) through env, so that xvfb-run, a shell script, and Xvfb run without it.
+# The Swing component in real windows under Xvfb at a UI scale of 2, in both modes: on real pages
+# (BrowserComponentWindowChecks) and on the synthetic engine (SwingWindowChecks). The JVM gets the
+# environment of the in-process Java tests (the sanitizer set-up of the asan and tsan presets)
+# through env, so that xvfb-run, a shell script, and Xvfb run without it.
 find_program(XVFB_RUN xvfb-run)
 find_program(ENV_PROGRAM env)
 if(TARGET tavrel_java_tests AND XVFB_RUN AND ENV_PROGRAM AND NOT WIN32)
-  add_test(NAME java.tarnwick.cef.swing.BrowserComponentWindowChecks
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24"
-      ${ENV_PROGRAM} ${javaTestEnvironment} ${inProcessJavaTestEnvironment}
-      ${Java_JAVA_EXECUTABLE} -Dsun.java2d.uiScale=2 -Dtavrel.dist=${TAVREL_DIST_DIR}
-      -Dtavrel.tests=${TAVREL_TEST_BIN_DIR}
-      -jar ${JUNIT_CONSOLE_JAR} --disable-banner --disable-ansi-colors --details=tree
-      --fail-if-no-tests --include-classname ".*"
-      --class-path "${TAVREL_JAR}:${TAVREL_TESTS_JAR}"
-      --select-class tarnwick.cef.swing.BrowserComponentWindowChecks)
+  foreach(windowChecks BrowserComponentWindowChecks SwingWindowChecks)
+    set(className tarnwick.cef.swing.${windowChecks})
+    add_test(NAME java.${className}
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24"
+        ${ENV_PROGRAM} ${javaTestEnvironment} ${inProcessJavaTestEnvironment}
+        ${Java_JAVA_EXECUTABLE} -Dsun.java2d.uiScale=2 -Dtavrel.dist=${TAVREL_DIST_DIR}
+        -Dtavrel.tests=${TAVREL_TEST_BIN_DIR}
+        -jar ${JUNIT_CONSOLE_JAR} --disable-banner --disable-ansi-colors --details=tree
+        --fail-if-no-tests --include-classname ".*"
+        --class-path "${TAVREL_JAR}:${TAVREL_TESTS_JAR}"
+        --select-class ${className})
+  endforeach()
   set_tests_properties(java.tarnwick.cef.swing.BrowserComponentWindowChecks PROPERTIES
     LABELS "chromium;e2e" TIMEOUT 600 ENVIRONMENT "LC_ALL=C.UTF-8")
+  set_tests_properties(java.tarnwick.cef.swing.SwingWindowChecks PROPERTIES
+    LABELS "unit;e2e" TIMEOUT 300 ENVIRONMENT "LC_ALL=C.UTF-8")
 endif()

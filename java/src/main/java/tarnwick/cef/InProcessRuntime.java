@@ -368,8 +368,7 @@ final class InProcessRuntime implements CefRuntime {
 
     @Override
     public void onImeCompositionRangeChanged(int from, int to, int[] bounds) {
-      Range range = (from == -1 && to == -1) || (from >= 0 && to >= from)
-          ? new Range(from, to) : Range.INVALID;
+      Range range = Range.orInvalid(from, to);
       List<Rectangle> rects = ImeArguments.rectangles(bounds);
       deliver("onImeCompositionRangeChanged",
           l -> l.onImeCompositionRangeChanged(browser, range, rects));

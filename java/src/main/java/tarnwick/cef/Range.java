@@ -17,6 +17,14 @@ public record Range(int from, int to) {
   /** No range. */
   public static final Range INVALID = new Range(-1, -1);
 
+  /**
+   * The range {@code from,to} where it is one, else {@link #INVALID}: for offsets a page reports,
+   * which are not trusted.
+   */
+  public static Range orInvalid(int from, int to) {
+    return (from == -1 && to == -1) || (from >= 0 && to >= from) ? new Range(from, to) : INVALID;
+  }
+
   /** True unless this is {@link #INVALID}. */
   public boolean isValid() {
     return !equals(INVALID);

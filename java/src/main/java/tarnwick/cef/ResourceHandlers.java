@@ -1,14 +1,20 @@
 package tarnwick.cef;
 
 import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.net.JarURLConnection;
+import java.net.URISyntaxException;
 import java.net.URL;
 import java.net.URLConnection;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayDeque;
 import java.util.Deque;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Objects;
+import java.util.jar.JarEntry;
 
 /** Ready-made {@link ResourceHandler}s. */
 public final class ResourceHandlers {
@@ -30,7 +36,7 @@ public final class ResourceHandlers {
    * "/" names its "index.html". MIME types go by extension (html, js, mjs, css, json, svg, png,
    * jpg, gif, webp, woff2, wasm; others application/octet-stream). A path that would climb out of
    * {@code root} (".." beyond it, also as %2e%2e), holds a backslash or a NUL, or does not decode
-   * is refused with 403; a missing resource is 404; a method other than GET or HEAD is 405.
+   * is refused with 403; a missing resource, or a directory named without its trailing "/", is 404; a method other than GET or HEAD is 405.
    */
   public static ResourceHandler classpath(ClassLoader loader, String root) {
     Objects.requireNonNull(loader, "loader");
@@ -52,11 +58,31 @@ public final class ResourceHandlers {
         return null;
       }
       URLConnection connection = resource.openConnection();
+      // A directory named without its trailing "/" is no resource: its listing (a file system's)
+      // or its empty entry (a jar's) is not served.
+      if (isDirectory(resource, connection)) {
+        return null;
+      }
       long length = connection.getContentLengthLong();
       ResourceResponse response =
           ResourceResponse.of(200, mimeType(relative), connection.getInputStream());
       return length >= 0 ? response.withHeader("Content-Length", Long.toString(length)) : response;
     };
+  }
+
+  private static boolean isDirectory(URL resource, URLConnection connection) throws IOException {
+    if (connection instanceof JarURLConnection) {
+      JarEntry entry = ((JarURLConnection) connection).getJarEntry();
+      return entry != null && entry.isDirectory();
+    }
+    if ("file".equals(resource.getProtocol())) {
+      try {
+        return Files.isDirectory(Path.of(resource.toURI()));
+      } catch (URISyntaxException | IllegalArgumentException e) {
+        return false;
+      }
+    }
+    return false;
   }
 
   /** The MIME type for a file name by its extension (application/octet-stream when unknown). */

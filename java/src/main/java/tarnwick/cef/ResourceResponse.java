@@ -29,6 +29,9 @@ public final class ResourceResponse {
     this.status = status;
     this.statusText = statusText;
     this.mimeType = Objects.requireNonNull(mimeType, "mimeType");
+    if (mimeType.chars().anyMatch(ResourceResponse::isControl)) {
+      throw new IllegalArgumentException("MIME type holds a line break or control character");
+    }
     this.headers = headers;
     this.body = Objects.requireNonNull(body, "body");
     this.length = length;
@@ -50,9 +53,13 @@ public final class ResourceResponse {
   public ResourceResponse withHeader(String name, String value) {
     Objects.requireNonNull(name, "name");
     Objects.requireNonNull(value, "value");
-    if (name.isEmpty() || name.indexOf('\n') >= 0 || name.indexOf('\r') >= 0
-        || value.indexOf('\n') >= 0 || value.indexOf('\r') >= 0 || name.indexOf(':') >= 0) {
-      throw new IllegalArgumentException("header name or value holds a line break or colon");
+    if (name.isEmpty() || !name.chars().allMatch(ResourceResponse::isTokenChar)) {
+      throw new IllegalArgumentException("header name must be an HTTP token (no space, control "
+          + "character or separator such as ':'): \"" + name + "\"");
+    }
+    if (value.indexOf('\n') >= 0 || value.indexOf('\r') >= 0 || value.indexOf('\0') >= 0) {
+      throw new IllegalArgumentException("header value of \"" + name
+          + "\" holds a line break or NUL");
     }
     Map<String, String> copy = new LinkedHashMap<>(headers);
     copy.keySet().removeIf(n -> n.equalsIgnoreCase(name));
@@ -61,10 +68,25 @@ public final class ResourceResponse {
         body, length);
   }
 
-  /** This response with {@code text} as its status text ("OK", "Not Found", ...). */
+  /**
+   * This response with {@code text} as its status text ("OK", "Not Found", ...); one line: a
+   * line break or NUL is refused.
+   */
   public ResourceResponse withStatusText(String text) {
-    return new ResourceResponse(status, Objects.requireNonNull(text, "text"), mimeType, headers,
-        body, length);
+    Objects.requireNonNull(text, "text");
+    if (text.indexOf('\n') >= 0 || text.indexOf('\r') >= 0 || text.indexOf('\0') >= 0) {
+      throw new IllegalArgumentException("status text holds a line break or NUL");
+    }
+    return new ResourceResponse(status, text, mimeType, headers, body, length);
+  }
+
+  // HTTP's token characters (RFC 9110): visible ASCII but the separators.
+  private static boolean isTokenChar(int c) {
+    return c > 0x20 && c < 0x7F && "\"(),/:;<=>?@[\\]{}".indexOf(c) < 0;
+  }
+
+  private static boolean isControl(int c) {
+    return c < 0x20 || c == 0x7F;
   }
 
   public int status() {

@@ -147,7 +147,7 @@ final class PageEvents {
       bounds.add(new Rectangle(r[0], r[1], r[2], r[3]));
     }
     listener.onImeCompositionRangeChanged(
-        browser, new Range(range[0], range[1]), List.copyOf(bounds));
+        browser, Range.orInvalid(range[0], range[1]), List.copyOf(bounds));
   }
 
   private static int[] ints(String text, int count, String what) {

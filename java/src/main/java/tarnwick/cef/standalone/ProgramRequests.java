@@ -1,7 +1,10 @@
 package tarnwick.cef.standalone;
 
 import java.util.Map;
+import java.util.concurrent.ExecutorService;
 import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.RejectedExecutionException;
+import java.util.concurrent.ThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.locks.ReentrantLock;
 import java.util.function.Predicate;
@@ -17,7 +20,11 @@ import java.util.function.Predicate;
  * callbacks may nest: a listener's call that waits for the program delivers further requests
  * meanwhile. Once the host has closed its browsers, queued and later requests are answered at
  * once (on the closing thread, then on the reader thread) with the answers for closed browsers,
- * so the program's UI thread never waits for an answer that will not come.
+ * so the program's UI thread never waits for an answer that will not come. Requests that find
+ * {@link #MAX_QUEUED_REQUESTS} requests waiting already (a page flooding the host, or a host that
+ * does not pump) are refused with an error answer, logged, and a question one carried (a dialog,
+ * menu, file chooser, download or query) is answered as refused on a thread of its own, so the
+ * page is not left waiting.
  */
 final class ProgramRequests implements ProgramChannel.RequestSink {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
@@ -25,7 +32,17 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
   private final Map<String, StandaloneBrowser> browsers;
   private final Predicate<String> wasIssued;
   private final long requestTimeoutMillis;
-  private final LinkedBlockingQueue<Runnable> callbacks = new LinkedBlockingQueue<>();
+  /** Requests that may wait for the pumping thread; past them a request is refused. */
+  static final int MAX_QUEUED_REQUESTS = 1024;
+  // Refused questions waiting for their answer; past them one is logged as unanswered.
+  private static final int MAX_QUEUED_REFUSALS = 4096;
+
+  private final LinkedBlockingQueue<Runnable> callbacks =
+      new LinkedBlockingQueue<>(MAX_QUEUED_REQUESTS);
+  // Answers the questions of refused requests (each answer is a request the program answers).
+  private final ExecutorService refusals;
+  private final java.util.concurrent.atomic.AtomicLong refused =
+      new java.util.concurrent.atomic.AtomicLong();
   // Held while a request is answered: one at a time (reentrant: answers may nest).
   private final ReentrantLock delivering = new ReentrantLock();
   // The thread that pumps the host (the last to call pump(), or the host's own pumping thread).
@@ -46,6 +63,12 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
     this.browsers = browsers;
     this.wasIssued = wasIssued;
     this.requestTimeoutMillis = requestTimeoutMillis;
+    this.refusals = new ThreadPoolExecutor(0, 1, 1, TimeUnit.SECONDS,
+        new LinkedBlockingQueue<>(MAX_QUEUED_REFUSALS), r -> {
+          Thread t = new Thread(r, "tavrel-standalone-refusals-" + pid);
+          t.setDaemon(true);
+          return t;
+        });
   }
 
   void attach(ProgramChannel channel) {
@@ -73,9 +96,77 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       answerProgramRequest(id, command, payload);
       return;
     }
-    callbacks.add(() -> answerProgramRequest(id, command, payload));
+    if (!callbacks.offer(() -> answerProgramRequest(id, command, payload))) {
+      refuse(id, command, payload);
+      return;
+    }
     if (stopped) {
       runQueued(); // raced with shutdown: answered here (for closed browsers) all the same
+    }
+  }
+
+  /** The reader thread: {@link #MAX_QUEUED_REQUESTS} wait already; this one is refused. */
+  private void refuse(String id, String command, String payload) {
+    String reason = "refused: " + MAX_QUEUED_REQUESTS + " requests wait for the host's pumping thread";
+    channel.answer(id, true, reason);
+    long count = refused.incrementAndGet();
+    // Logged the first time and then at every doubling: a flood fills no log.
+    if ((count & (count - 1)) == 0) {
+      LOG.log(System.Logger.Level.WARNING, "\"" + command + "\" " + reason + " ("
+          + count + " refused so far)");
+    }
+    int idStart = command.lastIndexOf('_') + 1;
+    StandaloneBrowser browser = idStart == 0 ? null : browsers.get(command.substring(idStart));
+    Runnable answer = browser == null ? null
+        : refusedQuestion(browser, command.substring(0, idStart), payload, reason);
+    if (answer == null) {
+      return;
+    }
+    try {
+      refusals.execute(answer);
+    } catch (RejectedExecutionException e) {
+      LOG.log(System.Logger.Level.ERROR, "\"" + command + "\" refused and its question left "
+          + "unanswered: " + MAX_QUEUED_REFUSALS + " refusals wait already");
+    }
+  }
+
+  /**
+   * The answer to the question a refused request carried, as if the application had declined it:
+   * an alert acknowledged, every other dialog, menu, chooser and download cancelled, a query
+   * failed with {@code reason}; null for requests that carry none (their error answer is all).
+   */
+  private static Runnable refusedQuestion(StandaloneBrowser browser, String prefix,
+      String payload, String reason) {
+    String[] fields = payload.split("\\|", 3);
+    long questionId;
+    try {
+      questionId = Long.parseLong(fields[0].trim());
+    } catch (NumberFormatException e) {
+      return null;
+    }
+    switch (prefix) {
+      case "browser_onJSDialog_":
+        boolean alert = fields.length > 1 && tarnwick.cef.JSDialogType.fromCefValue(
+            parseOr(fields[1], 0)) == tarnwick.cef.JSDialogType.ALERT;
+        return () -> browser.answerQuestion(questionId, alert, 0, "", null, false);
+      case "browser_onBeforeUnloadDialog_":
+      case "browser_onContextMenu_":
+      case "browser_onFileDialog_":
+      case "browser_onBeforeDownload_":
+        return () -> browser.answerQuestion(questionId, false, 0, "", null, false);
+      case "browser_onQuery_":
+        return () -> browser.answerQuestion(questionId, false,
+            tarnwick.cef.QueryDispatch.UNHANDLED_ERROR_CODE, reason, null, false);
+      default:
+        return null;
+    }
+  }
+
+  private static int parseOr(String text, int otherwise) {
+    try {
+      return Integer.parseInt(text.trim());
+    } catch (NumberFormatException e) {
+      return otherwise;
     }
   }
 
@@ -145,6 +236,7 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
    */
   void shutdown() {
     stopped = true;
+    refusals.shutdown();
     runQueued();
   }
 

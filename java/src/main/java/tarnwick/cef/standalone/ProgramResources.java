@@ -10,8 +10,10 @@ import java.util.Locale;
 import java.util.Map;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
+import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.RejectedExecutionException;
+import java.util.concurrent.ThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
 import tarnwick.cef.ResourceHandler;
 import tarnwick.cef.ResourceRequest;
 import tarnwick.cef.ResourceResponse;
@@ -21,6 +23,10 @@ import tarnwick.cef.ResourceResponse;
  * "resource_close"): the application's handlers answer them on threads of their own, never the
  * pumping thread that delivers frames, so a slow handler or a long body holds up nothing else. The
  * program pulls each body in pieces; a piece is read from the handler's stream when asked for.
+ *
+ * <p>Handlers run on at most {@link #MAX_HANDLER_THREADS} threads; up to {@link
+ * #MAX_QUEUED_REQUESTS} requests wait for one. Past that a page's load is answered 503 (and a
+ * read fails it), logged, so a page that starts thousands of loads starts no thousands of threads.
  *
  * <p>Thread safety: safe; handlers and open responses live in concurrent maps, and each response is
  * read by one request at a time (the program asks for the next piece after the last).
@@ -33,12 +39,20 @@ final class ProgramResources {
   private final ExecutorService workers;
   private volatile ProgramChannel channel;
 
+  static final int MAX_HANDLER_THREADS = 16;
+  static final int MAX_QUEUED_REQUESTS = 1024;
+  private final java.util.concurrent.atomic.AtomicLong refused =
+      new java.util.concurrent.atomic.AtomicLong();
+
   ProgramResources(long pid) {
-    workers = Executors.newCachedThreadPool(r -> {
-      Thread t = new Thread(r, "tavrel-standalone-resources-" + pid);
-      t.setDaemon(true);
-      return t;
-    });
+    ThreadPoolExecutor pool = new ThreadPoolExecutor(MAX_HANDLER_THREADS, MAX_HANDLER_THREADS,
+        30, TimeUnit.SECONDS, new LinkedBlockingQueue<>(MAX_QUEUED_REQUESTS), r -> {
+          Thread t = new Thread(r, "tavrel-standalone-resources-" + pid);
+          t.setDaemon(true);
+          return t;
+        });
+    pool.allowCoreThreadTimeOut(true);
+    workers = pool;
   }
 
   void attach(ProgramChannel channel) {
@@ -70,7 +84,24 @@ final class ProgramResources {
         channel.answer(id, failed, body);
       });
     } catch (RejectedExecutionException e) {
-      channel.answer(id, true, "the host is closing");
+      if (workers.isShutdown()) {
+        channel.answer(id, true, "the host is closing");
+        return;
+      }
+      long count = refused.incrementAndGet();
+      if ((count & (count - 1)) == 0) { // the first, then at every doubling: no flood of lines
+        LOG.log(System.Logger.Level.WARNING, "\"" + command + "\" refused: "
+            + MAX_QUEUED_REQUESTS + " resource requests wait for the handlers' "
+            + MAX_HANDLER_THREADS + " threads (" + count + " refused so far)");
+      }
+      if (command.equals("resource_open")) {
+        channel.answer(id, false, "503|" + PageEvents.percentEncode("Service Unavailable")
+            + "|text/plain|0|");
+      } else if (command.equals("resource_close")) {
+        channel.answer(id, false, answer(command, payload));
+      } else {
+        channel.answer(id, true, "refused: the resource handlers are busy");
+      }
     }
   }
 

@@ -10,16 +10,15 @@ import java.awt.Window;
 import java.awt.event.HierarchyBoundsListener;
 import java.awt.event.HierarchyEvent;
 import java.awt.im.InputMethodRequests;
-import java.lang.reflect.InvocationTargetException;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
 import java.util.concurrent.CopyOnWriteArrayList;
-import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Consumer;
 import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.JPopupMenu;
+import javax.swing.JToolTip;
 import javax.swing.SwingUtilities;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BeforeDownloadCallback;
@@ -226,7 +225,7 @@ public class BrowserComponent extends JComponent {
         features.width() != null ? Math.max(features.width(), 50) : DEFAULT_SIZE.width,
         features.height() != null ? Math.max(features.height(), 50) : DEFAULT_SIZE.height);
     popup.setPreferredSize(size);
-    JFrame frame = new JFrame(SwingDialogs.originTitle(targetUrl));
+    JFrame frame = new JFrame(PlainText.text(SwingDialogs.originTitle(targetUrl)));
     frame.setName("tavrel.popup");
     frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
     frame.add(popup);
@@ -238,6 +237,43 @@ public class BrowserComponent extends JComponent {
     }
     return frame;
   }
+
+  private static final System.Logger LOG = System.getLogger("tarnwick.cef.swing");
+  // Popup windows open at once, over every component; past the bound a page's window is refused.
+  static final int MAX_POPUP_WINDOWS = 16;
+  static final java.util.concurrent.atomic.AtomicInteger OPEN_POPUPS =
+      new java.util.concurrent.atomic.AtomicInteger();
+  // How long the runtime's thread waits for the event thread to make a popup's window.
+  static volatile long popupWaitMillis = 5_000;
+
+  /** A popup window in the making: the event thread offers it, the runtime takes it or gives up. */
+  private static final class PopupMaking {
+    final java.util.concurrent.CountDownLatch done = new java.util.concurrent.CountDownLatch(1);
+    private boolean givenUp; // guarded by this
+    private BrowserComponent made; // guarded by this
+
+    synchronized boolean givenUp() {
+      return givenUp;
+    }
+
+    // Event thread: false when the runtime gave up meanwhile (the window is not wanted).
+    synchronized boolean offer(BrowserComponent popup) {
+      if (givenUp) {
+        return false;
+      }
+      made = popup;
+      return true;
+    }
+
+    // Runtime thread: the window made in time, or null; from now on nothing more is taken.
+    synchronized BrowserComponent take() {
+      givenUp = true;
+      return made;
+    }
+  }
+
+  // Popups this component's page tried to open without a user gesture (runtime thread).
+  private transient int blockedPopups;
 
   // True only while the popup constructor runs: the browser comes from the runtime, not from
   // createBrowser. Event thread.
@@ -255,6 +291,12 @@ public class BrowserComponent extends JComponent {
     } finally {
       popupMode = false;
     }
+  }
+
+  /** The page's tooltips show as plain text, never as HTML. */
+  @Override
+  public JToolTip createToolTip() {
+    return PlainText.of(super.createToolTip());
   }
 
   /** The input methods' questions (where the composition is) are answered by the page's bounds. */
@@ -487,37 +529,72 @@ public class BrowserComponent extends JComponent {
     @Override
     public PopupAction onBeforePopup(Browser b, String targetUrl, String targetFrameName,
         boolean userGesture, PopupFeatures features) {
-      // The runtime waits for the answer; the window is made on the event thread meanwhile.
-      AtomicReference<BrowserComponent> made = new AtomicReference<>();
-      Runnable make = () -> {
-        BrowserComponent popup = forPopup(runtime);
-        popup.applicationListeners = applicationListeners;
-        popup.popupWindows = popupWindows;
-        Window window =
-            popupWindows.createWindow(BrowserComponent.this, popup, targetUrl, features);
-        window.addWindowListener(new java.awt.event.WindowAdapter() {
-          @Override
-          public void windowClosed(java.awt.event.WindowEvent e) {
-            popup.close();
-          }
-        });
-        popup.popupFrame = window;
-        window.setVisible(true);
-        made.set(popup);
-      };
-      try {
-        if (SwingUtilities.isEventDispatchThread()) {
-          make.run();
-        } else {
-          SwingUtilities.invokeAndWait(make);
+      // As desktop browsers do: a page opens windows only when the person asked for one.
+      if (!userGesture) {
+        // Logged the first time and then at every doubling: a page that loops fills no log.
+        int blocked = ++blockedPopups;
+        if ((blocked & (blocked - 1)) == 0) {
+          LOG.log(System.Logger.Level.INFO, "popup " + targetUrl + " opened without a user "
+              + "gesture: blocked (" + blocked + " so far in this browser)");
         }
-      } catch (InterruptedException e) {
-        Thread.currentThread().interrupt();
-        return PopupAction.cancel();
-      } catch (InvocationTargetException e) {
         return PopupAction.cancel();
       }
-      BrowserComponent popup = made.get();
+      if (OPEN_POPUPS.incrementAndGet() > MAX_POPUP_WINDOWS) {
+        OPEN_POPUPS.decrementAndGet();
+        LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " refused: "
+            + MAX_POPUP_WINDOWS + " popup windows are open");
+        return PopupAction.cancel();
+      }
+      // The runtime waits for the answer a bounded time, and the event thread never waits for
+      // the runtime: the window is made there meanwhile. Once the runtime has given up, the event
+      // thread makes nothing, or closes what it made.
+      PopupMaking making = new PopupMaking();
+      Runnable make = () -> {
+        try {
+          if (making.givenUp()) {
+            OPEN_POPUPS.decrementAndGet();
+            return;
+          }
+          BrowserComponent popup = forPopup(runtime);
+          popup.applicationListeners = applicationListeners;
+          popup.popupWindows = popupWindows;
+          Window frame =
+              popupWindows.createWindow(BrowserComponent.this, popup, targetUrl, features);
+          java.util.concurrent.atomic.AtomicBoolean counted =
+              new java.util.concurrent.atomic.AtomicBoolean(true);
+          frame.addWindowListener(new java.awt.event.WindowAdapter() {
+            @Override
+            public void windowClosed(java.awt.event.WindowEvent e) {
+              if (counted.getAndSet(false)) {
+                OPEN_POPUPS.decrementAndGet();
+              }
+              popup.close();
+            }
+          });
+          popup.popupFrame = frame;
+          if (making.offer(popup)) {
+            frame.setVisible(true);
+          } else {
+            frame.dispose();
+          }
+        } finally {
+          making.done.countDown();
+        }
+      };
+      if (SwingUtilities.isEventDispatchThread()) {
+        make.run();
+      } else {
+        SwingUtilities.invokeLater(make);
+        try {
+          if (!making.done.await(popupWaitMillis, java.util.concurrent.TimeUnit.MILLISECONDS)) {
+            LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " cancelled: the event "
+                + "thread did not make its window within " + popupWaitMillis + " ms");
+          }
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+        }
+      }
+      BrowserComponent popup = making.take();
       if (popup == null) {
         return PopupAction.cancel();
       }

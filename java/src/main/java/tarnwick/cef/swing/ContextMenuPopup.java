@@ -31,7 +31,7 @@ final class ContextMenuPopup {
         popup.addSeparator();
         continue;
       }
-      JMenuItem entry = new JMenuItem(item.label());
+      JMenuItem entry = PlainText.of(new JMenuItem(item.label()));
       entry.setEnabled(item.enabled());
       int command = item.commandId();
       entry.addActionListener(e -> callback.run(command));

@@ -25,6 +25,13 @@ import tarnwick.cef.FileDialogMode;
  * takes it on any thread.
  */
 final class FileChoosers {
+  private static final System.Logger LOG = System.getLogger("tarnwick.cef.swing");
+  // Download choosers open or waiting to open, over every component: past the bound a page's
+  // download is cancelled, so a page looping on downloads opens no pile of dialogs.
+  static final int MAX_DOWNLOAD_CHOOSERS = 4;
+  static final java.util.concurrent.atomic.AtomicInteger OPEN_DOWNLOAD_CHOOSERS =
+      new java.util.concurrent.atomic.AtomicInteger();
+
   private FileChoosers() {}
 
   /** A file chooser for the page's {@code <input type=file>}, with its accept filters. */
@@ -38,7 +45,7 @@ final class FileChoosers {
       try {
         JFileChooser chooser = new JFileChooser();
         if (title != null && !title.isEmpty()) {
-          chooser.setDialogTitle(title);
+          chooser.setDialogTitle(PlainText.text(title));
         }
         if (defaultPath != null && !defaultPath.isEmpty()) {
           chooser.setSelectedFile(new File(defaultPath));
@@ -88,6 +95,13 @@ final class FileChoosers {
       callback.cancel();
       return;
     }
+    if (OPEN_DOWNLOAD_CHOOSERS.incrementAndGet() > MAX_DOWNLOAD_CHOOSERS) {
+      OPEN_DOWNLOAD_CHOOSERS.decrementAndGet();
+      LOG.log(System.Logger.Level.WARNING, "download " + item.id() + " cancelled: "
+          + MAX_DOWNLOAD_CHOOSERS + " download choosers are open");
+      callback.cancel();
+      return;
+    }
     SwingUtilities.invokeLater(() -> {
       try {
         JFileChooser chooser = new JFileChooser();
@@ -103,6 +117,8 @@ final class FileChoosers {
       } catch (RuntimeException e) {
         callback.cancel();
         throw e;
+      } finally {
+        OPEN_DOWNLOAD_CHOOSERS.decrementAndGet();
       }
     });
   }
@@ -123,7 +139,7 @@ final class FileChoosers {
     if (accepted.isEmpty()) {
       return null;
     }
-    String description = String.join(", ", accepted);
+    String description = PlainText.text(String.join(", ", accepted));
     return new FileFilter() {
       @Override
       public boolean accept(File file) {

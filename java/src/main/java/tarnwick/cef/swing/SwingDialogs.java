@@ -57,7 +57,8 @@ final class SwingDialogs {
   private static void showNow(Component owner, JSDialogType type, String title, String message,
       String defaultPrompt, JSDialogCallback callback) {
     Window window = owner == null ? null : SwingUtilities.getWindowAncestor(owner);
-    JDialog dialog = new JDialog(window, title, Dialog.ModalityType.DOCUMENT_MODAL);
+    JDialog dialog =
+        new JDialog(window, PlainText.text(title), Dialog.ModalityType.DOCUMENT_MODAL);
     dialog.setName("tavrel.jsdialog");
     dialog.setDefaultCloseOperation(JDialog.DISPOSE_ON_CLOSE);
     AtomicBoolean answered = new AtomicBoolean();
@@ -77,7 +78,9 @@ final class SwingDialogs {
     };
     JPanel content = new JPanel(new BorderLayout(8, 8));
     content.setBorder(BorderFactory.createEmptyBorder(12, 12, 12, 12));
-    content.add(new JLabel(message == null ? "" : message), BorderLayout.NORTH);
+    JLabel text = PlainText.of(new JLabel(message == null ? "" : message));
+    text.setName("tavrel.jsdialog.message");
+    content.add(text, BorderLayout.NORTH);
     if (type == JSDialogType.PROMPT) {
       content.add(input, BorderLayout.CENTER);
       input.addActionListener(e -> ok.run());

@@ -3,6 +3,7 @@ package tarnwick.cef.resources;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.net.URL;
 import java.net.URLClassLoader;
@@ -10,6 +11,8 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Map;
+import java.util.jar.JarEntry;
+import java.util.jar.JarOutputStream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import tarnwick.cef.ResourceHandler;
@@ -57,9 +60,29 @@ class ResourceHandlersTest {
       assertEquals(c[2], body(response), c[0]);
     }
     assertNull(get(handler, "/missing.js"));
+    // A directory without its trailing "/" is not found: neither its listing nor its index.
+    assertNull(get(handler, "/sub"));
     assertEquals("image/png", ResourceHandlers.mimeType("a/B.PNG"));
     assertEquals("application/wasm", ResourceHandlers.mimeType("m.wasm"));
     assertEquals("application/octet-stream", ResourceHandlers.mimeType("README"));
+  }
+
+  @Test
+  void aDirectoryInAJarWithoutItsSlashIsNotFound() throws Exception {
+    Path jar = dir.resolve("web.jar");
+    try (JarOutputStream out = new JarOutputStream(Files.newOutputStream(jar))) {
+      for (String entry : new String[] {"web/", "web/sub/", "web/sub/index.html"}) {
+        out.putNextEntry(new JarEntry(entry));
+        if (!entry.endsWith("/")) {
+          out.write("<p>sub</p>".getBytes(StandardCharsets.UTF_8));
+        }
+        out.closeEntry();
+      }
+    }
+    ResourceHandler handler =
+        ResourceHandlers.classpath(new URLClassLoader(new URL[] {jar.toUri().toURL()}, null), "web");
+    assertNull(get(handler, "/sub"));
+    assertEquals("<p>sub</p>", body(get(handler, "/sub/")));
   }
 
   @Test
@@ -86,7 +109,26 @@ class ResourceHandlersTest {
     assertEquals(Map.of("x-a", "2"), changed.headers());
     assertEquals("Fine", changed.statusText());
     assertEquals(2, changed.length());
-    assertThrows(IllegalArgumentException.class, () -> base.withHeader("X", "a\r\nB: c"));
+    // What an HTTP response cannot carry is refused here, not left for the engine to drop.
+    for (String name : new String[] {"Bad Name", "A:B", "X\tY", "X\u0000", "(x)", "caf\u00e9", ""}) {
+      IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+          () -> base.withHeader(name, "v"), name);
+      assertTrue(e.getMessage().contains("header name"), e.getMessage());
+    }
+    for (String value : new String[] {"a\r\nB: c", "a\nb", "a\rb", "a\u0000b"}) {
+      IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+          () -> base.withHeader("X", value), value);
+      assertTrue(e.getMessage().contains("header value"), e.getMessage());
+    }
+    for (String mime : new String[] {"text/html\r\nX: y", "text/plain\n", "text/\u0000plain"}) {
+      IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+          () -> ResourceResponse.of(200, mime, new byte[0]), mime);
+      assertTrue(e.getMessage().contains("MIME type"), e.getMessage());
+    }
+    for (String text : new String[] {"OK\r\nX: y", "OK\n", "O\u0000K"}) {
+      assertThrows(IllegalArgumentException.class, () -> base.withStatusText(text), text);
+    }
+    assertEquals(Map.of("X-Tab", "a\tb"), base.withHeader("X-Tab", "a\tb").headers());
     assertThrows(IllegalArgumentException.class, () -> ResourceResponse.of(42, "x", new byte[0]));
   }
 }

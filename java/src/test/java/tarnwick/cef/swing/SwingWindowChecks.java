@@ -1,0 +1,248 @@
+package tarnwick.cef.swing;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static tarnwick.cef.swing.BrowserComponentTest.onEdt;
+import static tarnwick.cef.testing.Waits.pumpUntil;
+
+import java.awt.Component;
+import java.awt.Container;
+import java.awt.Window;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.lang.management.ManagementFactory;
+import java.time.Duration;
+import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicInteger;
+import javax.swing.JComponent;
+import javax.swing.JDialog;
+import javax.swing.JFrame;
+import javax.swing.JLabel;
+import javax.swing.JMenuItem;
+import javax.swing.JPopupMenu;
+import javax.swing.JToolTip;
+import javax.swing.SwingUtilities;
+import javax.swing.plaf.basic.BasicHTML;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.EnumSource;
+import tarnwick.cef.Browser;
+import tarnwick.cef.BrowserListener;
+import tarnwick.cef.CefRuntime;
+import tarnwick.cef.CefRuntimes;
+import tarnwick.cef.ContextMenuCallback;
+import tarnwick.cef.ContextMenuParams;
+import tarnwick.cef.JSDialogCallback;
+import tarnwick.cef.JSDialogType;
+import tarnwick.cef.MenuItem;
+import tarnwick.cef.PopupAction;
+import tarnwick.cef.PopupFeatures;
+import tarnwick.cef.testing.Waits;
+
+/**
+ * The component's Swing answers in real windows on the synthetic engine, run under Xvfb (CTest
+ * does, see java/standalone.cmake): what a page can make them show and open.
+ */
+class SwingWindowChecks {
+  // Event thread: the windows showing now named {@code name}.
+  static List<Window> showing(String name) {
+    return java.util.Arrays.stream(Window.getWindows())
+        .filter(w -> w.isShowing() && name.equals(w.getName())).toList();
+  }
+
+  static <T extends Component> T find(Container container, Class<T> type, String name) {
+    for (Component c : container.getComponents()) {
+      if (type.isInstance(c) && (name == null || name.equals(c.getName()))) {
+        return type.cast(c);
+      }
+      if (c instanceof Container) {
+        T found = find((Container) c, type, name);
+        if (found != null) {
+          return found;
+        }
+      }
+    }
+    return null;
+  }
+
+  // A page's text that Swing would show as HTML, fetching the image it names.
+  static final String HTML = "<html><img src='http://127.0.0.1:9/x.png'>spoof";
+
+  @TempDir Path extractionDir;
+
+  @Test
+  void pageTextShowsAsWrittenNeverAsHtml() throws Exception {
+    Files.createDirectories(extractionDir.resolve("locales"));
+    try (CefRuntime runtime = CefRuntimes.create(CefRuntime.Mode.OUT_OF_PROCESS, extractionDir)) {
+      String html = HTML;
+      JFrame frame = onEdt(() -> {
+        JFrame f = new JFrame("owner");
+        f.setSize(300, 200);
+        f.setVisible(true);
+        return f;
+      });
+      try {
+        // A dialog's message.
+        JSDialogCallback callback = new JSDialogCallback((id, a, n, t, p, k) -> true, 1);
+        SwingDialogs.show(frame.getContentPane(), JSDialogType.ALERT, html, html, "", callback);
+        Waits.until("the alert", () -> onEdt(() -> !showing("tavrel.jsdialog").isEmpty()));
+        JLabel message = onEdt(() -> find((JDialog) showing("tavrel.jsdialog").get(0),
+            JLabel.class, "tavrel.jsdialog.message"));
+        assertEquals(html, onEdt(message::getText));
+        assertNull(onEdt(() -> message.getClientProperty(BasicHTML.propertyKey)), "an HTML view");
+        assertEquals("\u200B" + html,
+            onEdt(() -> ((JDialog) showing("tavrel.jsdialog").get(0)).getTitle()));
+
+        // A context menu's labels.
+        ContextMenuCallback menuCallback = new ContextMenuCallback((id, a, n, t, p, k) -> true, 2);
+        ContextMenuParams params =
+            new ContextMenuParams(10, 10, 0, "", "", "", "", "", false, 0);
+        JPopupMenu menu = onEdt(() -> ContextMenuPopup.show((JComponent) frame.getContentPane(),
+            params, List.of(new MenuItem(1, html, true)), menuCallback));
+        JMenuItem item = onEdt(() -> (JMenuItem) menu.getComponent(0));
+        assertEquals(html, onEdt(item::getText));
+        assertNull(onEdt(() -> item.getClientProperty(BasicHTML.propertyKey)), "an HTML view");
+        onEdt(() -> {
+          menu.setVisible(false);
+          return null;
+        });
+
+        // A tooltip, and the description of a file chooser's filter.
+        JToolTip tip = onEdt(() -> {
+          JToolTip t = new BrowserComponent(runtime, "about:blank").createToolTip();
+          t.setTipText(html);
+          return t;
+        });
+        assertNull(onEdt(() -> tip.getClientProperty(BasicHTML.propertyKey)), "an HTML view");
+        assertEquals("\u200B" + html.toLowerCase(java.util.Locale.ROOT),
+            FileChoosers.acceptFilter(List.of(html)).getDescription());
+      } finally {
+        onEdt(() -> {
+          for (Window w : Window.getWindows()) {
+            w.dispose();
+          }
+          return null;
+        });
+      }
+    }
+  }
+
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void popupsNeedAGestureAndStayBounded(CefRuntime.Mode mode) throws Exception {
+    Files.createDirectories(extractionDir.resolve("locales"));
+    AtomicInteger heard = new AtomicInteger();
+    BrowserListener listener = new BrowserListener() {
+      @Override
+      public PopupAction onBeforePopup(Browser browser, String targetUrl, String targetFrameName,
+          boolean userGesture, PopupFeatures features) {
+        heard.incrementAndGet();
+        return null; // the component's default
+      }
+    };
+    try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
+      JFrame frame = onEdt(() -> {
+        JFrame f = new JFrame("opener");
+        f.add(new BrowserComponent(runtime, "about:blank?title=Opener", listener));
+        f.pack();
+        f.setVisible(true);
+        return f;
+      });
+      try {
+        BrowserComponent view = (BrowserComponent) frame.getContentPane().getComponent(0);
+        pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Opener")));
+        int threads = ManagementFactory.getThreadMXBean().getThreadCount();
+        // A page looping on window.open without a gesture: the application hears every one and
+        // no window opens.
+        for (int i = 0; i < 300; i++) {
+          view.executeJavaScript("open:about:blank?n=" + i + "|w" + i + "|f");
+        }
+        pumpUntil(runtime, "the popups told", () -> heard.get() == 300);
+        assertEquals(0, onEdt(() -> showing("tavrel.popup").size()));
+        int grown = ManagementFactory.getThreadMXBean().getThreadCount() - threads;
+        assertTrue(grown < 5, "threads grew by " + grown);
+
+        // With a gesture windows open, up to the bound.
+        int asked = BrowserComponent.MAX_POPUP_WINDOWS + 4;
+        for (int i = 0; i < asked; i++) {
+          view.executeJavaScript("open:about:blank?title=P" + i + "|g" + i + "|t");
+        }
+        pumpUntil(runtime, "the gestured popups told", () -> heard.get() == 300 + asked);
+        pumpUntil(runtime, "the windows", () -> onEdt(() -> showing("tavrel.popup").size())
+            == BrowserComponent.MAX_POPUP_WINDOWS);
+        runtime.pumpUntil(() -> false, Duration.ofMillis(300));
+        assertEquals(BrowserComponent.MAX_POPUP_WINDOWS,
+            onEdt(() -> showing("tavrel.popup").size()));
+        // Closed windows make room again.
+        onEdt(() -> {
+          showing("tavrel.popup").forEach(Window::dispose);
+          return null;
+        });
+        pumpUntil(runtime, "the count back", () -> BrowserComponent.OPEN_POPUPS.get() == 0);
+      } finally {
+        onEdt(() -> {
+          for (Window w : Window.getWindows()) {
+            w.dispose();
+          }
+          return null;
+        });
+      }
+    }
+  }
+
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void aBusyEventThreadCancelsAPopupInsteadOfHoldingTheRuntime(CefRuntime.Mode mode)
+      throws Exception {
+    Files.createDirectories(extractionDir.resolve("locales"));
+    long wait = BrowserComponent.popupWaitMillis;
+    BrowserComponent.popupWaitMillis = 300;
+    CountDownLatch release = new CountDownLatch(1);
+    try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
+      BrowserComponent view = onEdt(() -> {
+        JFrame f = new JFrame("opener");
+        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Opener");
+        f.add(v);
+        f.pack();
+        f.setVisible(true);
+        return v;
+      });
+      pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Opener")));
+      SwingUtilities.invokeLater(() -> {
+        try {
+          release.await();
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+        }
+      });
+      // The event thread is let go later, from elsewhere: the runtime's thread may be this one.
+      Thread releaser = new Thread(() -> {
+        try {
+          Thread.sleep(1_500);
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+        }
+        release.countDown();
+      });
+      releaser.setDaemon(true);
+      releaser.start();
+      view.executeJavaScript("open:about:blank?title=Late|late|t");
+      runtime.pumpUntil(() -> release.getCount() == 0, Duration.ofSeconds(5));
+      runtime.pumpUntil(() -> false, Duration.ofMillis(500));
+      assertEquals(0, onEdt(() -> showing("tavrel.popup").size()), "a late window");
+      assertEquals(0, BrowserComponent.OPEN_POPUPS.get());
+    } finally {
+      release.countDown();
+      BrowserComponent.popupWaitMillis = wait;
+      onEdt(() -> {
+        for (Window w : Window.getWindows()) {
+          w.dispose();
+        }
+        return null;
+      });
+    }
+  }
+}
