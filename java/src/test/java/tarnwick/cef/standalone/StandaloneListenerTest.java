@@ -117,7 +117,7 @@ class StandaloneListenerTest {
       for (String range : new String[] {"5,2", "-1,4", "-3,-3", "1,3"}) {
         host.request("fake_ime", browser.id() + "|" + range + "|0,0,4,4");
       }
-      Waits.until("the four ranges", () -> ranges.size() == 4);
+      pumpUntil(host, "the four ranges", () -> ranges.size() == 4);
       assertEquals(List.of(Range.INVALID, Range.INVALID, Range.INVALID, new Range(1, 3)), ranges);
     }
   }
