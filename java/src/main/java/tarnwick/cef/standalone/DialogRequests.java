@@ -1,11 +1,9 @@
 package tarnwick.cef.standalone;
 
-import static java.nio.charset.StandardCharsets.UTF_8;
-
-import java.io.ByteArrayOutputStream;
 import tarnwick.cef.BrowserListeners;
 import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.JSDialogType;
+import tarnwick.cef.PercentCoding;
 import tarnwick.cef.PopupAction;
 import tarnwick.cef.PopupFeatures;
 
@@ -145,25 +143,8 @@ final class DialogRequests {
     return field.isEmpty() ? null : Integer.valueOf(field.trim());
   }
 
-  /** Decodes %XX escapes (UTF-8); other characters stand for themselves. */
+  /** Decodes %XX escapes (UTF-8); other characters, and broken escapes, stand for themselves. */
   static String percentDecode(String text) {
-    if (text.indexOf('%') < 0) {
-      return text;
-    }
-    ByteArrayOutputStream out = new ByteArrayOutputStream(text.length());
-    byte[] bytes = text.getBytes(UTF_8);
-    for (int i = 0; i < bytes.length; i++) {
-      if (bytes[i] == '%' && i + 2 < bytes.length) {
-        int high = Character.digit(bytes[i + 1], 16);
-        int low = Character.digit(bytes[i + 2], 16);
-        if (high >= 0 && low >= 0) {
-          out.write(high * 16 + low);
-          i += 2;
-          continue;
-        }
-      }
-      out.write(bytes[i]);
-    }
-    return new String(out.toByteArray(), UTF_8);
+    return PercentCoding.decodeLenient(text);
   }
 }

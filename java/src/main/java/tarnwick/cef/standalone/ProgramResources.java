@@ -220,17 +220,8 @@ final class ProgramResources {
     }
   }
 
+  // The request body: %XX escapes as bytes; a broken escape is a bad request.
   private static byte[] percentDecodeBytes(String text) {
-    java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream(text.length());
-    for (int i = 0; i < text.length(); i++) {
-      char c = text.charAt(i);
-      if (c == '%' && i + 2 < text.length()) {
-        out.write(Integer.parseInt(text.substring(i + 1, i + 3), 16));
-        i += 2;
-      } else {
-        out.write(c);
-      }
-    }
-    return out.toByteArray();
+    return tarnwick.cef.PercentCoding.decodeBytes(text);
   }
 }
