@@ -313,19 +313,19 @@ class InProcessEventPeer
     }
     return current.queries.ask(current, current.listeners, queryId, request, persistent);
   }
-}
 
-/** The event peer of an application peer that takes frames as their changed rectangles. */
-final class InProcessDirtyEventPeer extends InProcessEventPeer implements DirtyRectangleFrames {
-  private final DirtyRectanglesPeer dirtyPeer;
+  /** The event peer of an application peer that takes frames as their changed rectangles. */
+  static final class Dirty extends InProcessEventPeer implements DirtyRectangleFrames {
+    private final DirtyRectanglesPeer dirtyPeer;
 
-  InProcessDirtyEventPeer(DirtyRectanglesPeer peer) {
-    super(peer);
-    this.dirtyPeer = peer;
-  }
+    Dirty(DirtyRectanglesPeer peer) {
+      super(peer);
+      this.dirtyPeer = peer;
+    }
 
-  @Override
-  public void onPaint(ByteBuffer buffer, int width, int height, int[] dirtyRects) {
-    dirtyPeer.onPaint(buffer, width, height, DirtyRectangleFrames.rectangles(dirtyRects));
+    @Override
+    public void onPaint(ByteBuffer buffer, int width, int height, int[] dirtyRects) {
+      dirtyPeer.onPaint(buffer, width, height, DirtyRectangleFrames.rectangles(dirtyRects));
+    }
   }
 }

@@ -113,7 +113,7 @@ final class InProcessRuntime implements CefRuntime {
     // The runtime's contract already says a frame is valid only until onPaint returns, so its
     // peers take reused buffers: no allocation per frame.
     InProcessEventPeer eventPeer = peer instanceof DirtyRectanglesPeer
-        ? new InProcessDirtyEventPeer((DirtyRectanglesPeer) peer)
+        ? new InProcessEventPeer.Dirty((DirtyRectanglesPeer) peer)
         : new InProcessEventPeer(peer);
     String initialUrl = url == null ? "" : url;
     InProcessBrowser browser = new InProcessBrowser(this, listener, initialUrl);
@@ -143,7 +143,7 @@ final class InProcessRuntime implements CefRuntime {
   InProcessBrowser createPopupBrowser(
       RenderHandlerPeer peer, List<BrowserListener> popupListeners) {
     InProcessEventPeer eventPeer = peer instanceof DirtyRectanglesPeer
-        ? new InProcessDirtyEventPeer((DirtyRectanglesPeer) peer)
+        ? new InProcessEventPeer.Dirty((DirtyRectanglesPeer) peer)
         : new InProcessEventPeer(peer);
     InProcessBrowser browser = new InProcessBrowser(this, null, "");
     for (BrowserListener listener : popupListeners) {

@@ -95,12 +95,12 @@ public class BrowserComponent extends JComponent {
 
   private static final Dimension DEFAULT_SIZE = new Dimension(800, 600);
 
-  private final transient CefRuntime runtime;
-  private final transient ViewPeer peer;
+  final transient CefRuntime runtime;
+  final transient ViewPeer peer;
   // The application's listeners, before the component's own; shared with the popups it opens.
-  private transient List<BrowserListener> applicationListeners = new CopyOnWriteArrayList<>();
+  transient List<BrowserListener> applicationListeners = new CopyOnWriteArrayList<>();
   private transient BrowserListener ownListener;
-  private transient PopupWindowFactory popupWindows = BrowserComponent::defaultPopupWindow;
+  transient PopupWindowFactory popupWindows = PopupWindows::defaultWindow;
   private final transient InputMethodSupport inputMethods;
 
   // Runtime thread only: null until created, and again once closed.
@@ -218,58 +218,15 @@ public class BrowserComponent extends JComponent {
         PopupFeatures features);
   }
 
+
+  private static final System.Logger LOG = System.getLogger("tarnwick.cef.swing");
+  /** Popup windows open at once, over every component; past the bound a page's window is refused. */
+  static final int MAX_POPUP_WINDOWS = PopupWindows.MAX_POPUP_WINDOWS;
+
   /** The default popup window: a {@link JFrame} sized and placed as the page asked. */
   public static Window defaultPopupWindow(BrowserComponent opener, BrowserComponent popup,
       String targetUrl, PopupFeatures features) {
-    Dimension size = new Dimension(
-        features.width() != null ? Math.max(features.width(), 50) : DEFAULT_SIZE.width,
-        features.height() != null ? Math.max(features.height(), 50) : DEFAULT_SIZE.height);
-    popup.setPreferredSize(size);
-    JFrame frame = new JFrame(PlainText.text(SwingDialogs.originTitle(targetUrl)));
-    frame.setName("tavrel.popup");
-    frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
-    frame.add(popup);
-    frame.pack();
-    if (features.x() != null && features.y() != null) {
-      frame.setLocation(features.x(), features.y());
-    } else {
-      frame.setLocationRelativeTo(opener);
-    }
-    return frame;
-  }
-
-  private static final System.Logger LOG = System.getLogger("tarnwick.cef.swing");
-  // Popup windows open at once, over every component; past the bound a page's window is refused.
-  static final int MAX_POPUP_WINDOWS = 16;
-  static final java.util.concurrent.atomic.AtomicInteger OPEN_POPUPS =
-      new java.util.concurrent.atomic.AtomicInteger();
-  // How long the runtime's thread waits for the event thread to make a popup's window.
-  static volatile long popupWaitMillis = 5_000;
-
-  /** A popup window in the making: the event thread offers it, the runtime takes it or gives up. */
-  private static final class PopupMaking {
-    final java.util.concurrent.CountDownLatch done = new java.util.concurrent.CountDownLatch(1);
-    private boolean givenUp; // guarded by this
-    private BrowserComponent made; // guarded by this
-
-    synchronized boolean givenUp() {
-      return givenUp;
-    }
-
-    // Event thread: false when the runtime gave up meanwhile (the window is not wanted).
-    synchronized boolean offer(BrowserComponent popup) {
-      if (givenUp) {
-        return false;
-      }
-      made = popup;
-      return true;
-    }
-
-    // Runtime thread: the window made in time, or null; from now on nothing more is taken.
-    synchronized BrowserComponent take() {
-      givenUp = true;
-      return made;
-    }
+    return PopupWindows.defaultWindow(opener, popup, targetUrl, features);
   }
 
   // Popups this component's page tried to open without a user gesture (runtime thread).
@@ -279,12 +236,12 @@ public class BrowserComponent extends JComponent {
   // createBrowser. Event thread.
   private static boolean popupMode;
   // The popup component's listener, handed to the runtime with its peer.
-  private transient BrowserListener popupEvents;
+  transient BrowserListener popupEvents;
   // The window a popup component sits in (null for others); closed by the page's window.close().
-  private transient Window popupFrame;
+  transient Window popupFrame;
 
   // Event thread: a component for a popup browser the runtime makes (see Events.onBeforePopup).
-  private static BrowserComponent forPopup(CefRuntime runtime) {
+  static BrowserComponent forPopup(CefRuntime runtime) {
     popupMode = true;
     try {
       return new BrowserComponent(runtime, null, null);
@@ -539,68 +496,7 @@ public class BrowserComponent extends JComponent {
         }
         return PopupAction.cancel();
       }
-      if (OPEN_POPUPS.incrementAndGet() > MAX_POPUP_WINDOWS) {
-        OPEN_POPUPS.decrementAndGet();
-        LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " refused: "
-            + MAX_POPUP_WINDOWS + " popup windows are open");
-        return PopupAction.cancel();
-      }
-      // The runtime waits for the answer a bounded time, and the event thread never waits for
-      // the runtime: the window is made there meanwhile. Once the runtime has given up, the event
-      // thread makes nothing, or closes what it made.
-      PopupMaking making = new PopupMaking();
-      Runnable make = () -> {
-        try {
-          if (making.givenUp()) {
-            OPEN_POPUPS.decrementAndGet();
-            return;
-          }
-          BrowserComponent popup = forPopup(runtime);
-          popup.applicationListeners = applicationListeners;
-          popup.popupWindows = popupWindows;
-          Window frame =
-              popupWindows.createWindow(BrowserComponent.this, popup, targetUrl, features);
-          java.util.concurrent.atomic.AtomicBoolean counted =
-              new java.util.concurrent.atomic.AtomicBoolean(true);
-          frame.addWindowListener(new java.awt.event.WindowAdapter() {
-            @Override
-            public void windowClosed(java.awt.event.WindowEvent e) {
-              if (counted.getAndSet(false)) {
-                OPEN_POPUPS.decrementAndGet();
-              }
-              popup.close();
-            }
-          });
-          popup.popupFrame = frame;
-          if (making.offer(popup)) {
-            frame.setVisible(true);
-          } else {
-            frame.dispose();
-          }
-        } finally {
-          making.done.countDown();
-        }
-      };
-      if (SwingUtilities.isEventDispatchThread()) {
-        make.run();
-      } else {
-        SwingUtilities.invokeLater(make);
-        try {
-          if (!making.done.await(popupWaitMillis, java.util.concurrent.TimeUnit.MILLISECONDS)) {
-            LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " cancelled: the event "
-                + "thread did not make its window within " + popupWaitMillis + " ms");
-          }
-        } catch (InterruptedException e) {
-          Thread.currentThread().interrupt();
-        }
-      }
-      BrowserComponent popup = making.take();
-      if (popup == null) {
-        return PopupAction.cancel();
-      }
-      List<BrowserListener> popupListeners = new ArrayList<>(applicationListeners);
-      popupListeners.add(popup.popupEvents);
-      return PopupAction.newBrowser(popup.peer, popupListeners);
+      return PopupWindows.open(BrowserComponent.this, targetUrl, features);
     }
 
     @Override
