@@ -10,10 +10,9 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * ignored, as is an answer after the browser closed (closing cancels the menu). A command that is
  * not an enabled item of the menu cancels it.
  */
-public final class ContextMenuCallback {
+public final class ContextMenuCallback extends WithdrawableCallback {
   private final QuestionAnswerer answerer;
   private final long questionId;
-  private final Withdrawal withdrawal = new Withdrawal();
   private final AtomicBoolean answered = new AtomicBoolean();
 
   /** For the runtimes: the answer to question {@code questionId} goes to {@code answerer}. */
@@ -25,7 +24,7 @@ public final class ContextMenuCallback {
   /** Runs the menu's command {@code commandId} (a {@link MenuItem#commandId()}). */
   public void run(int commandId) {
     if (answered.compareAndSet(false, true)) {
-      withdrawal.answered();
+      answered();
       answerer.answerQuestion(questionId, true, commandId, "", List.of(), false);
     }
   }
@@ -33,7 +32,7 @@ public final class ContextMenuCallback {
   /** Closes the menu without a command. */
   public void cancel() {
     if (answered.compareAndSet(false, true)) {
-      withdrawal.answered();
+      answered();
       answerer.answerQuestion(questionId, false, 0, "", List.of(), false);
     }
   }
@@ -41,23 +40,5 @@ public final class ContextMenuCallback {
   /** Whether {@link #run} or {@link #cancel} has been called. */
   public boolean isAnswered() {
     return answered.get();
-  }
-
-  /** Whether the question was withdrawn unanswered (the page moved on or the browser closed). */
-  public boolean isWithdrawn() {
-    return withdrawal.isWithdrawn();
-  }
-
-  /**
-   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's pumping
-   * thread), or at once when it is already, so what shows it can be taken down.
-   */
-  public void whenWithdrawn(Runnable action) {
-    withdrawal.whenWithdrawn(Objects.requireNonNull(action, "action"));
-  }
-
-  /** For the runtimes: the native side withdrew the question. */
-  public void withdraw() {
-    withdrawal.withdraw();
   }
 }

@@ -11,10 +11,9 @@ import java.util.Objects;
  * nothing else does. A second answer, or one after the browser closed or withdrew the chooser, is
  * ignored (the native side logs a WARNING).
  */
-public final class FileDialogCallback {
+public final class FileDialogCallback extends WithdrawableCallback {
   private final QuestionAnswerer answerer;
   private final long questionId;
-  private final Withdrawal withdrawal = new Withdrawal();
 
   /** For the runtimes: the callback of question {@code questionId} of {@code answerer}. */
   public FileDialogCallback(QuestionAnswerer answerer, long questionId) {
@@ -33,31 +32,13 @@ public final class FileDialogCallback {
     for (Path path : paths) {
       chosen.add(Objects.requireNonNull(path, "path").toAbsolutePath().toString());
     }
-    withdrawal.answered();
+    answered();
     answerer.answerQuestion(questionId, !chosen.isEmpty(), 0, "", chosen, false);
   }
 
   /** Nothing chosen: the page's input keeps what it had. */
   public void cancel() {
-    withdrawal.answered();
+    answered();
     answerer.answerQuestion(questionId, false, 0, "", List.of(), false);
-  }
-
-  /** Whether the question was withdrawn unanswered (the page moved on or the browser closed). */
-  public boolean isWithdrawn() {
-    return withdrawal.isWithdrawn();
-  }
-
-  /**
-   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's pumping
-   * thread), or at once when it is already, so what shows it can be taken down.
-   */
-  public void whenWithdrawn(Runnable action) {
-    withdrawal.whenWithdrawn(Objects.requireNonNull(action, "action"));
-  }
-
-  /** For the runtimes: the native side withdrew the question. */
-  public void withdraw() {
-    withdrawal.withdraw();
   }
 }

@@ -12,10 +12,9 @@ import java.util.Objects;
  * runtime tells a callback that its question was withdrawn ({@link #whenWithdrawn}), so a dialog
  * still showing can be taken down.
  */
-public final class JSDialogCallback {
+public final class JSDialogCallback extends WithdrawableCallback {
   private final QuestionAnswerer answerer;
   private final long questionId;
-  private final Withdrawal withdrawal = new Withdrawal();
 
   /** For the runtimes: the callback of question {@code questionId} of {@code answerer}'s page. */
   public JSDialogCallback(QuestionAnswerer answerer, long questionId) {
@@ -28,7 +27,7 @@ public final class JSDialogCallback {
    * a prompt (ignored otherwise; null counts as empty). For a leave-page question, true leaves.
    */
   public void proceed(boolean success, String userInput) {
-    withdrawal.answered();
+    answered();
     answerer.answerQuestion(questionId, success, 0, userInput == null ? "" : userInput, null,
         false);
   }
@@ -36,23 +35,5 @@ public final class JSDialogCallback {
   /** The question's id in its browser (for logs). */
   public long questionId() {
     return questionId;
-  }
-
-  /** Whether the question was withdrawn unanswered (the page moved on or the browser closed). */
-  public boolean isWithdrawn() {
-    return withdrawal.isWithdrawn();
-  }
-
-  /**
-   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's callback
-   * thread), or at once when it is already.
-   */
-  public void whenWithdrawn(Runnable action) {
-    withdrawal.whenWithdrawn(Objects.requireNonNull(action, "action"));
-  }
-
-  /** For the runtimes: the native side withdrew the question. */
-  public void withdraw() {
-    withdrawal.withdraw();
   }
 }

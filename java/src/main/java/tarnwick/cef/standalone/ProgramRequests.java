@@ -303,15 +303,15 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       case "browser_onPopupSize_":
         return browser.answerPopup(prefix, payload);
       case "browser_getViewRect_":
-        return browser.answerViewRect();
+        return browser.frames.answerViewRect();
       case "browser_getRootScreenRect_":
-        return browser.answerRootScreenRect();
+        return browser.frames.answerRootScreenRect();
       case "browser_getScreenPoint_":
-        return browser.answerScreenPoint(payload);
+        return browser.frames.answerScreenPoint(payload);
       case "browser_getScreenInfo_":
-        return browser.answerScreenInfo();
+        return browser.frames.answerScreenInfo();
       case "browser_onPaint_":
-        return browser.answerPaint(payload);
+        return browser.frames.answerPaint(payload);
       case "browser_onContextMenu_":
         return browser.answerContextMenu(payload);
       case "browser_onQuery_":

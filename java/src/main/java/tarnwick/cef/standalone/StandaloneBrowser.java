@@ -11,7 +11,6 @@ import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
-import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.BrowserListeners;
@@ -50,7 +49,7 @@ import tarnwick.cef.ScreenInfo;
  */
 public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
-  private static final String CLOSED_VIEW_RECT = "0,0,1,1";
+  static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
       + "contextmenu,query,ime";
@@ -63,14 +62,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final StandaloneHost host;
   private final String id;
   private final RenderHandlerPeer peer;
-  // Replaced (pumping thread) when a larger frame must fit and the browser may grow its file.
-  private volatile FrameBufferFile buffer;
-  private final boolean growable;
-  // The device scale of the last screen info answered; pumping thread.
-  private float lastScale = 1;
-  // The peer's picture may lack a change (a frame it did not get): the next frame goes to it whole.
-  // Pumping thread.
-  private boolean nextFrameWhole = true;
+  // The frames and geometry answers, with the buffer file.
+  final BrowserFrames frames;
   private final boolean peerTakesPopups;
   // close() has run: the application sees a closed browser and its peer gets no more calls.
   private final AtomicBoolean closed = new AtomicBoolean();
@@ -80,7 +73,6 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final AtomicBoolean closeCheckQueued = new AtomicBoolean();
   // "browserclose" has been sent (or there was nothing left to close) and the buffer file deleted.
   private final AtomicBoolean released = new AtomicBoolean();
-  private final AtomicLong droppedFrames = new AtomicLong();
   // The page events' listeners; changed on any thread, whether there are any under listenerLock.
   final BrowserListeners listeners;
   private final Object listenerLock = new Object();
@@ -105,8 +97,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     this.id = id;
     this.peer = peer;
     this.peerTakesPopups = overridesPopupMethods(peer);
-    this.buffer = buffer;
-    this.growable = growable;
+    this.frames = new BrowserFrames(this, peer, buffer, growable);
     this.listeners = new BrowserListeners(listener);
     this.initialSubscription = new CountDownLatch(1);
   }
@@ -121,16 +112,16 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
    * program has opened it (where the system allows), so the path may no longer exist.
    */
   public Path frameBufferFile() {
-    return buffer.path();
+    return frames.buffer().path();
   }
 
   public long frameBufferBytes() {
-    return buffer.size();
+    return frames.buffer().size();
   }
 
   /** Frames that did not fit into the buffer file and were not delivered. */
   public long droppedFrames() {
-    return droppedFrames.get();
+    return frames.droppedFrames();
   }
 
   // ---- Browser ----
@@ -431,7 +422,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
    * can go, and a host that dies from here on leaves it behind no more.
    */
   void bufferFileMapped() {
-    buffer.removeName();
+    frames.buffer().removeName();
   }
 
   /**
@@ -613,6 +604,11 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     release();
   }
 
+  /** Whether "browserclose" has been sent (or nothing was left to close). */
+  boolean isReleased() {
+    return released.get();
+  }
+
   // Sends "browserclose" once, drops the registration and deletes the buffer file.
   private void release() {
     if (!released.compareAndSet(false, true)) {
@@ -628,7 +624,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       if (!host.isClosing()) {
         host.browsers.remove(id, this);
       }
-      buffer.delete();
+      frames.released();
     }
   }
 
@@ -788,184 +784,6 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       callback.cancel();
     }
     return "";
-  }
-
-  String answerViewRect() {
-    if (closed.get()) {
-      checkPendingClose();
-      return CLOSED_VIEW_RECT;
-    }
-    Rectangle rect = peer.getViewRect();
-    if (rect == null) {
-      // The program then uses a 1 x 1 view and logs this text.
-      throw new IllegalStateException("getViewRect answered null");
-    }
-    // The frames of this view will need this much: a larger file now, before the program paints.
-    long frameWidth = (long) Math.ceil(Math.max(1, rect.width()) * (double) lastScale);
-    long frameHeight = (long) Math.ceil(Math.max(1, rect.height()) * (double) lastScale);
-    growFor(frameWidth * frameHeight * 4);
-    return rectangle(rect);
-  }
-
-  String answerRootScreenRect() {
-    if (closed.get()) {
-      checkPendingClose();
-      return "null";
-    }
-    Rectangle rect = peer.getRootScreenRect();
-    return rect == null ? "null" : rectangle(rect);
-  }
-
-  String answerScreenPoint(String payload) {
-    String[] fields = payload.split(",", -1);
-    if (fields.length != 2) {
-      throw new IllegalArgumentException("view point must be x,y: " + payload);
-    }
-    int x = Integer.parseInt(fields[0].trim());
-    int y = Integer.parseInt(fields[1].trim());
-    if (closed.get()) {
-      checkPendingClose();
-      return "null";
-    }
-    Point point = peer.getScreenPoint(x, y);
-    return point == null ? "null" : point.x() + "," + point.y();
-  }
-
-  String answerScreenInfo() {
-    if (closed.get()) {
-      checkPendingClose();
-      return "null";
-    }
-    ScreenInfo info = peer.getScreenInfo();
-    if (info == null || info.rect() == null || info.availableRect() == null) {
-      // As in-process: without its rectangles a screen info is ignored and CEF's defaults apply.
-      return "null";
-    }
-    float scale = info.deviceScaleFactor();
-    if (!(scale > 0) || Float.isInfinite(scale)) {
-      throw new IllegalArgumentException("device scale factor must be positive: " + scale);
-    }
-    lastScale = scale;
-    return Float.toString(scale) + "," + info.colorDepth() + "," + info.colorDepthPerComponent()
-        + "," + flag(info.isMonochrome()) + "," + rectangle(info.rect()) + ","
-        + rectangle(info.availableRect());
-  }
-
-  String answerPaint(String payload) {
-    String[] fields = payload.split(",", -1);
-    if (fields.length < 2 || (fields.length - 2) % 4 != 0) {
-      throw new IllegalArgumentException(
-          "frame size must be width,height (then x,y,w,h groups): " + payload);
-    }
-    int width = Integer.parseInt(fields[0].trim());
-    int height = Integer.parseInt(fields[1].trim());
-    if (width <= 0 || height <= 0) {
-      throw new IllegalArgumentException("frame size must be positive: " + payload);
-    }
-    List<Rectangle> dirty = new ArrayList<>((fields.length - 2) / 4);
-    for (int i = 2; i < fields.length; i += 4) {
-      int x = Integer.parseInt(fields[i].trim());
-      int y = Integer.parseInt(fields[i + 1].trim());
-      int w = Integer.parseInt(fields[i + 2].trim());
-      int h = Integer.parseInt(fields[i + 3].trim());
-      if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > width - w || y > height - h) {
-        throw new IllegalArgumentException("changed rectangle outside the frame: " + payload);
-      }
-      dirty.add(new Rectangle(x, y, w, h));
-    }
-    if (closed.get()) {
-      checkPendingClose();
-      return ""; // a frame painted while closing: nobody to show it to
-    }
-    long bytes = (long) width * height * 4;
-    FrameBufferFile current = buffer;
-    if (bytes > current.size()) {
-      nextFrameWhole = true;
-      if (growFor(bytes)) {
-        // This frame is lost; the program paints the view again into the larger file.
-        host.runInBackground(() -> {
-          try {
-            if (!closed.get()) {
-              host.request("browser_evt-resized_" + id, "");
-            }
-          } catch (StandaloneException e) {
-            LOG.log(System.Logger.Level.DEBUG, "repaint after a new buffer file failed", e);
-          }
-        });
-        return "";
-      }
-      // Only the first bytes of the frame are in the file: showing them would show garbage.
-      if (droppedFrames.getAndIncrement() == 0) {
-        LOG.log(System.Logger.Level.WARNING,
-            "browser " + id + ": a " + width + "x" + height + " frame does not fit its "
-                + current.size() + "-byte buffer file and is dropped (create the browser with a "
-                + "larger buffer)");
-      }
-      return "";
-    }
-    ByteBuffer frame = current.view((int) bytes);
-    if (!(peer instanceof DirtyRectanglesPeer)) {
-      peer.onPaint(frame, width, height);
-      return "";
-    }
-    // The file holds the whole frame; the rectangles say what the program wrote of it. A frame
-    // without them (before the subscription, or a whole one) changed everywhere.
-    List<Rectangle> changed = dirty.isEmpty() || nextFrameWhole
-        ? List.of(new Rectangle(0, 0, width, height))
-        : Collections.unmodifiableList(dirty);
-    nextFrameWhole = true; // until the peer has taken this one
-    ((DirtyRectanglesPeer) peer).onPaint(frame, width, height, changed);
-    nextFrameWhole = false;
-    return "";
-  }
-
-  /**
-   * Pumping thread: when the file holds less than {@code bytes} and this browser may grow, makes
-   * a new file of that size, hands it to the program ("browser_buffer-file_") and drops the old
-   * one. True when the new file is in use. A program that refuses the command keeps the old file,
-   * and this browser stops trying.
-   */
-  private boolean growFor(long bytes) {
-    FrameBufferFile current = buffer;
-    if (!growable || growthRefused || bytes <= current.size() || closed.get()) {
-      return false;
-    }
-    if (bytes > Integer.MAX_VALUE) {
-      return false; // no file of the protocol's sizes holds it
-    }
-    FrameBufferFile larger;
-    try {
-      larger = host.createBufferFile(id, bytes);
-    } catch (StandaloneException e) {
-      LOG.log(System.Logger.Level.WARNING,
-          "browser " + id + ": no larger buffer file for a " + bytes + "-byte frame: " + e);
-      growthRefused = true;
-      return false;
-    }
-    try {
-      host.request("browser_buffer-file_" + id, larger.path() + "|" + bytes);
-    } catch (StandaloneException e) {
-      larger.delete();
-      growthRefused = true;
-      LOG.log(System.Logger.Level.WARNING,
-          "browser " + id + ": the program did not take a larger buffer file: " + e);
-      return false;
-    }
-    larger.removeName();
-    buffer = larger;
-    nextFrameWhole = true;
-    current.delete();
-    if (released.get()) {
-      larger.delete(); // released meanwhile, perhaps with the old file only
-    }
-    return true;
-  }
-
-  // Growing failed once (the program predates it, or no file could be made): no more tries.
-  private volatile boolean growthRefused;
-
-  private static String rectangle(Rectangle r) {
-    return r.x() + "," + r.y() + "," + r.width() + "," + r.height();
   }
 
   // ---- Queries, on the host's pumping thread ----
