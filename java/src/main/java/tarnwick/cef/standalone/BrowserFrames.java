@@ -236,4 +236,24 @@ final class BrowserFrames {
   private static String rectangle(Rectangle r) {
     return r.x() + "," + r.y() + "," + r.width() + "," + r.height();
   }
+
+  /** "browser_onPopupShow_" (t/f) or "browser_onPopupSize_" (x,y,width,height) for the peer. */
+  String answerPopup(String prefix, String payload) {
+    if (browser.isClosed()) {
+      browser.checkPendingClose();
+      return "";
+    }
+    if (prefix.equals("browser_onPopupShow_")) {
+      peer.onPopupShow("t".equals(payload.trim()));
+    } else {
+      String[] fields = payload.split(",", -1);
+      if (fields.length != 4) {
+        throw new IllegalArgumentException("popup rectangle must be x,y,width,height: " + payload);
+      }
+      peer.onPopupSize(new Rectangle(Integer.parseInt(fields[0].trim()),
+          Integer.parseInt(fields[1].trim()), Integer.parseInt(fields[2].trim()),
+          Integer.parseInt(fields[3].trim())));
+    }
+    return "";
+  }
 }

@@ -283,7 +283,7 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       // A browser closed here already: questions the program sent before its close took effect
       // there, or from a browser its runtime created only after that, get neutral answers.
       String closedAnswer = idStart > 0 && wasIssued.test(browserId)
-          ? StandaloneBrowser.closedAnswer(prefix)
+          ? closedAnswer(prefix)
           : null;
       if (closedAnswer == null) {
         throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
@@ -301,7 +301,7 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
     switch (prefix) {
       case "browser_onPopupShow_":
       case "browser_onPopupSize_":
-        return browser.answerPopup(prefix, payload);
+        return browser.frames.answerPopup(prefix, payload);
       case "browser_getViewRect_":
         return browser.frames.answerViewRect();
       case "browser_getRootScreenRect_":
@@ -320,6 +320,44 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
         return browser.answerQuestionWithdrawn(payload);
       default:
         throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
+    }
+  }
+
+  /**
+   * The answer to the program's question {@code prefix} (a command name without the id) about a
+   * closed browser: a 1 x 1 view, no optional answers, frames taken and dropped; null for a
+   * question the host does not know.
+   */
+  static String closedAnswer(String prefix) {
+    switch (prefix) {
+      case "browser_getViewRect_":
+        return StandaloneBrowser.CLOSED_VIEW_RECT;
+      case "browser_getRootScreenRect_":
+      case "browser_getScreenPoint_":
+      case "browser_getScreenInfo_":
+        return "null";
+      case "browser_onPaint_":
+      case "browser_onLoadStart_":
+      case "browser_onLoadEnd_":
+      case "browser_onLoadError_":
+      case "browser_onLoadingState_":
+      case "browser_onTitleChange_":
+      case "browser_onAddressChange_":
+      case "browser_onCursorChange_":
+      case "browser_onFileDialog_":
+      case "browser_onBeforeDownload_":
+      case "browser_onDownloadUpdated_":
+      case "browser_onTooltip_":
+      case "browser_onStatusMessage_":
+      case "browser_onContextMenu_":
+      case "browser_onQuery_":
+      case "browser_onQuestionWithdrawn_":
+      case "browser_onPopupShow_":
+      case "browser_onPopupSize_":
+      case "browser_onImeCompositionRangeChanged_":
+        return "";
+      default:
+        return DialogRequests.closedAnswer(prefix);
     }
   }
 }

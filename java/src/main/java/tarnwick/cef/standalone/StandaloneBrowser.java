@@ -487,26 +487,6 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     }
   }
 
-  /** "browser_onPopupShow_" (t/f) or "browser_onPopupSize_" (x,y,width,height) for the peer. */
-  String answerPopup(String prefix, String payload) {
-    if (closed.get()) {
-      checkPendingClose();
-      return "";
-    }
-    if (prefix.equals("browser_onPopupShow_")) {
-      peer.onPopupShow("t".equals(payload.trim()));
-    } else {
-      String[] fields = payload.split(",", -1);
-      if (fields.length != 4) {
-        throw new IllegalArgumentException("popup rectangle must be x,y,width,height: " + payload);
-      }
-      peer.onPopupSize(new Rectangle(Integer.parseInt(fields[0].trim()),
-          Integer.parseInt(fields[1].trim()), Integer.parseInt(fields[2].trim()),
-          Integer.parseInt(fields[3].trim())));
-    }
-    return "";
-  }
-
   /** The host: the initial subscription has been sent, or failed; answers may go out now. */
   void initialSubscriptionDone() {
     initialSubscription.countDown();
@@ -693,44 +673,6 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
 
   // ---- Answers to the program, on the host's pumping thread ----
-
-  /**
-   * The answer to the program's question {@code prefix} (a command name without the id) about a
-   * closed browser: a 1 x 1 view, no optional answers, frames taken and dropped; null for a
-   * question the host does not know.
-   */
-  static String closedAnswer(String prefix) {
-    switch (prefix) {
-      case "browser_getViewRect_":
-        return CLOSED_VIEW_RECT;
-      case "browser_getRootScreenRect_":
-      case "browser_getScreenPoint_":
-      case "browser_getScreenInfo_":
-        return "null";
-      case "browser_onPaint_":
-      case "browser_onLoadStart_":
-      case "browser_onLoadEnd_":
-      case "browser_onLoadError_":
-      case "browser_onLoadingState_":
-      case "browser_onTitleChange_":
-      case "browser_onAddressChange_":
-      case "browser_onCursorChange_":
-      case "browser_onFileDialog_":
-      case "browser_onBeforeDownload_":
-      case "browser_onDownloadUpdated_":
-      case "browser_onTooltip_":
-      case "browser_onStatusMessage_":
-      case "browser_onContextMenu_":
-      case "browser_onQuery_":
-      case "browser_onQuestionWithdrawn_":
-      case "browser_onPopupShow_":
-      case "browser_onPopupSize_":
-      case "browser_onImeCompositionRangeChanged_":
-        return "";
-      default:
-        return DialogRequests.closedAnswer(prefix);
-    }
-  }
 
   /**
    * Pumping thread, before any answer about this browser: waits (at most the request timeout)
