@@ -332,4 +332,64 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
     }
     JNICef.requireRunning();
   }
+
+  // The natives of tavrel; all but createBrowser read nativeBrowserHandle. createBrowser returns 0
+  // when CEF refuses; the others do nothing (and log a WARNING) for a handle that is not live.
+  private static native long createBrowser(String url, Object renderHandlerPeer);
+
+  private static native long createPopupBrowser(Object renderHandlerPeer);
+
+  private native void closeBrowser();
+
+  private native boolean isReady();
+
+  private native void loadURL(String url);
+
+  private native void reload(boolean ignoreCache);
+
+  private native void sendMouseClickEvent(int x, int y, boolean mouseUp, int clickCount);
+
+  private native void sendMouseMoveEvent(int x, int y, boolean mouseLeave);
+
+  private native void sendMouseWheelEvent(int x, int y, int deltaX, int deltaY);
+
+  private native void wasResized();
+
+  // `type` is KeyEvent.Type's code (0-3), `modifiers` CEF's event flags as unsigned bits.
+  private native void sendKeyEvent(int type, int modifiers, int windowsKeyCode, int nativeKeyCode,
+      boolean isSystemKey, char character, char unmodifiedCharacter);
+
+  private native void setFocus(boolean focus);
+
+  private native boolean answerQuestion(long questionId, boolean accept, int number, String text,
+      String[] paths, boolean keepOpen);
+
+  private native void goBack();
+
+  // `button` 0-2, `modifiers` CEF's event flags as unsigned bits (MouseNatives.cpp).
+  private native void sendMouseClickWithButton(
+      int x, int y, int button, boolean mouseUp, int clickCount, int modifiers);
+
+  private native void sendMouseMoveWithModifiers(int x, int y, boolean mouseLeave, int modifiers);
+
+  private native void sendMouseWheelWithModifiers(
+      int x, int y, int deltaX, int deltaY, int modifiers);
+
+  private native void editCommand(int command);
+
+  private native void goForward();
+
+  private native void stopLoad();
+
+  private native void executeJavaScript(String code, String url, int line);
+
+  private native void imeSetComposition(String text, int[] underlines, int replacementFrom,
+      int replacementTo, int selectionFrom, int selectionTo);
+
+  private native void imeCommitText(
+      String text, int replacementFrom, int replacementTo, int relativeCursorPos);
+
+  private native void imeFinishComposingText(boolean keepSelection);
+
+  private native void imeCancelComposition();
 }
