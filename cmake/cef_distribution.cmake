@@ -1,7 +1,12 @@
-# Builds against a real CEF binary distribution: CEF_ROOT names its top directory. The target `cef`
-# then stands for libcef plus the wrapper library built from the same distribution (their API hashes
-# must match), exactly as the stand-in's target does. Nothing of this can be tried without a
-# distribution; the README says how a Windows developer uses it.
+# Builds against a real CEF binary distribution: CEF_ROOT names its top directory, laid out as CEF
+# ships it (cmake/FindCEF.cmake with cef_variables.cmake and cef_macros.cmake, include/,
+# libcef_dll/, Release/ and Debug/ with the binaries, Resources/). The target `cef` then stands for
+# libcef plus the wrapper library built from the same distribution (their API hashes must match),
+# exactly as the stand-in's target does. CTest configures against CEF's own CMake files and headers
+# with stub binaries (build.configure_cef-root); the README says how a Windows developer uses it.
+
+# CEF's headers, and so its wrapper library, need C++20 (CEF's own CMake asks for it too).
+set(CMAKE_CXX_STANDARD 20)
 
 # The system hands CEF no sandbox information, so the distribution's sandbox library is not needed.
 set(USE_SANDBOX OFF CACHE BOOL "Link CEF's sandbox library (the system runs without one)")

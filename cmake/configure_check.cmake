@@ -1,13 +1,17 @@
 # Configures (and optionally builds) this project once more in a scratch directory with a build
 # variant the main build does not use, so CI notices when that variant stops configuring:
 #   cmake -DSOURCE_DIR=<source> -DWORK_DIR=<scratch> -DVARIANT=<variant> [-DGENERATOR=<generator>]
-#         [-DC_COMPILER=<cc>] [-DCXX_COMPILER=<c++>] [-DLIBCEF=<built libcef>]
+#         [-DC_COMPILER=<cc>] [-DCXX_COMPILER=<c++>] [-DCEF_API_DIR=<CEF's include/ and cmake/>]
 #         [-DBUILD_TARGETS=<targets;...>] -P cmake/configure_check.cmake
 # Variants:
 #   tests-off  -DTAVREL_BUILD_TESTS=OFF against the stand-in runtime
-#   cef-root   -DCEF_ROOT=<a fake CEF binary distribution> (test-support/fake-cef-distribution,
-#              with the stand-in's headers; LIBCEF, a libcef built from the stand-in, goes into its
-#              Release/ directory, which a build needs and a configure does not)
+#   cef-root   -DCEF_ROOT=<a CEF binary distribution's layout made of CEF's own files and stubs>:
+#              cmake/ (FindCEF.cmake, cef_variables.cmake, cef_macros.cmake) and include/ from
+#              CEF_API_DIR (CEF's headers and CMake files of one release), libcef_dll/ from
+#              test-support/fake-cef-distribution (a stub wrapper target), and empty Release/,
+#              Debug/ and Resources/: everything but the real binaries, which a configure does not
+#              need (a build stops at them). With BUILD_TARGETS=tavrel_core;... the product sources
+#              are compiled in it too. Without CEF_API_DIR's headers the variant is skipped.
 # The scratch build directory is configured afresh every time.
 foreach(required SOURCE_DIR WORK_DIR VARIANT)
   if(NOT DEFINED ${required})
@@ -31,16 +35,16 @@ endif()
 if(VARIANT STREQUAL "tests-off")
   list(APPEND args -DTAVREL_BUILD_TESTS=OFF)
 elseif(VARIANT STREQUAL "cef-root")
-  set(distribution ${WORK_DIR}/fake-cef-distribution)
-  file(REMOVE_RECURSE ${distribution})
-  file(COPY ${SOURCE_DIR}/test-support/fake-cef-distribution/ DESTINATION ${distribution})
-  file(MAKE_DIRECTORY ${distribution}/Release ${distribution}/Debug
-    ${distribution}/Resources/locales)
-  if(LIBCEF)
-    file(COPY ${LIBCEF} DESTINATION ${distribution}/Release)
+  if(NOT CEF_API_DIR OR NOT EXISTS "${CEF_API_DIR}/cmake/FindCEF.cmake")
+    message(STATUS "configure check skipped: no CEF headers and CMake files in \"${CEF_API_DIR}\"")
+    return()
   endif()
-  list(APPEND args -DCEF_ROOT=${distribution}
-    -DTAVREL_FAKE_CEF_INCLUDE_PATH=${SOURCE_DIR}/cef-standin/include)
+  set(distribution ${WORK_DIR}/cef-distribution)
+  file(REMOVE_RECURSE ${distribution})
+  file(COPY ${CEF_API_DIR}/cmake ${CEF_API_DIR}/include DESTINATION ${distribution})
+  file(COPY ${SOURCE_DIR}/test-support/fake-cef-distribution/libcef_dll DESTINATION ${distribution})
+  file(MAKE_DIRECTORY ${distribution}/Release ${distribution}/Debug ${distribution}/Resources)
+  list(APPEND args -DCEF_ROOT=${distribution})
 else()
   message(FATAL_ERROR "configure_check: unknown variant ${VARIANT}")
 endif()

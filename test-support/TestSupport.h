@@ -19,6 +19,21 @@
 namespace tavrel {
 namespace test {
 
+// A path from UTF-8 text and back: the suites compile as C++17 (the stand-in's) and C++20 (the
+// product's), where std::filesystem's UTF-8 calls differ (u8path is deprecated, u8string returns
+// std::u8string).
+inline std::filesystem::path utf8Path(const std::string& text) {
+#if defined(__cpp_char8_t)
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#else
+  return std::filesystem::u8path(text);
+#endif
+}
+template <typename Utf8String>
+std::string utf8Text(const Utf8String& text) {
+  return std::string(text.begin(), text.end());
+}
+
 // A fresh directory under the system's temporary directory, removed with everything in it when the
 // object goes away. Names and str() are UTF-8, the narrow text of the system on every platform.
 class TempDir {
@@ -33,7 +48,7 @@ class TempDir {
       char suffix[17];
       std::snprintf(suffix, sizeof(suffix), "%016llx",
                     static_cast<unsigned long long>(random()));
-      path_ = base / std::filesystem::u8path(prefix + suffix);
+      path_ = base / utf8Path(prefix + suffix);
       // False when the name is taken: try another one. Other failures throw.
       if (std::filesystem::create_directory(path_))
         return;
@@ -48,9 +63,9 @@ class TempDir {
   }
 
   const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.u8string(); }
+  std::string str() const { return utf8Text(path_.u8string()); }
   std::filesystem::path operator/(const std::string& name) const {
-    return path_ / std::filesystem::u8path(name);
+    return path_ / utf8Path(name);
   }
 
  private:
@@ -59,7 +74,7 @@ class TempDir {
 
 // `file` as a file: URL ("file:///tmp/x", "file:///C:/Temp/x"), UTF-8 and not escaped.
 inline std::string fileUrl(const std::filesystem::path& file) {
-  const std::string generic = file.generic_u8string();
+  const std::string generic = utf8Text(file.generic_u8string());
   return (!generic.empty() && generic[0] == '/' ? "file://" : "file:///") + generic;
 }
 

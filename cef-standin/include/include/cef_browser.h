@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "include/cef_base.h"
+#include "include/cef_drag_data.h"
 #include "include/cef_frame.h"
 #include "include/cef_request_context.h"
 #include "include/cef_values.h"
@@ -37,6 +38,7 @@ class CefBrowser : public virtual CefBaseRefCounted {
 // process; their effect happens on the UI thread, in call order.
 class CefBrowserHost : public virtual CefBaseRefCounted {
  public:
+  typedef cef_drag_operations_mask_t DragOperationsMask;
   typedef cef_mouse_button_type_t MouseButtonType;
   typedef cef_paint_element_type_t PaintElementType;
 
@@ -84,6 +86,25 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual void ImeFinishComposingText(bool keep_selection) {}
   // Drops the composition, leaving the text as it was before it.
   virtual void ImeCancelComposition() {}
+
+  // Drag and drop with windowless rendering (view coordinates). Bodies that do nothing, like the
+  // input-method calls above, so older browser fakes keep compiling.
+  // Something dragged from outside entered the view with `drag_data` (which must carry no file
+  // contents; file paths are fine).
+  virtual void DragTargetDragEnter(CefRefPtr<CefDragData> drag_data,
+                                   const CefMouseEvent& event,
+                                   DragOperationsMask allowed_ops) {}
+  // It moved over the view.
+  virtual void DragTargetDragOver(const CefMouseEvent& event, DragOperationsMask allowed_ops) {}
+  // It left the view.
+  virtual void DragTargetDragLeave() {}
+  // It was dropped on the view (the data of the DragTargetDragEnter before).
+  virtual void DragTargetDrop(const CefMouseEvent& event) {}
+  // The drag a CefRenderHandler::StartDragging began ended at (x, y) with `op`; when the view is
+  // also the target, every DragTarget* call comes first.
+  virtual void DragSourceEndedAt(int x, int y, DragOperationsMask op) {}
+  // That drag is over; alone it cancels the drag.
+  virtual void DragSourceSystemDragEnded() {}
 };
 
 #endif  // CEF_INCLUDE_CEF_BROWSER_H_

@@ -21,7 +21,9 @@ class CefDialogHandler : public virtual CefBaseRefCounted {
   typedef cef_file_dialog_mode_t FileDialogMode;
 
   // UI thread. The page opened a file chooser. `accept_filters` are the input's accept values (MIME
-  // types such as "image/*" or extensions such as ".txt"). Return true and execute `callback`, now
+  // types such as "image/*" or extensions such as ".txt"); `accept_extensions` holds, for each
+  // filter, its extensions separated by ';' (".jpg;.png" for "image/*"), and `accept_descriptions`
+  // a description of the filter or an empty string (both have one entry per filter). Return true and execute `callback`, now
   // or later, to answer; false for the default behaviour, which in a windowless browser of this
   // runtime cancels the chooser.
   virtual bool OnFileDialog(CefRefPtr<CefBrowser> browser,
@@ -29,6 +31,8 @@ class CefDialogHandler : public virtual CefBaseRefCounted {
                             const CefString& title,
                             const CefString& default_file_path,
                             const std::vector<CefString>& accept_filters,
+                            const std::vector<CefString>& accept_extensions,
+                            const std::vector<CefString>& accept_descriptions,
                             CefRefPtr<CefFileDialogCallback> callback) {
     return false;
   }

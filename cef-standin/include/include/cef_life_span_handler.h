@@ -14,8 +14,9 @@ class CefLifeSpanHandler : public virtual CefBaseRefCounted {
   // A page opens a new window (window.open, a target=_blank link). Return true to cancel it. To
   // let it open, make `windowInfo` windowless and give the popup its own `client` (or keep the
   // opener's); the popup browser then gets OnAfterCreated on that client's handler. The popup
-  // starts loading `target_url` on its own.
-  virtual bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  // starts loading `target_url` on its own. `popup_id` names this popup until it exists (or until
+  // OnBeforePopupAborted says it never will).
+  virtual bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int popup_id,
                              const CefString& target_url, const CefString& target_frame_name,
                              WindowOpenDisposition target_disposition, bool user_gesture,
                              const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
@@ -24,6 +25,8 @@ class CefLifeSpanHandler : public virtual CefBaseRefCounted {
                              bool* no_javascript_access) {
     return false;
   }
+  // A popup allowed by OnBeforePopup failed before its browser existed.
+  virtual void OnBeforePopupAborted(CefRefPtr<CefBrowser> browser, int popup_id) {}
   // The browser exists; the first moment a client may use it.
   virtual void OnAfterCreated(CefRefPtr<CefBrowser> browser) {}
   // Asked before a browser closes that its page closed (window.close()); false lets the close go

@@ -6,6 +6,7 @@
 
 #include "include/cef_base.h"
 #include "include/cef_browser.h"
+#include "include/cef_drag_data.h"
 
 class CefAccessibilityHandler : public virtual CefBaseRefCounted {
  public:
@@ -14,8 +15,11 @@ class CefAccessibilityHandler : public virtual CefBaseRefCounted {
 
 class CefRenderHandler : public virtual CefBaseRefCounted {
  public:
+  typedef cef_drag_operations_mask_t DragOperation;
+  typedef cef_drag_operations_mask_t DragOperationsMask;
   typedef cef_paint_element_type_t PaintElementType;
   typedef std::vector<CefRect> RectList;
+  typedef cef_text_input_mode_t TextInputMode;
 
   virtual CefRefPtr<CefAccessibilityHandler> GetAccessibilityHandler() { return nullptr; }
   // Root window rectangle in screen coordinates; false uses the view rectangle.
@@ -40,15 +44,20 @@ class CefRenderHandler : public virtual CefBaseRefCounted {
   virtual void OnAcceleratedPaint(CefRefPtr<CefBrowser> browser, PaintElementType type,
                                   const RectList& dirtyRects,
                                   const CefAcceleratedPaintInfo& info) {}
-  virtual void GetTouchHandleSize(CefRefPtr<CefBrowser> browser, int orientation, CefSize& size) {}
-  virtual bool StartDragging(CefRefPtr<CefBrowser> browser, int allowed_ops, int x, int y) {
+  virtual void GetTouchHandleSize(CefRefPtr<CefBrowser> browser,
+                                  cef_horizontal_alignment_t orientation, CefSize& size) {}
+  // The page starts a drag of `drag_data` at view point (x, y). Return false to cancel it; true
+  // to run it and end it through the browser host's DragSource* calls.
+  virtual bool StartDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> drag_data,
+                             DragOperationsMask allowed_ops, int x, int y) {
     return false;
   }
-  virtual void UpdateDragCursor(CefRefPtr<CefBrowser> browser, int operation) {}
+  virtual void UpdateDragCursor(CefRefPtr<CefBrowser> browser, DragOperation operation) {}
   virtual void OnScrollOffsetChanged(CefRefPtr<CefBrowser> browser, double x, double y) {}
   virtual void OnTextSelectionChanged(CefRefPtr<CefBrowser> browser, const CefString& selected_text,
-                                      const CefPoint& selected_range) {}
-  virtual void OnVirtualKeyboardRequested(CefRefPtr<CefBrowser> browser, int input_mode) {}
+                                      const CefRange& selected_range) {}
+  virtual void OnVirtualKeyboardRequested(CefRefPtr<CefBrowser> browser,
+                                          TextInputMode input_mode) {}
   // The composition's range changed: `selected_range` and the view rectangle of each of its
   // characters.
   virtual void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser,

@@ -2,10 +2,13 @@
 #ifndef CEF_INCLUDE_CEF_REQUEST_HANDLER_H_
 #define CEF_INCLUDE_CEF_REQUEST_HANDLER_H_
 
+#include "include/cef_auth_callback.h"
 #include "include/cef_base.h"
 #include "include/cef_browser.h"
 #include "include/cef_frame.h"
+#include "include/cef_callback.h"
 #include "include/cef_request.h"
+#include "include/cef_ssl_info.h"
 
 typedef enum {
   TS_ABNORMAL_TERMINATION,
@@ -18,6 +21,7 @@ typedef enum {
 class CefRequestHandler : public virtual CefBaseRefCounted {
  public:
   typedef cef_termination_status_t TerminationStatus;
+  typedef cef_window_open_disposition_t WindowOpenDisposition;
 
   // A frame is about to load a new document (not for navigations within the document). In this
   // runtime it comes as the new document starts loading, and its answer cannot cancel the load.
@@ -33,6 +37,27 @@ class CefRequestHandler : public virtual CefBaseRefCounted {
                                          TerminationStatus status,
                                          int error_code,
                                          const CefString& error_string) {}
+  // A server or proxy asks for login credentials. True: the handler answers through `callback`
+  // (now or later); false cancels the request, which then shows the server's 401 or 407 answer.
+  virtual bool GetAuthCredentials(CefRefPtr<CefBrowser> browser,
+                                  const CefString& origin_url,
+                                  bool isProxy,
+                                  const CefString& host,
+                                  int port,
+                                  const CefString& realm,
+                                  const CefString& scheme,
+                                  CefRefPtr<CefAuthCallback> callback) {
+    return false;
+  }
+  // A certificate did not verify. True: the handler continues (allows) or cancels through
+  // `callback`; false cancels at once and the load fails with `cert_error`.
+  virtual bool OnCertificateError(CefRefPtr<CefBrowser> browser,
+                                  cef_errorcode_t cert_error,
+                                  const CefString& request_url,
+                                  CefRefPtr<CefSSLInfo> ssl_info,
+                                  CefRefPtr<CefCallback> callback) {
+    return false;
+  }
 };
 
 #endif  // CEF_INCLUDE_CEF_REQUEST_HANDLER_H_

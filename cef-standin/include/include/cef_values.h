@@ -52,4 +52,21 @@ class CefListValue : public virtual CefBaseRefCounted {
   virtual bool SetString(size_t index, const CefString& value) = 0;
 };
 
+
+// Bytes held by value (a certificate's encoding). Safe on any thread; never changes.
+class CefBinaryValue : public virtual CefBaseRefCounted {
+ public:
+  CEF_EXPORT static CefRefPtr<CefBinaryValue> Create(const void* data, size_t data_size);
+
+  virtual bool IsValid() = 0;
+  virtual bool IsOwned() = 0;
+  virtual bool IsSame(CefRefPtr<CefBinaryValue> that) = 0;
+  virtual bool IsEqual(CefRefPtr<CefBinaryValue> that) = 0;
+  virtual CefRefPtr<CefBinaryValue> Copy() = 0;
+  virtual const void* GetRawData() = 0;
+  virtual size_t GetSize() = 0;
+  // Copies up to `buffer_size` bytes from `data_offset` into `buffer`; returns how many.
+  virtual size_t GetData(void* buffer, size_t buffer_size, size_t data_offset) = 0;
+};
+
 #endif  // CEF_INCLUDE_CEF_VALUES_H_

@@ -64,6 +64,8 @@ const char* dialogTypeName(cef_jsdialog_type_t type) {
       return "confirm";
     case JSDIALOGTYPE_PROMPT:
       return "prompt";
+    case JSDIALOGTYPE_NUM_VALUES:
+      break;
   }
   return "dialog";
 }
@@ -117,7 +119,10 @@ bool BrowserImpl::popupRequested(const PopupRequest& request, PopupViewFactory a
   CefBrowserSettings settings;
   CefRefPtr<CefDictionaryValue> extraInfo;
   bool noJavascriptAccess = false;
-  if (lifeSpan->OnBeforePopup(this, GetMainFrame(), CefString(request.targetUrl),
+  // Popup ids name a pending popup to its opener's handler; unique in the process.
+  static std::atomic<int> lastPopupId{0};
+  const int popupId = ++lastPopupId;
+  if (lifeSpan->OnBeforePopup(this, GetMainFrame(), popupId, CefString(request.targetUrl),
                               CefString(request.targetFrameName), request.disposition,
                               request.userGesture, request.features, windowInfo, popupClient,
                               settings, extraInfo, &noJavascriptAccess)) {
@@ -126,9 +131,14 @@ bool BrowserImpl::popupRequested(const PopupRequest& request, PopupViewFactory a
   if (!windowInfo.windowless_rendering_enabled || !popupClient) {
     LOG(WARNING) << "popup " << logText(request.targetUrl) << " dropped: only windowless browsers are "
                  << "supported, and the client made the popup no windowless browser";
+    lifeSpan->OnBeforePopupAborted(this, popupId);
     return false;
   }
-  return createPopupBrowser(popupClient, request.targetUrl, adopt);
+  if (!createPopupBrowser(popupClient, request.targetUrl, adopt)) {
+    lifeSpan->OnBeforePopupAborted(this, popupId);
+    return false;
+  }
+  return true;
 }
 
 void BrowserImpl::closeRequested() {

@@ -8,6 +8,7 @@
 
 #include "Runtime.h"
 #include "browser/BrowserImpl.h"
+#include "browser/FileTypes.h"
 #include "include/base/cef_logging.h"
 
 namespace cefstandin {
@@ -157,11 +158,16 @@ void BrowserImpl::fileChooser(const FileChooserRequest& request, FileChooserAnsw
   CefRefPtr<CefClient> c = client();
   CefRefPtr<CefDialogHandler> handler = c ? c->GetDialogHandler() : nullptr;
   CefRefPtr<FileDialogCallbackImpl> callback = new FileDialogCallbackImpl(std::move(answer));
-  std::vector<CefString> filters;
-  for (const std::string& filter : request.acceptFilters)
+  std::vector<CefString> filters, extensions, descriptions;
+  for (const std::string& filter : request.acceptFilters) {
+    const AcceptType type = acceptTypeOf(filter);
     filters.emplace_back(filter);
+    extensions.emplace_back(type.extensions);
+    descriptions.emplace_back(type.description);
+  }
   if (!handler || !handler->OnFileDialog(this, request.mode, CefString(request.title),
-                                         CefString(request.defaultPath), filters, callback)) {
+                                         CefString(request.defaultPath), filters, extensions,
+                                         descriptions, callback)) {
     // A windowless browser has no dialog of its own to show.
     callback->Cancel();
   }

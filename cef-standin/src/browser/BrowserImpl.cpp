@@ -36,6 +36,7 @@ void BrowserImpl::closeNow() {
   loading = false;
   // The view cancelled its downloads as it closed; their controls do nothing any more.
   downloads.clear();
+  dismissPermissionPrompts();
   CefRefPtr<CefClient> c = client();
   if (c) {
     if (CefRefPtr<CefLifeSpanHandler> lifeSpan = c->GetLifeSpanHandler())
@@ -253,7 +254,9 @@ void BrowserImpl::loadingStateChange(bool isLoading) {
 }
 
 void BrowserImpl::loadStart(cef_transition_type_t transition) {
-  // A new document: the request handler hears of it first (its answer cannot cancel here).
+  // A new document: the old one's prompts are gone, and the request handler hears of it first
+  // (its answer cannot cancel here).
+  dismissPermissionPrompts();
   if (CefRefPtr<CefRequestHandler> requests = requestHandler()) {
     CefRefPtr<CefRequest> request = CefRequest::Create();
     request->SetURL(CefString(view ? view->url() : currentUrl()));

@@ -88,6 +88,15 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
                      int relative_cursor_pos) override;
   void ImeFinishComposingText(bool keep_selection) override;
   void ImeCancelComposition() override;
+  // Drags (BrowserDrag.cpp): to the engine view, in call order.
+  void DragTargetDragEnter(CefRefPtr<CefDragData> drag_data,
+                           const CefMouseEvent& event,
+                           DragOperationsMask allowed_ops) override;
+  void DragTargetDragOver(const CefMouseEvent& event, DragOperationsMask allowed_ops) override;
+  void DragTargetDragLeave() override;
+  void DragTargetDrop(const CefMouseEvent& event) override;
+  void DragSourceEndedAt(int x, int y, DragOperationsMask op) override;
+  void DragSourceSystemDragEnded() override;
 
   // ViewHost methods (UI thread): answered by the client's render handler, events to its handlers.
   CefRect viewRect() override;
@@ -148,8 +157,27 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
                                   uint32_t to,
                                   const std::vector<CefRect>& characterBounds) override;
   void paintPopup(const void* bgra, int width, int height) override;
+  // Questions of trust (BrowserTrust.cpp): the client's permission and request handlers decide;
+  // without a handler, or when it declines, CEF's defaults apply (deny, cancel, refuse).
+  void mediaAccessRequested(const std::string& origin, uint32_t mediaTypes,
+                            MediaAccessAnswer answer) override;
+  void permissionPrompt(uint64_t promptId, const std::string& origin, uint32_t permissionTypes,
+                        PermissionPromptAnswer answer) override;
+  void authRequested(const AuthChallenge& challenge, AuthAnswer answer) override;
+  void certificateError(cef_errorcode_t error, const std::string& requestUrl,
+                        const CertificateFacts& certificate, CertificateAnswer answer) override;
+  // UI thread: prompt `promptId` is answered with `result` (nothing when it is gone already):
+  // the page hears it, then the handler's OnDismissPermissionPrompt.
+  void finishPermissionPrompt(uint64_t promptId, cef_permission_request_result_t result);
+  // UI thread: every open prompt is dismissed unanswered (IGNORE): the page moved on or closed.
+  void dismissPermissionPrompts();
+  // The page's drags (BrowserDrag.cpp): the render handler's StartDragging (at the screen point
+  // of the view point) and UpdateDragCursor.
+  bool startDragging(const DragPayload& data, uint32_t allowedOps, int x, int y) override;
+  void updateDragCursor(uint32_t operation) override;
 
  private:
+  CefRefPtr<CefPermissionHandler> permissionHandler();
   CefRefPtr<CefJSDialogHandler> jsDialogHandler();
   CefRefPtr<CefLifeSpanHandler> lifeSpanHandler();
   // Any thread: runs `action` on the page in a UI task unless the browser is closed by then.
@@ -174,6 +202,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   std::unique_ptr<EngineView> view;  // UI thread only
   // The downloads that have begun and not ended, by id; UI thread only.
   std::map<uint32_t, std::shared_ptr<DownloadControl>> downloads;
+  // The permission prompts shown and not yet answered or dismissed, by id; UI thread only.
+  std::map<uint64_t, PermissionPromptAnswer> openPrompts;
 
   IMPLEMENT_REFCOUNTING(BrowserImpl);
 };

@@ -88,6 +88,7 @@ class ChromiumEngine : public Engine {
     settings.decoder = std::make_shared<FrameDecoder>(kDecoderThreads);
     settings.clock = std::make_shared<FrameClock>();
     settings.decodeParallel = kDecoderThreads;
+    settings.clipboard = openDesktopClipboard();
     try {
       running = startChromium(settings, ++starts, kStartupTimeout, goneHandler(), nullptr);
     } catch (...) {
@@ -130,6 +131,8 @@ class ChromiumEngine : public Engine {
     restarter.reset();
     settings.clock->stop();
     settings.decoder->stop();
+    // Gives up the X selections: what pages copied goes with the runtime, as with any X client.
+    settings.clipboard.reset();
     context.reset();
     VLOG(1) << "chromium engine: shut down";
   }

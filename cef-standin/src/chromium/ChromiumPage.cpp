@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 
+#include "chromium/ClipboardReporter.h"
 #include "chromium/PageReporter.h"
 #include "chromium/PageMouseReporter.h"
 #include "chromium/SelectReporter.h"
@@ -100,6 +101,8 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   start();
   if (!url.empty())
     navigate(url);
+  // A paste under way went with the old target; what waited for it goes to the new one.
+  releasePaste(pastes);
 }
 
 void ChromiumPage::engineFailed(bool report) {
@@ -122,6 +125,7 @@ void ChromiumPage::engineFailed(bool report) {
   screencastOn = false;
   screencastStarting = false;
   setLoading(false);
+  releasePaste(pastes);
   if (report && !closed)
     host->loadError(ERR_FAILED, kEngineFailedText, url);
 }
@@ -173,6 +177,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   addMouseReporter(send);
   installQueries();
   updateInterception();
+  installTrust();
   // Dropdowns: a binding and a script of their own in the same world. Sent after the counted
   // set-up commands, which Chromium answers in order, so nothing waits for them.
   context->connection->send("Runtime.addBinding",
@@ -181,6 +186,8 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   context->connection->send("Page.addScriptToEvaluateOnNewDocument",
                             {{"source", selectReporterScript()}, {"worldName", world}}, sessionId,
                             nullptr);
+  installClipboard();
+  installDrags();
 }
 
 void ChromiumPage::ready() {
@@ -256,6 +263,8 @@ void ChromiumPage::sendInput(const json& mouseEvent) {
 }
 
 void ChromiumPage::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
+  pointerX = x;
+  pointerY = y;
   if (!mouseLeave && selectMouseMove(x, y, modifiers))
     return;
   sendInput(mouseMoveParams(x, y, modifiers, mouseLeave));
@@ -267,6 +276,8 @@ void ChromiumPage::mouseClick(int x,
                               cef_mouse_button_type_t button,
                               bool mouseUp,
                               int clickCount) {
+  pointerX = x;
+  pointerY = y;
   if (selectMouseClick(x, y, modifiers, button, mouseUp, clickCount))
     return;
   sendInput(mouseClickParams(x, y, modifiers, button, mouseUp, clickCount));
@@ -279,10 +290,12 @@ void ChromiumPage::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int 
 }
 
 void ChromiumPage::keyEvent(const CefKeyEvent& event) {
+  if (holdForPaste([this, event] { keyEvent(event); }))
+    return;
   if (selectKeyEvent(event))
     return;
   if (std::optional<json> params = keys.map(event))
-    sendOnSession("Input.dispatchKeyEvent", *params);
+    sendOnSession("Input.dispatchKeyEvent", *params, isPasteKey(event) ? pasteSent() : nullptr);
 }
 
 void ChromiumPage::setFocus(bool focus) {
@@ -303,6 +316,7 @@ void ChromiumPage::close() {
   host = nullptr;
   abandonDownloads();
   waiting.clear();
+  heldInput.clear();
   cancelResourceLoads();
   if (frames)
     frames->close();

@@ -12,6 +12,9 @@
 //   PageResources.cpp requests of the application's schemes, through Fetch interception
 //   PageIme.cpp       input-method composition
 //   PageSelect.cpp    dropdowns: the open <select>'s list (SelectPopup) and the input it takes
+//   PageClipboard.cpp copy, cut and paste through the desktop's clipboard (DesktopClipboard)
+//   PageTrust.cpp     permissions, logins and certificate errors asked of the client
+//   PageDrag.cpp      drags into the page and out of it
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -25,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chromium/DesktopClipboard.h"
 #include "chromium/DevToolsConnection.h"
 #include "chromium/FrameClock.h"
 #include "chromium/FrameDecoding.h"
@@ -41,6 +45,8 @@ namespace cefstandin {
 // The load error texts of pages whose renderer or whole Chromium is gone.
 constexpr const char kPageCrashedText[] = "the page crashed";
 constexpr const char kEngineFailedText[] = "Chromium could not be restarted";
+// The main-world binding of the permission script (PageTrust.cpp).
+extern const char kPermissionBinding[];
 
 // What every page of one Chromium shares. Immutable; a restarted Chromium comes with a new one.
 struct EngineContext {
@@ -56,6 +62,8 @@ struct EngineContext {
   int decodeParallel = 1;             // frames of one page decoded at once
   std::shared_ptr<TargetInfoRoutes> targetRoutes;
   std::string downloadDir;  // where Chromium saves downloads (inside the private profile)
+  // The desktop's clipboard; the engine's for its whole run, so it outlives restarts.
+  std::shared_ptr<DesktopClipboard> clipboard;
 };
 
 // Created, used and closed on the UI thread; the reader and decoder threads reach it only through
@@ -102,6 +110,17 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void imeCancelComposition();
   // Reports the composition's character bounds, measured by a script of the page (PageIme.cpp).
   void measureComposition(int selectionEnd, const std::string& text);
+  // Drags into and out of the page (PageDrag.cpp).
+  void dragTargetEnter(const DragPayload& data,
+                       int x,
+                       int y,
+                       uint32_t modifiers,
+                       uint32_t allowedOps);
+  void dragTargetOver(int x, int y, uint32_t modifiers, uint32_t allowedOps);
+  void dragTargetLeave();
+  void dragTargetDrop(int x, int y, uint32_t modifiers);
+  void dragSourceEndedAt(int x, int y, uint32_t operation);
+  void dragSourceSystemDragEnded();
 
   const std::string& currentUrl() const { return url; }
   bool isLoading() const { return loading; }
@@ -114,8 +133,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void stopLoad();
   void executeJavaScript(const std::string& code, const std::string& scriptUrl, int startLine);
 
-  // Mouse extras (PageMouse.cpp): edit commands as Chromium's editing commands, text put on the
-  // clipboard through a copy the page does not see.
+  // Mouse extras (PageMouse.cpp): edit commands as Chromium's editing commands; text put on the
+  // desktop's clipboard without the page seeing it (PageClipboard.cpp).
   void editCommand(EditCommand command);
   void copyText(const std::string& text);
   // An answer of the message router for the page's script (PageQueries.cpp).
@@ -213,7 +232,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void addMouseReporter(const std::function<void(const char*, const nlohmann::json&)>& send);
   void mouseReported(const std::string& payload);
   // Dispatches Chromium's editing command `name` with a key event nobody typed.
-  void sendEditingCommand(const std::string& name);
+  // `handled` (may be null) runs on the reader thread once Chromium handled the key down.
+  void sendEditingCommand(const std::string& name,
+                          DevToolsConnection::ResultCallback handled = nullptr);
   // Queries (PageQueries.cpp): the binding and script of every document; the binding's calls.
   void installQueries();
   void queryBindingCalled(const nlohmann::json& params);
@@ -223,6 +244,13 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void updateInterception();
   void requestPaused(const nlohmann::json& params);
   void cancelResourceLoads();
+  // Questions of trust (PageTrust.cpp): the set-up of a new session (sent in order before any
+  // navigation), the permission script's binding calls, Fetch.authRequired and
+  // Security.certificateError.
+  void installTrust();
+  void permissionBindingCalled(const nlohmann::json& params);
+  void authRequired(const nlohmann::json& params);
+  void certificateError(const nlohmann::json& params);
   // Dropdowns (PageSelect.cpp).
   // The select script's report; `contextId` is the execution context of its world.
   void selectReported(const std::string& payload, int contextId);
@@ -236,6 +264,23 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
                         bool mouseUp, int clickCount);
   bool selectMouseWheel(int x, int y, uint32_t modifiers, int deltaX, int deltaY);
   bool selectKeyEvent(const CefKeyEvent& event);
+  // Clipboard (PageClipboard.cpp): the reporter's binding and script on a new session; its
+  // messages, `contextId` being the execution context of the world that sent one.
+  void installClipboard();
+  void clipboardReported(const std::string& payload, int contextId);
+  // A paste key or command was sent: key and edit input waits until its text is in (or no paste
+  // came of it). The callback goes with the key down's command.
+  DevToolsConnection::ResultCallback pasteSent();
+  // Queues `input` while a paste is under way (true), else false.
+  bool holdForPaste(std::function<void()> input);
+  void releasePaste(uint64_t paste);
+  // Drags (PageDrag.cpp): the reporter and interception of a new session, one drag event with
+  // the drag's data, the reporter's drop effect, a drag the page started, and its cancel.
+  void installDrags();
+  void dispatchDrag(const char* type, int x, int y, uint32_t modifiers);
+  void dragReported(const std::string& dropEffect);
+  void dragIntercepted(const nlohmann::json& params);
+  void endDragOut();
 
   ViewHost* host;  // null once closed
   // Counts dialogs: an answer for an older one (closed meanwhile by a navigation) is not sent.
@@ -280,6 +325,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::map<std::string, std::string> documentRequests;  // requestId -> URL
   std::map<std::string, int> documentStatus;            // loaderId -> HTTP status
   std::set<std::string> reportedFailures;
+  // Requests whose certificate the client refused, by URL: the error ("net::ERR_CERT_...") their
+  // aborted load reports (PageTrust.cpp).
+  std::map<std::string, std::string> refusedCertificates;
 
   // History, as Chromium last answered. Entries below `historyFloor` (the target's own first
   // about:blank) are not the browser's; -1 while unknown.
@@ -308,8 +356,26 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   int selectContext = 0;
   bool swallowRelease = false;  // the press that closed a list was spent; so is its release
 
+  // A paste under way (PageClipboard.cpp): key and edit input sent after it waits in `heldInput`
+  // so that it reaches the page after the pasted text; `pastes` counts pastes, so a late answer
+  // of an older one releases nothing.
+  bool pasteHeld = false;
+  bool pasteReported = false;
+  uint64_t pastes = 0;
+  std::vector<std::function<void()>> heldInput;
+
   // The input method's composition as last set; empty when none.
   std::string compositionText;
+
+  // Drags: the last pointer position the host sent (where a page's drag starts), the drag over
+  // the page and the operation last reported for it (-1: none yet), and whether a drag the page
+  // started is still running.
+  int pointerX = 0, pointerY = 0;
+  DragPayload dragIn;
+  uint32_t dragInOps = 0;
+  bool dragInActive = false;
+  int dragCursor = -1;
+  bool dragOutActive = false;
 };
 
 }  // namespace cefstandin

@@ -101,6 +101,7 @@ std::unique_ptr<RunningChromium> startChromium(const ChromiumStartSettings& sett
   auto fresh = std::make_shared<EngineContext>();
   fresh->format = settings.format;
   fresh->decoder = settings.decoder;
+  fresh->clipboard = settings.clipboard;
   fresh->source = settings.source;
   fresh->clock = settings.clock;
   fresh->decodeParallel = settings.decodeParallel;

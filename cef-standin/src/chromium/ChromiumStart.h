@@ -28,6 +28,7 @@ struct ChromiumStartSettings {
   std::shared_ptr<FrameDecoder> decoder;
   std::shared_ptr<FrameClock> clock;
   int decodeParallel = 1;
+  std::shared_ptr<DesktopClipboard> clipboard;
 };
 
 // One running Chromium. Not thread-safe: owned by one thread at a time (the thread that started

@@ -50,6 +50,24 @@ class ChromiumView : public EngineView {
     page->imeFinishComposingText(keepSelection);
   }
   void imeCancelComposition() override { page->imeCancelComposition(); }
+  void dragTargetEnter(const DragPayload& data,
+                       int x,
+                       int y,
+                       uint32_t modifiers,
+                       uint32_t allowedOps) override {
+    page->dragTargetEnter(data, x, y, modifiers, allowedOps);
+  }
+  void dragTargetOver(int x, int y, uint32_t modifiers, uint32_t allowedOps) override {
+    page->dragTargetOver(x, y, modifiers, allowedOps);
+  }
+  void dragTargetLeave() override { page->dragTargetLeave(); }
+  void dragTargetDrop(int x, int y, uint32_t modifiers) override {
+    page->dragTargetDrop(x, y, modifiers);
+  }
+  void dragSourceEndedAt(int x, int y, uint32_t operation) override {
+    page->dragSourceEndedAt(x, y, operation);
+  }
+  void dragSourceSystemDragEnded() override { page->dragSourceSystemDragEnded(); }
   void goBack() override { page->goBack(); }
   void goForward() override { page->goForward(); }
   bool canGoBack() const override { return page->canGoBack(); }

@@ -3,6 +3,8 @@
 #include "LogText.h"
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
+#include "chromium/ClipboardReporter.h"
+#include "chromium/DragMapping.h"
 #include "chromium/PageQueries.h"
 #include "chromium/PageReporter.h"
 #include "chromium/PageMouseReporter.h"
@@ -97,8 +99,17 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
       mouseReported(stringField(params, "payload"));
     else if (name == kQueryBinding)
       queryBindingCalled(params);
+    else if (name == kPermissionBinding)
+      permissionBindingCalled(params);
     else if (name == kSelectBinding)
       selectReported(stringField(params, "payload"), intField(params, "executionContextId", 0));
+    else if (name == kClipboardBinding)
+      clipboardReported(stringField(params, "payload"),
+                        intField(params, "executionContextId", 0));
+    else if (name == kDragReportBinding)
+      dragReported(stringField(params, "payload"));
+  } else if (method == "Input.dragIntercepted") {
+    dragIntercepted(params);
   } else if (method == "Page.lifecycleEvent") {
     if (stringField(params, "name") == "load" && isMainFrame(params))
       loaded(stringField(params, "loaderId"));
@@ -148,6 +159,10 @@ void ChromiumPage::handleEvent(const std::string& method, const json& params) {
     sendOnSession("Page.handleJavaScriptDialog", {{"accept", leaving}});
   } else if (method == "Fetch.requestPaused") {
     requestPaused(params);
+  } else if (method == "Fetch.authRequired") {
+    authRequired(params);
+  } else if (method == "Security.certificateError") {
+    certificateError(params);
   } else if (method == "Inspector.targetCrashed") {
     crashed();
   } else if (method == "Page.fileChooserOpened") {
@@ -224,7 +239,17 @@ void ChromiumPage::failed(const std::string& loaderId,
     return;
   if (reportedFailures.size() > kMaxTracked)
     reportedFailures = {key};
-  host->loadError(netErrorCode(errorText), errorText, failedUrl.empty() ? url : failedUrl);
+  const std::string where = failedUrl.empty() ? url : failedUrl;
+  // A certificate the client refused aborts the request; the load fails with the certificate's
+  // error, as in CEF.
+  std::string reported = errorText;
+  auto refused = refusedCertificates.find(where);
+  if (refused != refusedCertificates.end()) {
+    if (errorText == "net::ERR_ABORTED")
+      reported = refused->second;
+    refusedCertificates.erase(refused);
+  }
+  host->loadError(netErrorCode(reported), reported, where);
 }
 
 void ChromiumPage::navigationFailed(const std::string& loaderId,

@@ -42,53 +42,26 @@ void ChromiumPage::mouseReported(const std::string& payload) {
   }
 }
 
-void ChromiumPage::sendEditingCommand(const std::string& name) {
+void ChromiumPage::sendEditingCommand(const std::string& name,
+                                      DevToolsConnection::ResultCallback handled) {
   // The command rides on a key event, as a menu's accelerator would send it; a key down with
   // no key and its key up.
   sendOnSession("Input.dispatchKeyEvent",
                 {{"type", "rawKeyDown"}, {"commands", json::array({name})}},
-                [name](const json&, const std::string& error) {
+                [name, handled](const json& result, const std::string& error) {
                   if (!error.empty())
                     LOG(WARNING) << "chromium engine: editing command " << name << ": " << error;
+                  if (handled)
+                    handled(result, error);
                 });
   sendOnSession("Input.dispatchKeyEvent", {{"type", "keyUp"}});
 }
 
 void ChromiumPage::editCommand(EditCommand command) {
-  sendEditingCommand(editingCommandName(command));
-}
-
-void ChromiumPage::copyText(const std::string& text) {
-  // The copy command puts whatever a copy listener gives it on the clipboard; a listener of the
-  // reporter's isolated world gives `text` once and keeps the page's own listeners out of it. A
-  // cancelled beforecopy enables the command without a selection.
-  const std::string script =
-      "(() => { const text = " + json(text).dump() +
-      "; const give = (e) => { e.clipboardData.setData('text/plain', text); e.preventDefault();"
-      " e.stopImmediatePropagation(); };"
-      " const enable = (e) => { e.preventDefault(); e.stopImmediatePropagation(); };"
-      " document.addEventListener('beforecopy', enable, {capture: true, once: true});"
-      " document.addEventListener('copy', give, {capture: true, once: true});"
-      " setTimeout(() => { document.removeEventListener('beforecopy', enable, {capture: true});"
-      " document.removeEventListener('copy', give, {capture: true}); }, 1000); })()";
-  std::weak_ptr<ChromiumPage> weak = shared_from_this();
-  sendOnSession(
-      "Page.createIsolatedWorld",
-      {{"frameId", mainFrameId}, {"worldName", std::string(kReporterWorld)}},
-      [weak, script](const json& result, const std::string& error) {
-        const int context = intField(result, "executionContextId", 0);
-        if (!error.empty() || context == 0) {
-          LOG(WARNING) << "chromium engine: copy link address: " << error;
-          return;
-        }
-        postUiTask([weak, script, context] {
-          auto page = weak.lock();
-          if (!page || page->closed)
-            return;
-          page->sendOnSession("Runtime.evaluate", {{"expression", script}, {"contextId", context}});
-          page->sendEditingCommand("Copy");
-        });
-      });
+  if (holdForPaste([this, command] { editCommand(command); }))
+    return;
+  sendEditingCommand(editingCommandName(command),
+                     command == EditCommand::kPaste ? pasteSent() : nullptr);
 }
 
 }  // namespace cefstandin

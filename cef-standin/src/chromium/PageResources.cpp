@@ -3,8 +3,9 @@
 // calls resource handlers off the UI thread) and fulfilled with Fetch.fulfillRequest. DevTools
 // takes a fulfilled body in one message, so this engine gathers each body before it hands it to
 // Chromium: the handler is still read in pieces, but a body exists whole here once (base64 on the
-// pipe). Requests of other URLs are continued untouched; a page of a host that never registers a
-// handler has no interception at all.
+// pipe). Requests of other URLs are continued untouched. Document requests are intercepted on
+// every page (so logins reach the client, PageTrust.cpp); other requests only for registered
+// schemes.
 #include <nlohmann/json.hpp>
 
 #include "Runtime.h"
@@ -55,11 +56,15 @@ struct Gathered {
 }  // namespace
 
 void ChromiumPage::updateInterception() {
-  const uint64_t current = resources::registryGeneration();
+  // Generation 0 is never a registry's: a new session always enables Fetch once.
+  const uint64_t current = resources::registryGeneration() + 1;
   if (current == interceptedGeneration || sessionId.empty())
     return;
   interceptedGeneration = current;
-  json patterns = json::array();
+  // Every document request pauses once, so that a server's or proxy's login request reaches the
+  // client (Fetch.authRequired, PageTrust.cpp); requests that are not the application's continue.
+  json patterns = json::array({{{"urlPattern", "*"}, {"resourceType", "Document"},
+                                {"requestStage", "Request"}}});
   for (const auto& pattern : resources::registeredPatterns()) {
     const std::string host = pattern.second.empty() ? std::string("*") : pattern.second;
     patterns.push_back(
@@ -69,10 +74,9 @@ void ChromiumPage::updateInterception() {
     if (!error.empty())
       LOG(WARNING) << "chromium engine: request interception: " << error;
   };
-  if (patterns.empty())
-    context->connection->send("Fetch.disable", json::object(), sessionId, logged);
-  else
-    context->connection->send("Fetch.enable", {{"patterns", patterns}}, sessionId, logged);
+  context->connection->send("Fetch.enable",
+                            {{"patterns", patterns}, {"handleAuthRequests", true}}, sessionId,
+                            logged);
 }
 
 void ChromiumPage::requestPaused(const json& params) {

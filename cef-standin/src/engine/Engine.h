@@ -13,6 +13,7 @@
 #include "include/cef_process_message.h"
 #include "include/internal/cef_types.h"
 #include "include/internal/cef_types_wrappers.h"
+#include "engine/TrustQuestions.h"
 
 namespace cefstandin {
 
@@ -76,6 +77,21 @@ class FileQuestionsHost {
   // Bytes arrived, or it ended (complete, canceled or interrupted: the last update).
   virtual void downloadUpdated(const DownloadState& state) {}
 };
+// What a drag carries (CefDragData's values that engines use; UTF-8). A link, a fragment of text
+// and HTML, and files, any of them empty.
+struct DragPayload {
+  std::string linkUrl;
+  std::string linkTitle;
+  std::string fragmentText;
+  std::string fragmentHtml;
+  std::string fragmentBaseUrl;
+  std::vector<std::string> filePaths;  // absolute paths of the files dragged in
+  std::vector<std::string> fileNames;  // their display names, parallel to filePaths
+  bool empty() const {
+    return linkUrl.empty() && fragmentText.empty() && fragmentHtml.empty() && filePaths.empty();
+  }
+};
+
 class EngineView;
 // What was under the mouse when the page asked for a context menu (CefContextMenuParams' values).
 struct ContextMenuSpot {
@@ -96,7 +112,7 @@ enum class EditCommand { kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll 
 
 // What a page may ask of, and report to, the browser that shows it. Implemented by the browser;
 // every method runs on the UI thread and may call into the client's handlers.
-class ViewHost : public FileQuestionsHost {
+class ViewHost : public FileQuestionsHost, public TrustQuestionsHost {
  public:
   virtual ~ViewHost() = default;
 
@@ -198,6 +214,19 @@ class ViewHost : public FileQuestionsHost {
   virtual void imeCompositionRangeChanged(uint32_t /*from*/,
                                           uint32_t /*to*/,
                                           const std::vector<CefRect>& /*characterBounds*/) {}
+  // Drags out of the page, as StartDragging: the page began dragging `data` with the allowed
+  // operations (cef_drag_operations_mask_t) at view point x, y. True: the host runs the drag and
+  // ends it with the view's dragSourceEndedAt/dragSourceSystemDragEnded; false: the engine
+  // cancels it (the default).
+  virtual bool startDragging(const DragPayload& /*data*/,
+                             uint32_t /*allowedOps*/,
+                             int /*x*/,
+                             int /*y*/) {
+    return false;
+  }
+  // The operation the page accepts for the drag over it (UpdateDragCursor); engines call it
+  // only when it changes during a drag.
+  virtual void updateDragCursor(uint32_t /*operation*/) {}
 };
 
 // The page of one browser inside an engine. Created, called and destroyed on the UI thread. After
@@ -233,6 +262,21 @@ class EngineView {
   virtual void imeCommitText(const std::string& /*text*/) {}
   virtual void imeFinishComposingText(bool /*keepSelection*/) {}
   virtual void imeCancelComposition() {}
+  // Drags over the page (CefBrowserHost's DragTarget* and DragSource*; view coordinates,
+  // operations as cef_drag_operations_mask_t). Enter starts a drag over the view with `data`; over,
+  // leave and drop refer to it and do nothing without one. Engines without drags ignore them.
+  virtual void dragTargetEnter(const DragPayload& /*data*/,
+                               int /*x*/,
+                               int /*y*/,
+                               uint32_t /*modifiers*/,
+                               uint32_t /*allowedOps*/) {}
+  virtual void dragTargetOver(int /*x*/, int /*y*/, uint32_t /*modifiers*/, uint32_t /*allowedOps*/) {}
+  virtual void dragTargetLeave() {}
+  virtual void dragTargetDrop(int /*x*/, int /*y*/, uint32_t /*modifiers*/) {}
+  // The drag the page started (ViewHost::startDragging) ended at x, y with `operation` (none:
+  // cancelled), and then the system's drag ended; the page hears the outcome.
+  virtual void dragSourceEndedAt(int /*x*/, int /*y*/, uint32_t /*operation*/) {}
+  virtual void dragSourceSystemDragEnded() {}
 
   // History of the main frame. goBack/goForward load the neighbouring entry, with the load events,
   // and do nothing when there is none.

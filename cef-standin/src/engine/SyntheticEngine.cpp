@@ -89,6 +89,34 @@ class SyntheticView : public EngineView {
     if (core)
       core->imeCancelComposition();
   }
+  void dragTargetEnter(const DragPayload& data,
+                       int x,
+                       int y,
+                       uint32_t,
+                       uint32_t allowedOps) override {
+    if (core)
+      core->dragTargetEnter(data, x, y, allowedOps);
+  }
+  void dragTargetOver(int x, int y, uint32_t, uint32_t allowedOps) override {
+    if (core)
+      core->dragTargetOver(x, y, allowedOps);
+  }
+  void dragTargetLeave() override {
+    if (core)
+      core->dragTargetLeave();
+  }
+  void dragTargetDrop(int x, int y, uint32_t) override {
+    if (core)
+      core->dragTargetDrop(x, y);
+  }
+  void dragSourceEndedAt(int, int, uint32_t operation) override {
+    if (core)
+      core->dragSourceEndedAt(operation);
+  }
+  void dragSourceSystemDragEnded() override {
+    if (core)
+      core->dragSourceSystemDragEnded();
+  }
   void goBack() override {
     if (core)
       core->goBack();
@@ -110,6 +138,8 @@ class SyntheticView : public EngineView {
       files->run(code);
     if (core)
       core->runQueryScript(code);
+    if (core)
+      core->runTrustScript(code);
   }
 
   void editCommand(EditCommand command) override {

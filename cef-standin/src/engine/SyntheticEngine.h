@@ -91,6 +91,22 @@
 // marker's colour) and the flags of the last mouse event (kSlotLastModifiers) as the browser sent
 // them: the client adds the held buttons to moves and wheel events itself.
 //
+// Drags (SyntheticDrag.cpp). Into the page: the left half of the view (x < width / 2) accepts a
+// drag with the first of DRAG_OPERATION_COPY, LINK and MOVE the allowed operations hold (none when
+// they hold none of them); the right half refuses it (DRAG_OPERATION_NONE). Enter and every move
+// report the operation through UpdateDragCursor when it changed since the drag entered (the first
+// is always reported). A drop where the drag is accepted sets the title to "drop files <display
+// names joined by ','>" when files are dragged, else "drop link <URL>", else "drop text <fragment
+// text>", else "drop html <fragment HTML>"; a refused drop sets it to "drop refused". Leave, over
+// and drop without an entered drag do nothing.
+// Out of the page: a left press in the link region followed by a move with the left button held
+// at least kDragThreshold pixels away (either axis) starts dragging the link: StartDragging with
+// link kLinkUrl, link title kLinkTitle, fragment text kLinkUrl, DRAG_OPERATION_COPY |
+// DRAG_OPERATION_LINK, at the press point. While it runs, moves start nothing. A drag the client
+// declines (StartDragging false) ends at once and sets the title to "dragend 0"; one it runs
+// ends at DragSourceSystemDragEnded, setting the title to "dragend <operation>" with the operation
+// of the DragSourceEndedAt before it (0 without one). A release or a load forgets a press.
+//
 // Tooltip and status text (SyntheticMouse.cpp). Over the link region the tooltip is kLinkTitle
 // and the status text kLinkUrl; anywhere else, and after a leave, both are empty. Each is reported
 // (OnTooltip, OnStatusMessage) when it changes, after the cursor.
@@ -124,6 +140,19 @@
 // (OnTitleChange) to "query <n> success: <response>" or "query <n> failure <code>: <message>";
 // a success closes a query that is not persistent, a failure closes any. Answers for another
 // document or a closed query are dropped. A malformed trigger (bad mode or escape) is ignored.
+//
+// Questions of trust (SyntheticTrust.cpp). A script "permission:" n asks a permission prompt for
+// the cef_permission_request_types_t bits n (decimal) of the page's origin (scheme://host[:port]);
+// "media:" n asks media access for cef_media_access_permission_types_t bits n. The answer sets the
+// title to "permission <origin> <result>" (accept, deny, dismiss) or "media <origin> <allowed
+// bits>"; answers for an earlier document are dropped. Loads: a URL whose query has "certerror=" n
+// (a negative ERR_CERT_* code) first asks about the certificate (subject CN the URL's host, issuer
+// "Synthetic Test CA", valid from 2025-01-01 to 2035-01-01 UTC, DER bytes the UTF-8 of "synthetic
+// certificate " + host, status CERT_STATUS_AUTHORITY_INVALID); refused, the load fails with
+// OnLoadError(n, "net::ERR_CERT_...", url). A URL whose query has "auth=" realm then asks for a
+// login (host and port of the URL, scheme "basic", not a proxy): credentials with a non-empty user
+// load it with the title "auth <user> <password length in bytes>" and status 200; a cancel commits
+// the server's refusal: title "401", OnLoadEnd(401). The password itself is never shown or kept.
 //
 // Resources. A URL for which the application registered a scheme handler factory (its scheme and
 // host, or its scheme alone) loads through that factory's handler on a resource thread: after
@@ -185,6 +214,8 @@ constexpr size_t kMaxTextUnits = 4096;
 constexpr char kLinkUrl[] = "https://synthetic.test/link";
 constexpr char kLinkTitle[] = "Synthetic link";
 constexpr char kNoContextMenuMarker[] = "nocontextmenu";
+// How far a press in the link region moves before it drags the link.
+constexpr int kDragThreshold = 4;
 // The size of a text field character in the composition bounds the view reports.
 constexpr int kImeCharWidth = 8;
 constexpr int kImeCharHeight = 16;
@@ -285,6 +316,9 @@ cef_errorcode_t classifyUrl(const std::string& url, std::string& errorText);
 // The title of a page at `url` that loads: the percent-decoded value of the first "title"
 // parameter of its query (before any "#"), or `url` itself when there is none.
 std::string pageTitle(const std::string& url);
+
+// The percent-decoded value of the first `name` parameter of the URL's query; false without one.
+bool urlParameter(const std::string& url, const std::string& name, std::string& value);
 
 // The rows of the page's dropdown: the "select" parameter of the URL's query, 0 when it has none.
 int selectRows(const std::string& url);

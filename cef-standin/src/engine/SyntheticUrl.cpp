@@ -132,6 +132,13 @@ bool queryParameter(const std::string& url, const std::string& name, std::string
 
 }  // namespace
 
+bool urlParameter(const std::string& url, const std::string& name, std::string& value) {
+  if (!queryParameter(url, name, value))
+    return false;
+  value = percentDecode(value);
+  return true;
+}
+
 std::string pageTitle(const std::string& url) {
   std::string title;
   return queryParameter(url, "title", title) ? percentDecode(title) : url;

@@ -135,6 +135,7 @@ void ViewCore::load(cef_transition_type_t transition) {
   textSelected = false;
   undoTexts.clear();
   redoTexts.clear();
+  dragPressed = false;
   // A new document: the old one's queries are gone with it.
   ++documentId;
   lastRequestId = 0;
@@ -152,14 +153,23 @@ void ViewCore::load(cef_transition_type_t transition) {
     host->addressChange(loadUrl);
   if (host && loadResource(transition, loadUrl))
     return;  // the load ends once the handler has answered
+  if (error == ERR_NONE && host && loadBehindTrust(transition, loadUrl))
+    return;  // the load ends once its questions are answered
+  endLoad(transition, loadUrl, error, errorText, 200, pageTitle(loadUrl));
+}
+
+void ViewCore::endLoad(cef_transition_type_t transition, const std::string& loadUrl,
+                       cef_errorcode_t error, const std::string& errorText, int status,
+                       const std::string& title) {
+  std::shared_ptr<ViewCore> keep = shared_from_this();
   if (error == ERR_NONE) {
-    loadResult = 200;
+    loadResult = status;
     if (host)
       host->loadStart(transition);
     if (host)
-      host->titleChange(pageTitle(loadUrl));
+      host->titleChange(title);
     if (host)
-      host->loadEnd(200);
+      host->loadEnd(status);
   } else {
     loadResult = error;
     if (host)
@@ -192,6 +202,8 @@ void ViewCore::mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) {
   }
   hoverAt(x, y, mouseLeave);
   requestPaint();
+  if (!mouseLeave)
+    dragMove(x, y, modifiers);
 }
 
 void ViewCore::mouseClick(int x,
@@ -208,6 +220,7 @@ void ViewCore::mouseClick(int x,
   mouseInside = true;
   selectMouseClick(x, y, button, mouseUp);
   pointerAt(x, y);
+  dragPress(x, y, button, mouseUp);
   hoverAt(x, y, false);
   if (!mouseUp && button == MBT_LEFT)
     textSelected = false;  // a click puts the caret into the text

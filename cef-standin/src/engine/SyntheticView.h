@@ -79,12 +79,24 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   bool loadResource(cef_transition_type_t transition, const std::string& loadUrl);
   // Cancels the resource load in progress, if any.
   void cancelResource();
+  // Questions of trust (SyntheticTrust.cpp): a permission or media script (true when `code` was
+  // one), and the certificate and login questions a load asks before it commits (true: the load
+  // waits for their answers and ends itself).
+  bool runTrustScript(const std::string& code);
+  bool loadBehindTrust(cef_transition_type_t transition, const std::string& loadUrl);
   // Input-method composition in the text field (SyntheticIme.cpp).
   void imeSetComposition(const std::string& composition);
   void imeCommitText(const std::string& committed);
   void imeFinishComposingText();
   void imeCancelComposition();
 
+  // Drags into and out of the page (SyntheticDrag.cpp).
+  void dragTargetEnter(const DragPayload& data, int x, int y, uint32_t allowedOps);
+  void dragTargetOver(int x, int y, uint32_t allowedOps);
+  void dragTargetLeave();
+  void dragTargetDrop(int x, int y);
+  void dragSourceEndedAt(uint32_t operation);
+  void dragSourceSystemDragEnded();
   // Painting (SyntheticPaint.cpp).
   // Posts one paint unless one is already pending; the pending one will show the latest state.
   void requestPaint();
@@ -104,12 +116,22 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   // Tells the host what changed about the list since the last paint, and paints it.
   void paintList();
 
+  // Drags (SyntheticDrag.cpp): a left press or release, and a move that may start dragging the
+  // link; the operation the view accepts at x.
+  void dragPress(int x, int y, cef_mouse_button_type_t button, bool mouseUp);
+  void dragMove(int x, int y, uint32_t modifiers);
+  uint32_t dragOperationAt(int x, uint32_t allowedOps) const;
   // Removes the composition from the text, if any.
   void dropComposition();
   // Tells the host the composition's range and character bounds (empty range without one).
   void reportComposition();
 
   void load(cef_transition_type_t transition);
+  // The end of a load of `loadUrl`: committed with `status` and `title`, or failed with `error`.
+  void endLoad(cef_transition_type_t transition, const std::string& loadUrl, cef_errorcode_t error,
+               const std::string& errorText, int status, const std::string& title);
+  // The login question of a load (after its certificate was accepted); true when it asks one.
+  bool askLogin(cef_transition_type_t transition, const std::string& loadUrl);
   void goTo(int64_t index);
   // Reports the cursor of the region under (x, y) when it changed.
   void pointerAt(int x, int y);
@@ -181,6 +203,16 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   std::string status;
   bool composing = false;        // the text from compositionStart on is a composition
   size_t compositionStart = 0;
+  // Drags: the one over the view (entered, its data and last reported operation, -1 none yet),
+  // a left press in the link region that may become a drag, and the page's own drag.
+  bool dragInActive = false;
+  DragPayload dragIn;
+  int64_t dragCursor = -1;
+  bool dragPressed = false;
+  int dragPressX = 0;
+  int dragPressY = 0;
+  bool dragOutActive = false;
+  uint32_t dragOutOperation = 0;
   int64_t submits = 0;
 
   std::vector<std::string> history;

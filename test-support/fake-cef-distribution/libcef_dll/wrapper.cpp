@@ -1,4 +1,6 @@
-// Nothing: the fake distribution's libcef implements CEF's C++ API itself.
+// Nothing: a real distribution's wrapper sources are generated for its release and not kept here.
+#include "include/cef_version.h"
+
 namespace {
-[[maybe_unused]] constexpr int kEmptyWrapper = 0;
+[[maybe_unused]] constexpr const char* kStubOf = CEF_VERSION;
 }  // namespace

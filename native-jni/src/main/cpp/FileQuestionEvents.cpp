@@ -45,7 +45,9 @@ bool JavaPageEvents::onFileDialog(uint64_t questionId,
                                   cef_file_dialog_mode_t mode,
                                   const CefString& title,
                                   const CefString& defaultPath,
-                                  const std::vector<CefString>& acceptFilters) {
+                                  const std::vector<CefString>& acceptFilters,
+                                  const std::vector<CefString>&,
+                                  const std::vector<CefString>&) {
   if (!onFileDialogMethod)
     return false;
   JNIEnv* env = callbackEnv();

@@ -53,6 +53,8 @@ std::shared_ptr<JavaPageEvents> JavaPageEvents::createFor(JNIEnv* env, jobject p
   bool any = events->findDialogMethods(env, cls);
   any = events->findFileQuestionMethods(env, cls) || any;
   any = events->findMouseMethods(env, cls) || any;
+  any = events->findTrustQuestionMethods(env, cls) || any;
+  any = events->findDragMethods(env, cls) || any;
   for (jmethodID method : found)
     any = any || method != nullptr;
   if (!any)

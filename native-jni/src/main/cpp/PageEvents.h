@@ -48,6 +48,16 @@ namespace jni {
 //     cancels the menu)
 //   boolean onQuery(long questionId, String request, boolean persistent)
 //   void onImeCompositionRangeChanged(int from, int to, int[] xywhOfEachCharacter)
+// and, for the questions of trust (TrustQuestionEvents.cpp; false, absent or a throw gives CEF's
+// default: denied, cancelled, refused):
+//   boolean onPermissionRequest(long questionId, String origin, int permissionTypes,
+//       int mediaTypes)
+//   boolean onAuthRequest(long questionId, String originUrl, boolean isProxy, String host,
+//       int port, String realm, String scheme)
+//   boolean onCertificateError(long questionId, int errorCode, String requestUrl, String subject,
+//       String issuer, long validFromMillis, long validUntilMillis, String sha256)
+//   boolean onStartDragging(String[] texts, int allowedOps, int x, int y), void
+//   onUpdateDragCursor(int operation) (DragEvents.cpp)
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -82,7 +92,9 @@ class JavaPageEvents : public BrowserEvents {
   void onQuestionWithdrawn(uint64_t id) override;
   bool onFileDialog(uint64_t questionId, cef_file_dialog_mode_t mode, const CefString& title,
                     const CefString& defaultPath,
-                    const std::vector<CefString>& acceptFilters) override;
+                    const std::vector<CefString>& acceptFilters,
+                    const std::vector<CefString>& acceptExtensions,
+                    const std::vector<CefString>& acceptDescriptions) override;
   bool onBeforeDownload(uint64_t questionId, const DownloadSnapshot& item,
                         const CefString& suggestedName) override;
   void onDownloadUpdated(uint64_t questionId, const DownloadSnapshot& item) override;
@@ -106,6 +118,16 @@ class JavaPageEvents : public BrowserEvents {
   bool onQuery(uint64_t questionId, const CefString& request, bool persistent) override;
   void onImeCompositionRangeChanged(const CefRange& range,
                                     const std::vector<CefRect>& characterBounds) override;
+  // TrustQuestionEvents.cpp.
+  bool onPermissionRequest(uint64_t questionId, const CefString& origin, uint32_t permissionTypes,
+                           uint32_t mediaTypes) override;
+  bool onAuthRequest(uint64_t questionId, const AuthRequest& request) override;
+  bool onCertificateError(uint64_t questionId, int errorCode, const CefString& requestUrl,
+                          const CertificateSummary& certificate) override;
+  // Drags (DragEvents.cpp): the peer's answer (false without the method or when it throws:
+  // the drag is refused), and the page's drop answer.
+  bool onStartDragging(const DragContent& data, uint32_t allowedOps, int x, int y) override;
+  void onUpdateDragCursor(uint32_t operation) override;
 
  private:
   // Looks up the dialog methods of `cls` (DialogEvents.cpp); true when it has any.
@@ -123,6 +145,10 @@ class JavaPageEvents : public BrowserEvents {
  private:
   // Looks up the mouse's methods (MouseEvents.cpp); true when the class has any.
   bool findMouseMethods(JNIEnv* env, jclass cls);
+  // Looks up the trust question methods (TrustQuestionEvents.cpp); true when it has any.
+  bool findTrustQuestionMethods(JNIEnv* env, jclass cls);
+  // Looks up the drag methods (DragEvents.cpp); true when the class has any.
+  bool findDragMethods(JNIEnv* env, jclass cls);
   JavaPageEvents() = default;
   // The calling thread's environment, or null (logged).
   static JNIEnv* callbackEnv();
@@ -151,6 +177,11 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onContextMenuMethod = nullptr;
   jmethodID onQueryMethod = nullptr;
   jmethodID onImeCompositionRangeChangedMethod = nullptr;
+  jmethodID onPermissionRequestMethod = nullptr;
+  jmethodID onAuthRequestMethod = nullptr;
+  jmethodID onCertificateErrorMethod = nullptr;
+  jmethodID onStartDraggingMethod = nullptr;
+  jmethodID onUpdateDragCursorMethod = nullptr;
 };
 
 }  // namespace jni

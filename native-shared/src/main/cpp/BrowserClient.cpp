@@ -25,8 +25,10 @@ BrowserClient::BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
       messageRouter(CefMessageRouterBrowserSide::Create(CefMessageRouterConfig())),
       queryHandler(new QueryHandler(*this, this->events)) {
   messageRouter->AddHandler(queryHandler.get(), false);
-  if (this->events)
+  if (this->events) {
     fileQuestions = new FileQuestions(pendingQuestions, this->events);
+    trustQuestions = new TrustQuestions(pendingQuestions, this->events);
+  }
 }
 
 BrowserClient::~BrowserClient() {
@@ -86,7 +88,37 @@ bool BrowserClient::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
 bool BrowserClient::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                    CefRefPtr<CefRequest>, bool, bool) {
   messageRouter->OnBeforeBrowse(browser, frame);
+  // The old document's permission, login and certificate questions went with it.
+  if (isMainFrame(frame)) {
+    withdrawQuestions(QuestionKind::kPermission);
+    withdrawQuestions(QuestionKind::kAuth);
+    withdrawQuestions(QuestionKind::kCertificate);
+  }
   return false;
+}
+
+bool BrowserClient::GetAuthCredentials(CefRefPtr<CefBrowser>, const CefString& originUrl,
+                                       bool isProxy, const CefString& host, int port,
+                                       const CefString& realm, const CefString& scheme,
+                                       CefRefPtr<CefAuthCallback> callback) {
+  if (!trustQuestions)
+    return false;
+  AuthRequest request;
+  request.originUrl = originUrl;
+  request.isProxy = isProxy;
+  request.host = host;
+  request.port = port;
+  request.realm = realm;
+  request.scheme = scheme;
+  return trustQuestions->getAuthCredentials(request, callback);
+}
+
+bool BrowserClient::OnCertificateError(CefRefPtr<CefBrowser>, cef_errorcode_t certError,
+                                       const CefString& requestUrl, CefRefPtr<CefSSLInfo> sslInfo,
+                                       CefRefPtr<CefCallback> callback) {
+  if (!trustQuestions)
+    return false;
+  return trustQuestions->onCertificateError(certError, requestUrl, sslInfo, callback);
 }
 
 void BrowserClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus,

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "BrowserEvents.h"
+#include "DragContent.h"
 #include "FileQuestions.h"
 #include "PendingQuestions.h"
+#include "TrustQuestions.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
 #include "include/cef_context_menu_handler.h"
@@ -71,6 +73,8 @@ class BrowserClient : public CefClient,
   CefRefPtr<CefDialogHandler> GetDialogHandler() override { return fileQuestions; }
   CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return fileQuestions; }
   CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+  // Permissions are questions to the host; without a sink CEF's default denies them.
+  CefRefPtr<CefPermissionHandler> GetPermissionHandler() override { return trustQuestions; }
   // The message router's messages (UI thread).
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                 CefProcessId sourceProcess,
@@ -82,6 +86,14 @@ class BrowserClient : public CefClient,
                       CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect) override;
   void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status,
                                  int errorCode, const CefString& errorString) override;
+  // Logins and certificate errors are questions to the host (TrustQuestions); without a sink
+  // CEF's defaults apply (false: cancelled, refused).
+  bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, const CefString& originUrl, bool isProxy,
+                          const CefString& host, int port, const CefString& realm,
+                          const CefString& scheme, CefRefPtr<CefAuthCallback> callback) override;
+  bool OnCertificateError(CefRefPtr<CefBrowser> browser, cef_errorcode_t certError,
+                          const CefString& requestUrl, CefRefPtr<CefSSLInfo> sslInfo,
+                          CefRefPtr<CefCallback> callback) override;
 
   // CefDisplayHandler methods (UI thread):
   void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -111,9 +123,9 @@ class BrowserClient : public CefClient,
   // New windows (BrowserDialogs.cpp): the events sink decides at once; without one, or when the
   // application does not decide, the popup is cancelled (INFO). A new browser gets the client
   // the sink made; load-here navigates this browser's main frame instead.
-  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int popupId,
                      const CefString& targetUrl, const CefString& targetFrameName,
-                     WindowOpenDisposition targetDisposition, bool userGesture,
+                     cef_window_open_disposition_t targetDisposition, bool userGesture,
                      const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
                      CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
                      CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
@@ -177,6 +189,21 @@ class BrowserClient : public CefClient,
   void imeFinishComposingText(bool keepSelection);
   void imeCancelComposition();
 
+  // Drags over the view, as CefBrowserHost's DragTarget* calls (any thread; nothing without a
+  // browser; view coordinates, CEF's event flags and cef_drag_operations_mask_t values).
+  // dragTargetDragEnter throws std::invalid_argument for data that carries nothing, and then
+  // calls nothing.
+  void dragTargetDragEnter(const DragContent& data, int x, int y, uint32_t modifiers,
+                           uint32_t allowedOps);
+  void dragTargetDragOver(int x, int y, uint32_t modifiers, uint32_t allowedOps);
+  void dragTargetDragLeave();
+  void dragTargetDrop(int x, int y, uint32_t modifiers);
+  // The drag the page started (BrowserEvents::onStartDragging taken) ended at x, y with
+  // `operation`, then is over (DragSourceSystemDragEnded, alone a cancel). The system's drag took
+  // the mouse button's release, so the held buttons are forgotten.
+  void dragSourceEndedAt(int x, int y, uint32_t operation);
+  void dragSourceSystemDragEnded();
+
   // The questions of this browser's page that wait for the application's answer (any thread).
   // Feature code files a question with `ask`; hosts answer through `questions().answer`.
   PendingQuestions& questions() { return pendingQuestions; }
@@ -219,6 +246,8 @@ class BrowserClient : public CefClient,
   PendingQuestions pendingQuestions;
   // Null without an events sink; files its questions in `pendingQuestions`.
   CefRefPtr<FileQuestions> fileQuestions;
+  // Null without an events sink; permissions, logins and certificates, filed likewise.
+  CefRefPtr<TrustQuestions> trustQuestions;
   // The page's queries: CEF's message router and the handler that files them as questions. Made
   // with the client, used on the UI thread only; the handler is removed when the client goes.
   CefRefPtr<CefMessageRouterBrowserSide> messageRouter;

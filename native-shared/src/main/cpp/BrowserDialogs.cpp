@@ -19,6 +19,8 @@ const char* dialogName(cef_jsdialog_type_t type) {
       return "confirm";
     case JSDIALOGTYPE_PROMPT:
       return "prompt";
+    case JSDIALOGTYPE_NUM_VALUES:
+      break;
   }
   return "dialog";
 }
@@ -74,9 +76,9 @@ void BrowserClient::OnResetDialogState(CefRefPtr<CefBrowser>) {
   withdrawQuestions(QuestionKind::kBeforeUnload);
 }
 
-bool BrowserClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
+bool BrowserClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, int,
                                   const CefString& targetUrl, const CefString& targetFrameName,
-                                  WindowOpenDisposition targetDisposition, bool userGesture,
+                                  cef_window_open_disposition_t targetDisposition, bool userGesture,
                                   const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
                                   CefRefPtr<CefClient>& client, CefBrowserSettings&,
                                   CefRefPtr<CefDictionaryValue>&, bool*) {

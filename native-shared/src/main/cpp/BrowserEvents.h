@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "DownloadSnapshot.h"
+#include "TrustFacts.h"
+#include "DragContent.h"
 #include "ContextMenu.h"
 #include "include/cef_base.h"
 #include "include/cef_client.h"
@@ -84,10 +86,14 @@ class BrowserEvents {
   // the core cancels it, as a browser without a sink does.
 
   // The page opened a file chooser (question `questionId`, QuestionKind::kFileDialog): answered
-  // with accept and the chosen paths, or a cancel.
+  // with accept and the chosen paths, or a cancel. The accepted types are CEF's: per filter (a
+  // MIME type or an extension) its extensions joined by ';' and its description, either empty
+  // when unknown; the three lists have the same length.
   virtual bool onFileDialog(uint64_t /*questionId*/, cef_file_dialog_mode_t /*mode*/,
                             const CefString& /*title*/, const CefString& /*defaultPath*/,
-                            const std::vector<CefString>& /*acceptFilters*/) {
+                            const std::vector<CefString>& /*acceptFilters*/,
+                            const std::vector<CefString>& /*acceptExtensions*/,
+                            const std::vector<CefString>& /*acceptDescriptions*/) {
     return false;
   }
   // A download wants a target (QuestionKind::kBeforeDownload): answered with accept and one
@@ -128,6 +134,40 @@ class BrowserEvents {
   // view rectangle (device-independent) of each of its characters, for placing a candidate window.
   virtual void onImeCompositionRangeChanged(const CefRange& /*range*/,
                                             const std::vector<CefRect>& /*characterBounds*/) {}
+
+  // Questions of trust (TrustQuestions). Each is filed in the client's PendingQuestions before the
+  // sink hears of it; true: the host put it to the application, which answers it later; false
+  // (the default): CEF's default applies (denied, cancelled, refused).
+
+  // The page at `origin` asks for permissions (question kind kPermission): a permission prompt
+  // names cef_permission_request_types_t bits in `permissionTypes`, a media capture request
+  // cef_media_access_permission_types_t bits in `mediaTypes` (the other is 0).
+  virtual bool onPermissionRequest(uint64_t /*questionId*/, const CefString& /*origin*/,
+                                   uint32_t /*permissionTypes*/, uint32_t /*mediaTypes*/) {
+    return false;
+  }
+  // A server or proxy asks for a login (kind kAuth).
+  virtual bool onAuthRequest(uint64_t /*questionId*/, const AuthRequest& /*request*/) {
+    return false;
+  }
+  // A certificate did not verify (kind kCertificate); `errorCode` is CEF's ERR_CERT_* value.
+  virtual bool onCertificateError(uint64_t /*questionId*/, int /*errorCode*/,
+                                  const CefString& /*requestUrl*/,
+                                  const CertificateSummary& /*certificate*/) {
+    return false;
+  }
+  // Drags. The page started dragging `data` with the allowed operations
+  // (cef_drag_operations_mask_t) at screen point x, y: true when the host runs the drag (it ends
+  // it with the client's dragSourceEndedAt / dragSourceSystemDragEnded, now or later); false
+  // (the default) hands it to the host's own render handler, whose default refuses it.
+  virtual bool onStartDragging(const DragContent& /*data*/,
+                               uint32_t /*allowedOps*/,
+                               int /*x*/,
+                               int /*y*/) {
+    return false;
+  }
+  // The operation the page accepts for the drag over the view (UpdateDragCursor).
+  virtual void onUpdateDragCursor(uint32_t /*operation*/) {}
 };
 
 }  // namespace tavrel

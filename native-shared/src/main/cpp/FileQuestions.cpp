@@ -31,6 +31,8 @@ bool FileQuestions::OnFileDialog(CefRefPtr<CefBrowser>,
                                  const CefString& title,
                                  const CefString& defaultFilePath,
                                  const std::vector<CefString>& acceptFilters,
+                                 const std::vector<CefString>& acceptExtensions,
+                                 const std::vector<CefString>& acceptDescriptions,
                                  CefRefPtr<CefFileDialogCallback> callback) {
   const bool multiple = mode == FILE_DIALOG_OPEN_MULTIPLE;
   const uint64_t id = questions.add(
@@ -52,7 +54,8 @@ bool FileQuestions::OnFileDialog(CefRefPtr<CefBrowser>,
           callback->Cancel();
       },
       [callback] { callback->Cancel(); });
-  if (!events || !events->onFileDialog(id, mode, title, defaultFilePath, acceptFilters)) {
+  if (!events || !events->onFileDialog(id, mode, title, defaultFilePath, acceptFilters,
+                                       acceptExtensions, acceptDescriptions)) {
     if (questions.withdraw(id))
       LOG(INFO) << "file chooser cancelled: the application does not take it";
   }

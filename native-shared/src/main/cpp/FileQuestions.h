@@ -41,6 +41,8 @@ class FileQuestions : public CefDialogHandler, public CefDownloadHandler {
                     const CefString& title,
                     const CefString& defaultFilePath,
                     const std::vector<CefString>& acceptFilters,
+                    const std::vector<CefString>& acceptExtensions,
+                    const std::vector<CefString>& acceptDescriptions,
                     CefRefPtr<CefFileDialogCallback> callback) override;
 
   // CefDownloadHandler methods (UI thread):

@@ -22,6 +22,12 @@ const char* questionKindName(QuestionKind kind) {
       return "download";
     case QuestionKind::kQuery:
       return "query";
+    case QuestionKind::kPermission:
+      return "permission request";
+    case QuestionKind::kAuth:
+      return "login";
+    case QuestionKind::kCertificate:
+      return "certificate error";
   }
   return "question";
 }

@@ -1,5 +1,5 @@
 // Questions a page asked through CEF that the application answers later: a context menu, a
-// JavaScript dialog, a file chooser, a download, a query. Each is one small record in this table:
+// JavaScript dialog, a file chooser, a download, a query, a permission, a login, a certificate. Each is one small record in this table:
 // what kind of question, how to answer it and how to withdraw it. The feature code only fills the
 // record in; the table makes sure a question is answered at most once, from any thread, and that
 // a question whose browser closes or whose page moves on is withdrawn instead of left hanging.
@@ -23,6 +23,9 @@ enum class QuestionKind {
   kBeforeDownload,
   kDownload,
   kQuery,
+  kPermission,
+  kAuth,
+  kCertificate,
 };
 
 // The log name of a kind ("context menu", "JavaScript dialog", ...).

@@ -55,16 +55,20 @@ void PopupCompositor::OnAcceleratedPaint(CefRefPtr<CefBrowser> browser,
 }
 
 void PopupCompositor::GetTouchHandleSize(CefRefPtr<CefBrowser> browser,
-                                         int orientation,
+                                         cef_horizontal_alignment_t orientation,
                                          CefSize& size) {
   host->GetTouchHandleSize(browser, orientation, size);
 }
 
-bool PopupCompositor::StartDragging(CefRefPtr<CefBrowser> browser, int allowed_ops, int x, int y) {
-  return host->StartDragging(browser, allowed_ops, x, y);
+bool PopupCompositor::StartDragging(CefRefPtr<CefBrowser> browser,
+                                    CefRefPtr<CefDragData> drag_data,
+                                    DragOperationsMask allowed_ops,
+                                    int x,
+                                    int y) {
+  return host->StartDragging(browser, drag_data, allowed_ops, x, y);
 }
 
-void PopupCompositor::UpdateDragCursor(CefRefPtr<CefBrowser> browser, int operation) {
+void PopupCompositor::UpdateDragCursor(CefRefPtr<CefBrowser> browser, DragOperation operation) {
   host->UpdateDragCursor(browser, operation);
 }
 
@@ -74,11 +78,12 @@ void PopupCompositor::OnScrollOffsetChanged(CefRefPtr<CefBrowser> browser, doubl
 
 void PopupCompositor::OnTextSelectionChanged(CefRefPtr<CefBrowser> browser,
                                              const CefString& selected_text,
-                                             const CefPoint& selected_range) {
+                                             const CefRange& selected_range) {
   host->OnTextSelectionChanged(browser, selected_text, selected_range);
 }
 
-void PopupCompositor::OnVirtualKeyboardRequested(CefRefPtr<CefBrowser> browser, int input_mode) {
+void PopupCompositor::OnVirtualKeyboardRequested(CefRefPtr<CefBrowser> browser,
+                                                 TextInputMode input_mode) {
   host->OnVirtualKeyboardRequested(browser, input_mode);
 }
 

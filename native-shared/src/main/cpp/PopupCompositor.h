@@ -54,14 +54,20 @@ class PopupCompositor : public CefRenderHandler {
                           PaintElementType type,
                           const RectList& dirtyRects,
                           const CefAcceleratedPaintInfo& info) override;
-  void GetTouchHandleSize(CefRefPtr<CefBrowser> browser, int orientation, CefSize& size) override;
-  bool StartDragging(CefRefPtr<CefBrowser> browser, int allowed_ops, int x, int y) override;
-  void UpdateDragCursor(CefRefPtr<CefBrowser> browser, int operation) override;
+  void GetTouchHandleSize(CefRefPtr<CefBrowser> browser,
+                          cef_horizontal_alignment_t orientation,
+                          CefSize& size) override;
+  bool StartDragging(CefRefPtr<CefBrowser> browser,
+                     CefRefPtr<CefDragData> drag_data,
+                     DragOperationsMask allowed_ops,
+                     int x,
+                     int y) override;
+  void UpdateDragCursor(CefRefPtr<CefBrowser> browser, DragOperation operation) override;
   void OnScrollOffsetChanged(CefRefPtr<CefBrowser> browser, double x, double y) override;
   void OnTextSelectionChanged(CefRefPtr<CefBrowser> browser,
                               const CefString& selected_text,
-                              const CefPoint& selected_range) override;
-  void OnVirtualKeyboardRequested(CefRefPtr<CefBrowser> browser, int input_mode) override;
+                              const CefRange& selected_range) override;
+  void OnVirtualKeyboardRequested(CefRefPtr<CefBrowser> browser, TextInputMode input_mode) override;
   void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser,
                                     const CefRange& selected_range,
                                     const RectList& character_bounds) override;

@@ -142,7 +142,7 @@ TEST(CefUtilTest, VerboseLinesAreWrittenOnlyAtVerboseSeverity) {
   for (const Case& c : cases) {
     TempDir dir;
     CefSettings settings;
-    CefString(&settings.log_file) = (dir / "debug.log").u8string();
+    CefString(&settings.log_file) = tavrel::test::utf8Text((dir / "debug.log").u8string());
     settings.log_severity = c.severity;
     settings.windowless_rendering_enabled = true;
     ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));

@@ -25,6 +25,8 @@ class RecordingSink : public BrowserEvents {
                     cef_file_dialog_mode_t,
                     const CefString&,
                     const CefString&,
+                    const std::vector<CefString>&,
+                    const std::vector<CefString>&,
                     const std::vector<CefString>&) override {
     asked.push_back(id);
     return take;
@@ -124,7 +126,7 @@ TEST(FileQuestionsTest, ChooserAnswersReachTheCallbackAsTheModeAllows) {
   };
   for (const auto& c : cases) {
     CefRefPtr<FakeFileCallback> callback = new FakeFileCallback();
-    EXPECT_TRUE(handler->OnFileDialog(nullptr, c.mode, "", "", {}, callback));
+    EXPECT_TRUE(handler->OnFileDialog(nullptr, c.mode, "", "", {}, {}, {}, callback));
     EXPECT_EQ(questions.answer(sink->asked.back(), c.answer), AnswerOutcome::kAnswered);
     EXPECT_EQ(callback->calls, std::vector<std::string>{c.call}) << c.call;
   }
@@ -132,11 +134,11 @@ TEST(FileQuestionsTest, ChooserAnswersReachTheCallbackAsTheModeAllows) {
   // Not taken by the host: cancelled at once. Withdrawn (the browser closed): cancelled.
   sink->take = false;
   CefRefPtr<FakeFileCallback> untaken = new FakeFileCallback();
-  handler->OnFileDialog(nullptr, FILE_DIALOG_OPEN, "", "", {}, untaken);
+  handler->OnFileDialog(nullptr, FILE_DIALOG_OPEN, "", "", {}, {}, {}, untaken);
   EXPECT_EQ(untaken->calls, std::vector<std::string>{"cancel"});
   sink->take = true;
   CefRefPtr<FakeFileCallback> open = new FakeFileCallback();
-  handler->OnFileDialog(nullptr, FILE_DIALOG_OPEN, "", "", {}, open);
+  handler->OnFileDialog(nullptr, FILE_DIALOG_OPEN, "", "", {}, {}, {}, open);
   questions.withdrawAll();
   EXPECT_EQ(open->calls, std::vector<std::string>{"cancel"});
 }

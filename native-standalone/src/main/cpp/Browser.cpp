@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FrameCommands.h"
+#include "DragCommands.h"
 #include "ImeCommands.h"
 #include "KeyEventPayload.h"
 #include "MousePayload.h"
@@ -96,6 +97,7 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   registerFrameCommands(*channel, id, renderHandler);
   registerMouseCommands(*channel, id, client);
   registerImeCommands(*channel, id, client);
+  registerDragCommands(*channel, id, client);
 }
 
 CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id,
@@ -130,6 +132,7 @@ CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id
   LOG(INFO) << "popup browser " << id << " made for the host";
   registerMouseCommands(*channel, id, client);
   registerImeCommands(*channel, id, client);
+  registerDragCommands(*channel, id, client);
   return client;
 }
 
@@ -184,6 +187,7 @@ void BrowserManager::handleBrowserClose(const std::string& payload, std::string&
   unregisterFrameCommands(*channel, id);
   unregisterMouseCommands(*channel, id);
   unregisterImeCommands(*channel, id);
+  unregisterDragCommands(*channel, id);
   CefRefPtr<BrowserClient> client;
   {
     std::lock_guard<std::mutex> lock(browsersLock);

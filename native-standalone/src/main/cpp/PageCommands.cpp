@@ -11,7 +11,7 @@ namespace tavrel {
 // The subscription names "browser_subscribe_" takes, as its error answer lists them.
 constexpr char kKnownEvents[] =
     "load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, "
-    "contextmenu, query, popupwidget, ime";
+    "contextmenu, query, popupwidget, ime, permission, auth, certificate, filetypes, drag";
 
 namespace {
 
@@ -118,6 +118,8 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= RemoteBrowserEvents::kFileDialogGroup;
     else if (name == "download")
       groups |= RemoteBrowserEvents::kDownloadGroup;
+    else if (name == "filetypes")
+      groups |= RemoteBrowserEvents::kFileTypesGroup;
     else if (name == "tooltip")
       groups |= kTooltip;
     else if (name == "status")
@@ -130,6 +132,14 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kPopupWidget;
     else if (name == "ime")
       groups |= kIme;
+    else if (name == "permission")
+      groups |= kSubscribePermission;
+    else if (name == "auth")
+      groups |= kSubscribeAuth;
+    else if (name == "certificate")
+      groups |= kSubscribeCertificate;
+    else if (name == "drag")
+      groups |= kSubscribeDrag;
     else
       throw std::invalid_argument("unknown event \"" + name + "\" (known: " +
                                   std::string(kKnownEvents) + ")");

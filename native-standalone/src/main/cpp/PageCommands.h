@@ -44,6 +44,8 @@ class RemoteBrowserEvents : public BrowserEvents {
   // Subscription bits of "filedialog" and "download".
   static constexpr uint32_t kFileDialogGroup = 1u << 8;
   static constexpr uint32_t kDownloadGroup = 1u << 9;
+  // "filetypes": file choosers also carry each filter's extensions and description.
+  static constexpr uint32_t kFileTypesGroup = 1u << 26;
 
   RemoteBrowserEvents(const RemoteBrowserEvents&) = delete;
   RemoteBrowserEvents& operator=(const RemoteBrowserEvents&) = delete;
@@ -73,7 +75,9 @@ class RemoteBrowserEvents : public BrowserEvents {
   // ("filedialog", "download"); unsubscribed, the core cancels them as it always did.
   bool onFileDialog(uint64_t questionId, cef_file_dialog_mode_t mode, const CefString& title,
                     const CefString& defaultPath,
-                    const std::vector<CefString>& acceptFilters) override;
+                    const std::vector<CefString>& acceptFilters,
+                    const std::vector<CefString>& acceptExtensions,
+                    const std::vector<CefString>& acceptDescriptions) override;
   bool onBeforeDownload(uint64_t questionId, const DownloadSnapshot& item,
                         const CefString& suggestedName) override;
   void onDownloadUpdated(uint64_t questionId, const DownloadSnapshot& item) override;
@@ -127,6 +131,20 @@ class RemoteBrowserEvents : public BrowserEvents {
   // and then "|x,y,width,height" for each character of the composition (view coordinates).
   void onImeCompositionRangeChanged(const CefRange& range,
                                     const std::vector<CefRect>& bounds) override;
+  // Questions of trust (TrustQuestionEvents.cpp), each only while its name is subscribed
+  // ("permission", "auth", "certificate"); unsubscribed, the core gives CEF's defaults (denied,
+  // cancelled, refused). Requests the program does not wait for, answered with "browser_answer_".
+  bool onPermissionRequest(uint64_t questionId, const CefString& origin, uint32_t permissionTypes,
+                           uint32_t mediaTypes) override;
+  bool onAuthRequest(uint64_t questionId, const AuthRequest& request) override;
+  bool onCertificateError(uint64_t questionId, int errorCode, const CefString& requestUrl,
+                          const CertificateSummary& certificate) override;
+  // Subscription "drag" (DragCommands.cpp): "browser_onStartDragging_" + id (see
+  // startDraggingPayload), true when sent: the drag runs until the host ends or cancels it with
+  // the drag-source commands; unsubscribed, the host's render handler decides (it refuses).
+  // "browser_onUpdateDragCursor_" + id with the operation the page accepts (unsigned decimal).
+  bool onStartDragging(const DragContent& data, uint32_t allowedOps, int x, int y) override;
+  void onUpdateDragCursor(uint32_t operation) override;
 
  private:
   bool isSubscribed(uint32_t group) const { return (subscribed.load() & group) != 0; }
@@ -183,6 +201,10 @@ constexpr uint32_t kSubscribeContextMenu = 1u << 12;
 constexpr uint32_t kSubscribeQuery = 1u << 13;
 constexpr uint32_t kSubscribePopupWidget = 1u << 14;
 constexpr uint32_t kSubscribeIme = 1u << 15;
+constexpr uint32_t kSubscribePermission = 1u << 16;
+constexpr uint32_t kSubscribeAuth = 1u << 17;
+constexpr uint32_t kSubscribeCertificate = 1u << 18;
+constexpr uint32_t kSubscribeDrag = 1u << 24;
 
 // Registers "browser_edit_" + id (payload: undo, redo, cut, copy, paste, delete or selectall; the
 // main frame's edit command) beside the other per-browser commands (MouseCommands.cpp), and

@@ -58,7 +58,7 @@ TEST(SharedFrameBufferTest, ShortFileIsExtendedAndWritesReachTheFile) {
 TEST(SharedFrameBufferTest, NonAsciiPathIsTheHostsUtf8Text) {
   TempDir dir;
   const std::string sub = "Zo\xc3\xab-\xd0\x9f\xd1\x91\xd1\x82\xd1\x80";  // Zoë-Пётр
-  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(dir.file(sub))));
+  ASSERT_TRUE(std::filesystem::create_directory(tavrel::test::utf8Path(dir.file(sub))));
   const std::string file = dir.writeFile(sub + "/frames", {});
   {
     SharedFrameBuffer buffer(file, 16);

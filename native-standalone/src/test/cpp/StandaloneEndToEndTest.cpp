@@ -411,8 +411,8 @@ TEST_F(StandaloneProgramTest, DiagnosticsGoToStandardErrorOnly) {
 TEST_F(StandaloneProgramTest, NonAsciiExtractionDirectoryAndBufferFileWork) {
   const std::string extraction = dir.file("\xd0\x9f\xd1\x91\xd1\x82\xd1\x80");  // Пётр
   const std::string buffers = dir.file("Zo\xc3\xab");
-  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(extraction)));
-  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(buffers)));
+  ASSERT_TRUE(std::filesystem::create_directory(tavrel::test::utf8Path(extraction)));
+  ASSERT_TRUE(std::filesystem::create_directory(tavrel::test::utf8Path(buffers)));
   program.reset();
   startProgram(extraction);
 

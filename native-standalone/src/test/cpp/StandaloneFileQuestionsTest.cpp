@@ -72,7 +72,7 @@ class StandaloneFileQuestionsTest : public ::testing::Test {
     ASSERT_TRUE(ok("browsercreate", "7|" + buffer + "|" + std::to_string(64 * 48 * 4) +
                                         "|https://example.test/files"));
     downloads = dir.file("downloads");
-    std::filesystem::create_directory(std::filesystem::u8path(downloads));
+    std::filesystem::create_directory(tavrel::test::utf8Path(downloads));
   }
 
   void TearDown() override {
@@ -118,8 +118,8 @@ class StandaloneFileQuestionsTest : public ::testing::Test {
   std::vector<std::string> downloadedFiles() {
     std::vector<std::string> names;
     for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::u8path(downloads)))
-      names.push_back(entry.path().filename().u8string());
+         std::filesystem::directory_iterator(tavrel::test::utf8Path(downloads)))
+      names.push_back(tavrel::test::utf8Text(entry.path().filename().u8string()));
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -155,6 +155,24 @@ TEST_F(StandaloneFileQuestionsTest, FileChooserIsAskedAndTheAnswerReachesThePage
   ASSERT_EQ(take("browser_onFileDialog_7|"), "browser_onFileDialog_7|2|0||");
   ASSERT_TRUE(ok("browser_answer_7", "2|f|0|"));
   EXPECT_EQ(take("browser_onTitleChange_7|"), "browser_onTitleChange_7|files cancelled");
+}
+
+TEST_F(StandaloneFileQuestionsTest, FileTypesFollowTheFiltersOnlyForAHostThatAsksForThem) {
+  ASSERT_TRUE(ok("browser_subscribe_7", "title,filedialog,filetypes"));
+  ASSERT_TRUE(ok("cefstartmsgloop"));
+  ASSERT_FALSE(take("browser_onTitleChange_7|https://example.test/files").empty());
+
+  // Per filter its extensions, then per filter its description (empty where there is none).
+  ASSERT_TRUE(run("tavrel-synthetic:file-chooser?mode=0&accept=.TXT,image%2Fpng,video%2F*,x%2Fy"));
+  EXPECT_EQ(take("browser_onFileDialog_7|"),
+            "browser_onFileDialog_7|1|0|||.TXT|image%2fpng|video%2f%2a|x%2fy"
+            "|.txt|.png|.mp4%3b.m4v%3b.webm%3b.ogv||||Video%20Files|");
+  ASSERT_TRUE(ok("browser_answer_7", "1|f|0|"));
+
+  // No filters, no trailing fields.
+  ASSERT_TRUE(run("tavrel-synthetic:file-chooser?mode=0"));
+  EXPECT_EQ(take("browser_onFileDialog_7|"), "browser_onFileDialog_7|2|0||");
+  ASSERT_TRUE(ok("browser_answer_7", "2|f|0|"));
 }
 
 TEST_F(StandaloneFileQuestionsTest, AHostThatDoesNotSubscribeIsNotAskedAndNothingIsKept) {
@@ -235,6 +253,109 @@ TEST_F(StandaloneFileQuestionsTest, DownloadArrivesWholeWithProgressAndACancelle
   last = fields(take("browser_onDownloadUpdated_7|"));
   EXPECT_EQ(last[12], "t");
   EXPECT_EQ(downloadedFiles(), std::vector<std::string>{"report.bin"});
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// The questions of trust (permissions, logins, certificates) share this host: the synthetic
+// engine's scripts and URL parameters ask them (SyntheticEngine.h).
+TEST_F(StandaloneFileQuestionsTest, PermissionsAreAskedOnlyOfASubscribedHostAndAnsweredOnce) {
+  ASSERT_TRUE(ok("browser_subscribe_7", "title"));
+  ASSERT_TRUE(ok("cefstartmsgloop"));
+  ASSERT_FALSE(take("browser_onTitleChange_7|https://example.test/files").empty());
+  // Not subscribed: denied as CEF does, nobody asked.
+  ASSERT_TRUE(run("permission:256"));
+  EXPECT_EQ(take("browser_onTitleChange_7|"),
+            "browser_onTitleChange_7|permission https://example.test deny");
+  EXPECT_FALSE(sawAny("browser_onPermissionRequest_"));
+
+  ASSERT_TRUE(ok("browser_subscribe_7", "title,permission"));
+  ASSERT_TRUE(run("permission:" + std::to_string(256 | 32768)));
+  const std::vector<std::string> prompt = fields(take("browser_onPermissionRequest_7|"));
+  ASSERT_EQ(prompt.size(), 5u);
+  EXPECT_EQ(prompt[2], "https%3a%2f%2fexample.test");
+  EXPECT_EQ(prompt[3], "33024");
+  EXPECT_EQ(prompt[4], "0");
+  ASSERT_TRUE(ok("browser_answer_7", prompt[1] + "|t|0|"));
+  EXPECT_EQ(take("browser_onTitleChange_7|"),
+            "browser_onTitleChange_7|permission https://example.test accept");
+  // Answered twice: the second is late and changes nothing; a question never asked is an error.
+  EXPECT_TRUE(ok("browser_answer_7", prompt[1] + "|f|1|"));
+  EXPECT_EQ(failure("browser_answer_7", "99|t|0|"), "no question 99 was asked by this browser");
+
+  ASSERT_TRUE(run("media:2"));
+  const std::vector<std::string> media = fields(take("browser_onPermissionRequest_7|"));
+  ASSERT_EQ(media.size(), 5u);
+  EXPECT_EQ(media[3], "0");
+  EXPECT_EQ(media[4], "2");
+  ASSERT_TRUE(ok("browser_answer_7", media[1] + "|f|2|"));
+  EXPECT_EQ(take("browser_onTitleChange_7|"), "browser_onTitleChange_7|media https://example.test 0");
+
+  // A prompt the page leaves behind is withdrawn with it.
+  ASSERT_TRUE(run("permission:16"));
+  const std::vector<std::string> left = fields(take("browser_onPermissionRequest_7|"));
+  ASSERT_EQ(left.size(), 5u);
+  ASSERT_TRUE(ok("browser_load-url_7", "https://example.test/next"));
+  EXPECT_EQ(take("browser_onQuestionWithdrawn_7|"), "browser_onQuestionWithdrawn_7|" + left[1]);
+}
+
+TEST_F(StandaloneFileQuestionsTest, ALoginCarriesThePasswordOnlyInItsAnswer) {
+  ASSERT_TRUE(ok("browser_subscribe_7", "title,load,auth"));
+  ASSERT_TRUE(ok("cefstartmsgloop"));
+  ASSERT_FALSE(take("browser_onTitleChange_7|https://example.test/files").empty());
+  ASSERT_TRUE(ok("browser_load-url_7", "https://example.test:8443/secret?auth=Team%20Realm"));
+  const std::vector<std::string> login = fields(take("browser_onAuthRequest_7|"));
+  ASSERT_EQ(login.size(), 8u);
+  EXPECT_EQ(login[3], "f");
+  EXPECT_EQ(login[4], "example.test");
+  EXPECT_EQ(login[5], "8443");
+  EXPECT_EQ(login[6], "Team%20Realm");
+  EXPECT_EQ(login[7], "basic");
+  const std::string password = "pw|with bars and ü";
+  ASSERT_TRUE(ok("browser_answer_7", login[1] + "|t|0|alice|" + encode(password)));
+  EXPECT_EQ(take("browser_onTitleChange_7|"),
+            "browser_onTitleChange_7|auth alice " + std::to_string(password.size()));
+
+  ASSERT_TRUE(ok("browser_load-url_7", "https://example.test/other?auth=R"));
+  const std::vector<std::string> again = fields(take("browser_onAuthRequest_7|"));
+  ASSERT_EQ(again.size(), 8u);
+  ASSERT_TRUE(ok("browser_answer_7", again[1] + "|f|0|"));
+  EXPECT_FALSE(take("browser_onLoadEnd_7|401").empty());
+
+  ASSERT_EQ(program->exitAndJoin(20s), std::optional<int>(0));
+  program = std::make_unique<StandaloneHost>(testing::standaloneProgram(),
+                                             std::vector<std::string>{dir.str()});
+  const std::string log = ::tavrel::test::readFile(::tavrel::test::utf8Path(dir.file("debug.log")));
+  EXPECT_NE(log.find("OnLoadEnd, httpStatusCode = 401"), std::string::npos);
+  EXPECT_EQ(log.find("pw|with"), std::string::npos);
+  EXPECT_EQ(log.find(encode(password)), std::string::npos);
+}
+
+TEST_F(StandaloneFileQuestionsTest, ACertificateErrorIsRefusedUnlessTheHostAllowsIt) {
+  ASSERT_TRUE(ok("browser_subscribe_7", "title,load,certificate"));
+  ASSERT_TRUE(ok("cefstartmsgloop"));
+  ASSERT_FALSE(take("browser_onTitleChange_7|https://example.test/files").empty());
+  ASSERT_TRUE(ok("browser_load-url_7", "https://bad.example.test/x?certerror=-201"));
+  const std::vector<std::string> asked = fields(take("browser_onCertificateError_7|"));
+  ASSERT_EQ(asked.size(), 9u);
+  EXPECT_EQ(asked[2], "-201");
+  EXPECT_EQ(asked[4], "bad.example.test");
+  EXPECT_EQ(asked[5], "Synthetic%20Test%20CA");
+  EXPECT_EQ(asked[6], "1735689600000");
+  EXPECT_EQ(asked[7], "2051222400000");
+  EXPECT_EQ(asked[8].size(), 64u);
+  ASSERT_TRUE(ok("browser_answer_7", asked[1] + "|f|0|"));
+  EXPECT_EQ(take("browser_onLoadError_7|").rfind("browser_onLoadError_7|-201,", 0), 0u);
+
+  ASSERT_TRUE(ok("browser_load-url_7", "https://bad.example.test/y?certerror=-202&title=in"));
+  const std::vector<std::string> again = fields(take("browser_onCertificateError_7|"));
+  ASSERT_EQ(again.size(), 9u);
+  ASSERT_TRUE(ok("browser_answer_7", again[1] + "|t|0|"));
+  EXPECT_EQ(take("browser_onTitleChange_7|"), "browser_onTitleChange_7|in");
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(StandalonePageEventsTest, SubscribedEventsArriveInOrderAndCommandsReachTh
                               "browser_onLoadingState_7|f,f,f",
                           }));
 
-  const std::string missing = test::fileUrl(std::filesystem::u8path(dir.file("missing,page.html")));
+  const std::string missing = test::fileUrl(tavrel::test::utf8Path(dir.file("missing,page.html")));
   ASSERT_TRUE(ok("browser_load-url_7", missing));
   ASSERT_TRUE(waitForRequest("browser_onLoadingState_7|f"));
   EXPECT_EQ(takeEvents(),
@@ -180,7 +180,7 @@ TEST_F(StandalonePageEventsTest, SubscribedEventsArriveInOrderAndCommandsReachTh
 
   // An unknown name is refused and keeps the subscription; an empty one ends it.
   EXPECT_EQ(failure("browser_subscribe_7", "title,keys"),
-            "unknown event \"keys\" (known: load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, contextmenu, query, popupwidget, ime)");
+            "unknown event \"keys\" (known: load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, contextmenu, query, popupwidget, ime, permission, auth, certificate, filetypes, drag)");
   ASSERT_TRUE(ok("browser_evt-mousemove_7", "2,2,f"));
   ASSERT_TRUE(waitForRequest("browser_onCursorChange_7|0"));
   takeEvents();

@@ -317,7 +317,7 @@ class StandaloneProgramTest : public ::testing::Test {
   }
 
   std::string debugLog(const std::string& extractionDir = "") {
-    std::ifstream in(std::filesystem::u8path((extractionDir.empty() ? dir.str() : extractionDir) +
+    std::ifstream in(tavrel::test::utf8Path((extractionDir.empty() ? dir.str() : extractionDir) +
                                              "/debug.log"));
     std::stringstream text;
     text << in.rdbuf();

@@ -25,14 +25,14 @@ class TempDir {
   // Creates `name` holding `bytes`; returns its path.
   std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
     const std::string p = file(name);
-    std::ofstream out(std::filesystem::u8path(p), std::ios::binary | std::ios::trunc);
+    std::ofstream out(tavrel::test::utf8Path(p), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     return p;
   }
 
   static std::vector<uint8_t> readFile(const std::string& p) {
-    std::ifstream in(std::filesystem::u8path(p), std::ios::binary);
+    std::ifstream in(tavrel::test::utf8Path(p), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>());
   }

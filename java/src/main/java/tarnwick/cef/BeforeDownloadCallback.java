@@ -12,11 +12,18 @@ import java.util.Objects;
 public final class BeforeDownloadCallback {
   private final QuestionAnswerer answerer;
   private final long questionId;
+  private final QuestionState state;
 
   /** For the runtimes: the callback of question {@code questionId} of {@code answerer}. */
   public BeforeDownloadCallback(QuestionAnswerer answerer, long questionId) {
+    this(answerer, questionId, new QuestionState());
+  }
+
+  /** For the runtimes: as above, with the state the runtime withdraws the question through. */
+  public BeforeDownloadCallback(QuestionAnswerer answerer, long questionId, QuestionState state) {
     this.answerer = Objects.requireNonNull(answerer, "answerer");
     this.questionId = questionId;
+    this.state = Objects.requireNonNull(state, "state");
   }
 
   /**
@@ -26,11 +33,30 @@ public final class BeforeDownloadCallback {
    */
   public void proceed(Path target) {
     String path = Objects.requireNonNull(target, "target").toAbsolutePath().toString();
+    if (path.indexOf('\0') >= 0) {
+      throw new IllegalArgumentException("download target holds a NUL: \""
+          + path.replace("\0", "\\0") + "\"");
+    }
+    state.markAnswered();
     answerer.answerQuestion(questionId, true, 0, "", List.of(path), false);
   }
 
   /** The download is not kept. */
   public void cancel() {
+    state.markAnswered();
     answerer.answerQuestion(questionId, false, 0, "", List.of(), false);
+  }
+
+  /** Whether the question was withdrawn (the page moved on or the browser closed). */
+  public boolean isWithdrawn() {
+    return state.isWithdrawn();
+  }
+
+  /**
+   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's pumping
+   * thread), or at once when it is already: what shows the question can be taken down.
+   */
+  public void whenWithdrawn(Runnable action) {
+    state.whenWithdrawn(action);
   }
 }

@@ -255,6 +255,50 @@ public interface Browser extends AutoCloseable {
     throw new UnsupportedOperationException(getClass().getName() + " has no imeCancelComposition");
   }
 
+  /**
+   * Something dragged from outside entered the view at view point {@code x}, {@code y}: the page
+   * sees {@code dragenter} with {@code data}. {@code modifiers} are {@link EventFlags},
+   * {@code allowedOps} a {@link DragOperations} mask. The page's answer comes to {@link
+   * BrowserListener#onUpdateDragCursor}. Empty data is refused with {@link
+   * IllegalArgumentException} and changes nothing.
+   */
+  default void dragTargetDragEnter(DragData data, int x, int y, int modifiers, int allowedOps) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no dragTargetDragEnter");
+  }
+
+  /** The drag that entered moved over the view (nothing without one). */
+  default void dragTargetDragOver(int x, int y, int modifiers, int allowedOps) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no dragTargetDragOver");
+  }
+
+  /** The drag that entered left the view without a drop. */
+  default void dragTargetDragLeave() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no dragTargetDragLeave");
+  }
+
+  /** The drag that entered was dropped at {@code x}, {@code y}: the page sees {@code drop}. */
+  default void dragTargetDrop(int x, int y, int modifiers) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no dragTargetDrop");
+  }
+
+  /**
+   * The drag the page started (a {@link BrowserListener#onStartDragging} that returned true) ended
+   * at view point {@code x}, {@code y} with {@code operation} ({@link DragOperations#NONE}: not
+   * dropped). Follow it with {@link #dragSourceSystemDragEnded()}.
+   */
+  default void dragSourceEndedAt(int x, int y, int operation) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no dragSourceEndedAt");
+  }
+
+  /**
+   * The drag the page started is over; alone (without {@link #dragSourceEndedAt}) it cancels it.
+   * The page sees its {@code dragend}.
+   */
+  default void dragSourceSystemDragEnded() {
+    throw new UnsupportedOperationException(
+        getClass().getName() + " has no dragSourceSystemDragEnded");
+  }
+
   /** Closes the browser; the peer gets no further calls. Closing twice does nothing. */
   @Override
   void close();

@@ -1,6 +1,7 @@
 package tarnwick.cef;
 
 import java.util.List;
+import java.util.Set;
 
 /**
  * What a browser's page tells the application: its loads, whether it can go back or forward, its
@@ -170,4 +171,57 @@ public interface BrowserListener {
    */
   default void onImeCompositionRangeChanged(
       Browser browser, Range selectedRange, List<Rectangle> characterBounds) {}
+
+  // ---- Questions of trust ----
+  // Each is a question: return true and answer its callback once (now or later, from any thread),
+  // or false to leave it, which gives CEF's default as a browser without a listener does. An
+  // unanswered question is withdrawn when the page moves on or the browser closes.
+
+  /**
+   * The page at {@code origin} ("https://example.org") asks for {@code permissions}
+   * (geolocation, notifications, camera and microphone, clipboard read, ...), all granted or
+   * refused together. False (the default): denied.
+   */
+  default boolean onPermissionRequest(Browser browser, String origin, Set<Permission> permissions,
+      PermissionCallback callback) {
+    return false;
+  }
+
+  /**
+   * A server ({@code isProxy} false) or proxy asks for a login for {@code realm} at {@code
+   * host}:{@code port} with {@code scheme} ("basic", "digest", ...) while loading {@code
+   * originUrl}. False (the default): cancelled, and the page shows the server's refusal.
+   */
+  default boolean onAuthRequest(Browser browser, String originUrl, boolean isProxy, String host,
+      int port, String realm, String scheme, AuthCallback callback) {
+    return false;
+  }
+
+  /**
+   * The certificate of {@code requestUrl} does not verify: {@code errorCode} is CEF's
+   * ERR_CERT_* value (-200 common name invalid, -201 date invalid, -202 authority invalid, ...).
+   * {@link CertificateCallback#allow} loads it anyway. False (the default): refused, and the
+   * load fails with {@code errorCode}.
+   */
+  default boolean onCertificateError(Browser browser, int errorCode, String requestUrl,
+      CertificateInfo certificate, CertificateCallback callback) {
+    return false;
+  }
+
+  /**
+   * The page started dragging {@code data} (its link and text; never files) with the {@link
+   * DragOperations} mask {@code allowedOps}, at {@code x}, {@code y} in screen coordinates. Return
+   * true to run the drag; the application then ends it with {@link Browser#dragSourceEndedAt} and
+   * {@link Browser#dragSourceSystemDragEnded}, now or later. False (the default) cancels it: the
+   * page sees its {@code dragend} with nothing dropped and goes on.
+   */
+  default boolean onStartDragging(Browser browser, DragData data, int allowedOps, int x, int y) {
+    return false;
+  }
+
+  /**
+   * During a drag over the view the page's answer changed: the {@link DragOperations} value it
+   * accepts there ({@link DragOperations#NONE}: no drop here), for the cursor.
+   */
+  default void onUpdateDragCursor(Browser browser, int operation) {}
 }

@@ -3,6 +3,7 @@ package tarnwick.cef;
 import java.util.List;
 import java.util.Map;
 import java.util.Objects;
+import java.util.Set;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.concurrent.atomic.AtomicBoolean;
@@ -12,8 +13,9 @@ import java.util.function.Predicate;
 /**
  * The listeners of one browser, composed into one: both runtimes' browsers deliver every page event
  * to this object, which hands it to each listener in the order they were added (the listener given
- * at creation first). A question (a dialog, a menu, a chooser, a download, a query, a new window)
- * belongs to the first listener that takes it; the listeners after it are told nothing of it, and
+ * at creation first). A question (a dialog, a menu, a chooser, a download, a query, a new window,
+ * a permission, a login, a certificate error, a drag the page starts) belongs to the first
+ * listener that takes it; the listeners after it are told nothing of it, and
  * when nobody takes it the runtime's default applies. A query's cancellation goes to its owner
  * only. A listener that throws is logged and the others still hear the event.
  *
@@ -292,5 +294,36 @@ public final class BrowserListeners implements BrowserListener {
       Browser browser, Range selectedRange, List<Rectangle> characterBounds) {
     each("onImeCompositionRangeChanged",
         l -> l.onImeCompositionRangeChanged(browser, selectedRange, characterBounds));
+  }
+
+  @Override
+  public boolean onPermissionRequest(Browser browser, String origin, Set<Permission> permissions,
+      PermissionCallback callback) {
+    return first("onPermissionRequest",
+        l -> l.onPermissionRequest(browser, origin, permissions, callback));
+  }
+
+  @Override
+  public boolean onAuthRequest(Browser browser, String originUrl, boolean isProxy, String host,
+      int port, String realm, String scheme, AuthCallback callback) {
+    return first("onAuthRequest",
+        l -> l.onAuthRequest(browser, originUrl, isProxy, host, port, realm, scheme, callback));
+  }
+
+  @Override
+  public boolean onCertificateError(Browser browser, int errorCode, String requestUrl,
+      CertificateInfo certificate, CertificateCallback callback) {
+    return first("onCertificateError",
+        l -> l.onCertificateError(browser, errorCode, requestUrl, certificate, callback));
+  }
+
+  @Override
+  public boolean onStartDragging(Browser browser, DragData data, int allowedOps, int x, int y) {
+    return first("onStartDragging", l -> l.onStartDragging(browser, data, allowedOps, x, y));
+  }
+
+  @Override
+  public void onUpdateDragCursor(Browser browser, int operation) {
+    each("onUpdateDragCursor", l -> l.onUpdateDragCursor(browser, operation));
   }
 }

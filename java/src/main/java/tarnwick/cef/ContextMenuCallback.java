@@ -10,21 +10,28 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * ignored, as is an answer after the browser closed (closing cancels the menu). A command that is
  * not an enabled item of the menu cancels it.
  */
-public final class ContextMenuCallback extends WithdrawableCallback {
+public final class ContextMenuCallback {
   private final QuestionAnswerer answerer;
   private final long questionId;
+  private final QuestionState state;
   private final AtomicBoolean answered = new AtomicBoolean();
 
   /** For the runtimes: the answer to question {@code questionId} goes to {@code answerer}. */
   public ContextMenuCallback(QuestionAnswerer answerer, long questionId) {
+    this(answerer, questionId, new QuestionState());
+  }
+
+  /** For the runtimes: as above, with the state the runtime withdraws the question through. */
+  public ContextMenuCallback(QuestionAnswerer answerer, long questionId, QuestionState state) {
     this.answerer = Objects.requireNonNull(answerer, "answerer");
     this.questionId = questionId;
+    this.state = Objects.requireNonNull(state, "state");
   }
 
   /** Runs the menu's command {@code commandId} (a {@link MenuItem#commandId()}). */
   public void run(int commandId) {
     if (answered.compareAndSet(false, true)) {
-      answered();
+      state.markAnswered();
       answerer.answerQuestion(questionId, true, commandId, "", List.of(), false);
     }
   }
@@ -32,7 +39,7 @@ public final class ContextMenuCallback extends WithdrawableCallback {
   /** Closes the menu without a command. */
   public void cancel() {
     if (answered.compareAndSet(false, true)) {
-      answered();
+      state.markAnswered();
       answerer.answerQuestion(questionId, false, 0, "", List.of(), false);
     }
   }
@@ -40,5 +47,18 @@ public final class ContextMenuCallback extends WithdrawableCallback {
   /** Whether {@link #run} or {@link #cancel} has been called. */
   public boolean isAnswered() {
     return answered.get();
+  }
+
+  /** Whether the question was withdrawn (the page moved on or the browser closed). */
+  public boolean isWithdrawn() {
+    return state.isWithdrawn();
+  }
+
+  /**
+   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's pumping
+   * thread), or at once when it is already: what shows the question can be taken down.
+   */
+  public void whenWithdrawn(Runnable action) {
+    state.whenWithdrawn(action);
   }
 }

@@ -11,14 +11,21 @@ import java.util.Objects;
  * nothing else does. A second answer, or one after the browser closed or withdrew the chooser, is
  * ignored (the native side logs a WARNING).
  */
-public final class FileDialogCallback extends WithdrawableCallback {
+public final class FileDialogCallback {
   private final QuestionAnswerer answerer;
   private final long questionId;
+  private final QuestionState state;
 
   /** For the runtimes: the callback of question {@code questionId} of {@code answerer}. */
   public FileDialogCallback(QuestionAnswerer answerer, long questionId) {
+    this(answerer, questionId, new QuestionState());
+  }
+
+  /** For the runtimes: as above, with the state the runtime withdraws the question through. */
+  public FileDialogCallback(QuestionAnswerer answerer, long questionId, QuestionState state) {
     this.answerer = Objects.requireNonNull(answerer, "answerer");
     this.questionId = questionId;
+    this.state = Objects.requireNonNull(state, "state");
   }
 
   /**
@@ -32,13 +39,26 @@ public final class FileDialogCallback extends WithdrawableCallback {
     for (Path path : paths) {
       chosen.add(Objects.requireNonNull(path, "path").toAbsolutePath().toString());
     }
-    answered();
+    state.markAnswered();
     answerer.answerQuestion(questionId, !chosen.isEmpty(), 0, "", chosen, false);
   }
 
   /** Nothing chosen: the page's input keeps what it had. */
   public void cancel() {
-    answered();
+    state.markAnswered();
     answerer.answerQuestion(questionId, false, 0, "", List.of(), false);
+  }
+
+  /** Whether the question was withdrawn (the page moved on or the browser closed). */
+  public boolean isWithdrawn() {
+    return state.isWithdrawn();
+  }
+
+  /**
+   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's pumping
+   * thread), or at once when it is already: what shows the question can be taken down.
+   */
+  public void whenWithdrawn(Runnable action) {
+    state.whenWithdrawn(action);
   }
 }

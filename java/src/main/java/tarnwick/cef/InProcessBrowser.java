@@ -260,6 +260,42 @@ final class InProcessBrowser implements Browser {
   }
 
   @Override
+  public void dragTargetDragEnter(DragData data, int x, int y, int modifiers, int allowedOps) {
+    Objects.requireNonNull(data, "data");
+    // Refused on the caller's thread: handed over, the refusal would reach nobody.
+    if (data.isEmpty()) {
+      throw new IllegalArgumentException("a drag needs a link, text, HTML or a file");
+    }
+    call("dragTargetDragEnter",
+        b -> b.dragEnter(data.texts(), data.filePaths(), x, y, modifiers, allowedOps));
+  }
+
+  @Override
+  public void dragTargetDragOver(int x, int y, int modifiers, int allowedOps) {
+    call("dragTargetDragOver", b -> b.dragOver(x, y, modifiers, allowedOps));
+  }
+
+  @Override
+  public void dragTargetDragLeave() {
+    call("dragTargetDragLeave", JNIBrowser::dragLeave);
+  }
+
+  @Override
+  public void dragTargetDrop(int x, int y, int modifiers) {
+    call("dragTargetDrop", b -> b.drop(x, y, modifiers));
+  }
+
+  @Override
+  public void dragSourceEndedAt(int x, int y, int operation) {
+    call("dragSourceEndedAt", b -> b.dragSourceEnded(x, y, operation));
+  }
+
+  @Override
+  public void dragSourceSystemDragEnded() {
+    call("dragSourceSystemDragEnded", JNIBrowser::dragSourceSystemEnded);
+  }
+
+  @Override
   public void setListener(BrowserListener newListener) {
     checkOpen();
     listeners.set(newListener);
@@ -319,10 +355,10 @@ final class InProcessBrowser implements Browser {
     return runtime.createPopupBrowser(peer, popupListeners);
   }
 
-  // Runtime thread: files a question the listeners took, so that its withdrawal reaches it.
-  boolean track(long questionId, Runnable withdraw, boolean taken) {
-    if (taken) {
-      questions.put(questionId, withdraw);
+  // Runtime thread: a question nobody took is left to the native side, no longer tracked.
+  boolean tracked(long questionId, boolean taken) {
+    if (!taken) {
+      questions.forget(questionId);
     }
     return taken;
   }

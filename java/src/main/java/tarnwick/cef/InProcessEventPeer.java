@@ -129,6 +129,19 @@ class InProcessEventPeer
         l -> l.onImeCompositionRangeChanged(browser, range, rects));
   }
 
+  // A drag the page starts is a question: the first listener that takes it runs it.
+  @Override
+  public boolean onStartDragging(String[] texts, int allowedOps, int x, int y) {
+    DragData data = DragData.fromTexts(texts);
+    BrowserListeners listeners = events();
+    return listeners != null && listeners.onStartDragging(browser, data, allowedOps, x, y);
+  }
+
+  @Override
+  public void onUpdateDragCursor(int operation) {
+    deliver("onUpdateDragCursor", l -> l.onUpdateDragCursor(browser, operation));
+  }
+
   @Override
   public void onCursorChange(int cefCursorType) {
     CursorType cursor = CursorType.fromCefValue(cefCursorType);
@@ -156,8 +169,9 @@ class InProcessEventPeer
     if (listeners == null) {
       return false;
     }
-    JSDialogCallback callback = new JSDialogCallback(browser.jni, questionId);
-    return browser.track(questionId, callback::withdraw, listeners.onJSDialog(browser,
+    JSDialogCallback callback =
+        new JSDialogCallback(browser.jni, questionId, browser.questions.track(questionId));
+    return browser.tracked(questionId, listeners.onJSDialog(browser,
         JSDialogType.fromCefValue(type), originUrl, message, defaultPrompt, callback));
   }
 
@@ -167,8 +181,9 @@ class InProcessEventPeer
     if (listeners == null) {
       return false;
     }
-    JSDialogCallback callback = new JSDialogCallback(browser.jni, questionId);
-    return browser.track(questionId, callback::withdraw,
+    JSDialogCallback callback =
+        new JSDialogCallback(browser.jni, questionId, browser.questions.track(questionId));
+    return browser.tracked(questionId,
         listeners.onBeforeUnloadDialog(browser, message, isReload, callback));
   }
 
@@ -242,8 +257,9 @@ class InProcessEventPeer
       items.add(commandIds[i] == MenuItem.SEPARATOR_ID ? MenuItem.separator()
           : new MenuItem(commandIds[i], labels[i] == null ? "" : labels[i], enabled[i]));
     }
-    ContextMenuCallback callback = new ContextMenuCallback(browser.jni, questionId);
-    return browser.track(questionId, callback::withdraw,
+    ContextMenuCallback callback =
+        new ContextMenuCallback(browser.jni, questionId, browser.questions.track(questionId));
+    return browser.tracked(questionId,
         listeners.onContextMenu(browser, params, List.copyOf(items), callback));
   }
 
@@ -268,9 +284,10 @@ class InProcessEventPeer
     if (browser == null) {
       return false;
     }
-    FileDialogCallback callback = new FileDialogCallback(browser.jni, questionId);
+    FileDialogCallback callback =
+        new FileDialogCallback(browser.jni, questionId, browser.questions.track(questionId));
     List<String> filters = List.of(acceptFilters);
-    return browser.track(questionId, callback::withdraw, ask("onFileDialog",
+    return browser.tracked(questionId, ask("onFileDialog",
         l -> l.onFileDialog(browser, FileDialogMode.fromCefValue(mode), title, defaultPath,
             filters, callback)));
   }
@@ -285,9 +302,10 @@ class InProcessEventPeer
     }
     DownloadItem item = new DownloadItem(downloadId, url, suggestedName, mimeType, fullPath,
         receivedBytes, totalBytes, percentComplete, inProgress, complete, canceled);
-    BeforeDownloadCallback callback = new BeforeDownloadCallback(browser.jni, questionId);
-    return ask("onBeforeDownload", l -> l.onBeforeDownload(browser, item, suggestedName,
-        callback));
+    BeforeDownloadCallback callback =
+        new BeforeDownloadCallback(browser.jni, questionId, browser.questions.track(questionId));
+    return browser.tracked(questionId, ask("onBeforeDownload",
+        l -> l.onBeforeDownload(browser, item, suggestedName, callback)));
   }
 
   @Override
@@ -312,6 +330,33 @@ class InProcessEventPeer
       return false;
     }
     return current.queries.ask(current, current.listeners, queryId, request, persistent);
+  }
+
+  // Questions of trust: false gives CEF's default (denied, cancelled, refused; INFO natively).
+  @Override
+  public boolean onPermissionRequest(long questionId, String origin, int permissionTypes,
+      int mediaTypes) {
+    BrowserListeners listeners = events();
+    return listeners != null && TrustQuestionDispatch.permission(browser, listeners,
+        browser.jni, questionId, origin, permissionTypes, mediaTypes);
+  }
+
+  @Override
+  public boolean onAuthRequest(long questionId, String originUrl, boolean isProxy, String host,
+      int port, String realm, String scheme) {
+    BrowserListeners listeners = events();
+    return listeners != null && TrustQuestionDispatch.auth(browser, listeners, browser.jni,
+        questionId, originUrl, isProxy, host, port, realm, scheme);
+  }
+
+  @Override
+  public boolean onCertificateError(long questionId, int errorCode, String requestUrl,
+      String subject, String issuer, long validFromMillis, long validUntilMillis,
+      String sha256) {
+    BrowserListeners listeners = events();
+    return listeners != null && TrustQuestionDispatch.certificate(browser, listeners,
+        browser.jni, questionId, errorCode, requestUrl, subject, issuer, validFromMillis,
+        validUntilMillis, sha256);
   }
 
   /** The event peer of an application peer that takes frames as their changed rectangles. */

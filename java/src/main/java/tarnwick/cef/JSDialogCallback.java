@@ -12,14 +12,21 @@ import java.util.Objects;
  * runtime tells a callback that its question was withdrawn ({@link #whenWithdrawn}), so a dialog
  * still showing can be taken down.
  */
-public final class JSDialogCallback extends WithdrawableCallback {
+public final class JSDialogCallback {
   private final QuestionAnswerer answerer;
   private final long questionId;
+  private final QuestionState state;
 
   /** For the runtimes: the callback of question {@code questionId} of {@code answerer}'s page. */
   public JSDialogCallback(QuestionAnswerer answerer, long questionId) {
+    this(answerer, questionId, new QuestionState());
+  }
+
+  /** For the runtimes: as above, with the state the runtime withdraws the question through. */
+  public JSDialogCallback(QuestionAnswerer answerer, long questionId, QuestionState state) {
     this.answerer = Objects.requireNonNull(answerer, "answerer");
     this.questionId = questionId;
+    this.state = Objects.requireNonNull(state, "state");
   }
 
   /**
@@ -27,7 +34,7 @@ public final class JSDialogCallback extends WithdrawableCallback {
    * a prompt (ignored otherwise; null counts as empty). For a leave-page question, true leaves.
    */
   public void proceed(boolean success, String userInput) {
-    answered();
+    state.markAnswered();
     answerer.answerQuestion(questionId, success, 0, userInput == null ? "" : userInput, null,
         false);
   }
@@ -35,5 +42,23 @@ public final class JSDialogCallback extends WithdrawableCallback {
   /** The question's id in its browser (for logs). */
   public long questionId() {
     return questionId;
+  }
+
+  /** Whether the question was withdrawn unanswered (the page moved on or the browser closed). */
+  public boolean isWithdrawn() {
+    return state.isWithdrawn();
+  }
+
+  /**
+   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's pumping
+   * thread), or at once when it is already.
+   */
+  public void whenWithdrawn(Runnable action) {
+    state.whenWithdrawn(action);
+  }
+
+  /** For the runtimes: the native side withdrew the question. */
+  public void withdraw() {
+    state.withdraw();
   }
 }

@@ -20,8 +20,8 @@ public record MenuItem(int commandId, String label, boolean enabled) {
   public static final int CUT = 112;
   public static final int COPY = 113;
   public static final int PASTE = 114;
-  public static final int DELETE = 115;
-  public static final int SELECT_ALL = 116;
+  public static final int DELETE = 116;
+  public static final int SELECT_ALL = 117;
   /** "Copy link address": Chromium's own command id (CEF names none for it). */
   public static final int COPY_LINK_ADDRESS = 50104;
 

@@ -6,40 +6,45 @@ import java.util.Map;
 import java.util.concurrent.ConcurrentHashMap;
 
 /**
- * The questions of one browser that a listener took and that are still open, by question id, with
- * how each is withdrawn (its callback's {@code withdraw}): one table for dialogs, menus and file
- * choosers in both runtimes. Queries keep their own ({@link QueryDispatch}). Applications do not use
- * it.
- *
- * <p>Thread safety: safe (a concurrent map); withdrawals run on the caller's thread.
+ * For the runtimes: the open questions of one browser that the application took, by question id,
+ * so that the native side's withdrawal (and the browser's close) reaches their callbacks. A
+ * question leaves the table once answered or withdrawn. Thread-safe.
  */
 public final class OpenQuestions {
-  private final Map<Long, Runnable> open = new ConcurrentHashMap<>();
+  private final Map<Long, QuestionState> open = new ConcurrentHashMap<>();
 
-  public void put(long questionId, Runnable withdraw) {
-    open.put(questionId, withdraw);
+  /** The state of question {@code questionId}, tracked from now on. */
+  public QuestionState track(long questionId) {
+    QuestionState state = new QuestionState(() -> open.remove(questionId));
+    open.put(questionId, state);
+    return state;
   }
 
-  /** The listener did not take it after all: forgotten without a withdrawal. */
+  /** The application did not take question {@code questionId}: it is no longer tracked. */
   public void forget(long questionId) {
     open.remove(questionId);
   }
 
-  /** The native side withdrew the question; false when it was none of these. */
+  /** The native side withdrew question {@code questionId}; false when it is not tracked here. */
   public boolean withdraw(long questionId) {
-    Runnable withdraw = open.remove(questionId);
-    if (withdraw == null) {
+    QuestionState state = open.remove(questionId);
+    if (state == null) {
       return false;
     }
-    withdraw.run();
+    state.withdraw();
     return true;
   }
 
   /** The browser closes: every open question is withdrawn. */
   public void withdrawAll() {
     List<Long> ids = new ArrayList<>(open.keySet());
-    for (Long id : ids) {
+    for (long id : ids) {
       withdraw(id);
     }
+  }
+
+  /** Questions open now (for tests). */
+  public int size() {
+    return open.size();
   }
 }

@@ -159,6 +159,57 @@ class ComposedListenersTest {
   }
 
   /**
+   * The questions of trust follow the same rule: the first listener that takes a permission
+   * request owns it, the ones after it are not asked, and every call comes on the pumping thread.
+   */
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void aQuestionOfTrustIsTheFirstTakersOnThePumpingThread(CefRuntime.Mode mode) throws Exception {
+    List<String> log = new CopyOnWriteArrayList<>();
+    Set<Thread> threads = ConcurrentHashMap.newKeySet();
+    class Asked implements BrowserListener {
+      final String name;
+      final boolean takes;
+
+      Asked(String name, boolean takes) {
+        this.name = name;
+        this.takes = takes;
+      }
+
+      @Override
+      public void onTitleChange(Browser browser, String title) {
+        log.add(name + " title " + title);
+      }
+
+      @Override
+      public boolean onPermissionRequest(Browser browser, String origin,
+          Set<Permission> permissions, PermissionCallback callback) {
+        threads.add(Thread.currentThread());
+        log.add(name + " asked " + permissions);
+        if (takes) {
+          callback.grant();
+        }
+        return takes;
+      }
+    }
+    try (CefRuntime runtime = start(mode, CefRuntime.Pumping.BY_CALLER)) {
+      Browser browser = runtime.createBrowser(
+          "http://example.org/page", new TestPeer(40, 30), new Asked("A", false));
+      browser.addListener(new Asked("B", true));
+      browser.addListener(new Asked("C", true));
+      pumpUntil(runtime, "ready", browser::isReady);
+      browser.executeJavaScript("permission:256");
+      pumpUntil(runtime, "the grant (" + log + ")",
+          () -> log.contains("C title permission http://example.org accept"));
+      assertTrue(log.contains("A asked [GEOLOCATION]"), log.toString());
+      assertTrue(log.contains("B asked [GEOLOCATION]"), log.toString());
+      assertFalse(log.contains("C asked [GEOLOCATION]"), log.toString());
+      assertEquals(Set.of(Thread.currentThread()), threads);
+      browser.close();
+    }
+  }
+
+  /**
    * The page asks for a new window (out-of-process the program's UI thread waits for the answer)
    * and the listener, on the pumping thread, waits for an answer of its own before it answers: no
    * deadlock, and the popup's listener hears it from onAfterCreated on.

@@ -272,6 +272,40 @@ final class GuardPeers {
         events.onImeCompositionRangeChanged(from, to, characterBounds);
       }
     }
+
+    @Override
+    public boolean onPermissionRequest(long questionId, String origin, int permissionTypes,
+        int mediaTypes) {
+      return !detached()
+          && events.onPermissionRequest(questionId, origin, permissionTypes, mediaTypes);
+    }
+
+    @Override
+    public boolean onAuthRequest(long questionId, String originUrl, boolean isProxy, String host,
+        int port, String realm, String scheme) {
+      return !detached()
+          && events.onAuthRequest(questionId, originUrl, isProxy, host, port, realm, scheme);
+    }
+
+    @Override
+    public boolean onCertificateError(long questionId, int errorCode, String requestUrl,
+        String subject, String issuer, long validFromMillis, long validUntilMillis,
+        String sha256) {
+      return !detached() && events.onCertificateError(questionId, errorCode, requestUrl, subject,
+          issuer, validFromMillis, validUntilMillis, sha256);
+    }
+
+    @Override
+    public boolean onStartDragging(String[] texts, int allowedOps, int x, int y) {
+      return !detached() && events.onStartDragging(texts, allowedOps, x, y);
+    }
+
+    @Override
+    public void onUpdateDragCursor(int operation) {
+      if (!detached()) {
+        events.onUpdateDragCursor(operation);
+      }
+    }
   }
 
   /** An event guard that carries the reused-buffers marker on as well. */

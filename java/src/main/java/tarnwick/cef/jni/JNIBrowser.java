@@ -263,6 +263,59 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
     imeCancelComposition();
   }
 
+  /**
+   * A drag entered the view: {@code texts} are the link URL, link title, fragment text, fragment
+   * HTML and its base URL (five entries, empty for none), {@code files} absolute paths. Refuses
+   * data that carries nothing with {@link IllegalArgumentException}.
+   */
+  public synchronized void dragEnter(
+      String[] texts, String[] files, int x, int y, int modifiers, int allowedOps) {
+    Objects.requireNonNull(texts, "texts");
+    Objects.requireNonNull(files, "files");
+    if (texts.length != 5) {
+      throw new IllegalArgumentException("drag texts are five: link URL, title, text, HTML, base");
+    }
+    boolean empty = files.length == 0;
+    for (int i : new int[] {0, 2, 3}) {
+      empty &= texts[i] == null || texts[i].isEmpty();
+    }
+    if (empty) {
+      throw new IllegalArgumentException("a drag needs a link, text, HTML or a file");
+    }
+    requireOpen();
+    dragTargetDragEnter(texts, files, x, y, modifiers, allowedOps);
+  }
+
+  /** The drag moved over the view. */
+  public synchronized void dragOver(int x, int y, int modifiers, int allowedOps) {
+    requireOpen();
+    dragTargetDragOver(x, y, modifiers, allowedOps);
+  }
+
+  /** The drag left the view. */
+  public synchronized void dragLeave() {
+    requireOpen();
+    dragTargetDragLeave();
+  }
+
+  /** The drag was dropped on the view. */
+  public synchronized void drop(int x, int y, int modifiers) {
+    requireOpen();
+    dragTargetDrop(x, y, modifiers);
+  }
+
+  /** The page's own drag ended at x, y with {@code operation}. */
+  public synchronized void dragSourceEnded(int x, int y, int operation) {
+    requireOpen();
+    dragSourceEndedAt(x, y, operation);
+  }
+
+  /** The page's own drag is over (alone: cancelled). */
+  public synchronized void dragSourceSystemEnded() {
+    requireOpen();
+    dragSourceSystemDragEnded();
+  }
+
   /** Whether {@link #close()} has run. */
   public synchronized boolean isClosed() {
     return closed;
@@ -392,4 +445,17 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
   private native void imeFinishComposingText(boolean keepSelection);
 
   private native void imeCancelComposition();
+
+  private native void dragTargetDragEnter(
+      String[] texts, String[] files, int x, int y, int modifiers, int allowedOps);
+
+  private native void dragTargetDragOver(int x, int y, int modifiers, int allowedOps);
+
+  private native void dragTargetDragLeave();
+
+  private native void dragTargetDrop(int x, int y, int modifiers);
+
+  private native void dragSourceEndedAt(int x, int y, int operation);
+
+  private native void dragSourceSystemDragEnded();
 }

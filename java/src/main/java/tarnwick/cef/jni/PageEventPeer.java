@@ -122,4 +122,40 @@ public interface PageEventPeer {
    * of each of its characters in {@code characterBounds} (view coordinates).
    */
   default void onImeCompositionRangeChanged(int from, int to, int[] characterBounds) {}
+
+  // Questions of trust: answered with JNIBrowser.answerQuestion(questionId, ...), now or later from
+  // any thread (a permission: accept grants, number 1 denies, 2 dismisses; a login: accept with
+  // the user as text and the password as the one path; a certificate: accept allows). False (or
+  // a throw) gives CEF's default: denied, cancelled, refused.
+
+  /** A permission request: CEF's prompt bits or media capture bits (the other is 0). */
+  default boolean onPermissionRequest(long questionId, String origin, int permissionTypes,
+      int mediaTypes) {
+    return false;
+  }
+
+  /** A login request of a server or proxy. */
+  default boolean onAuthRequest(long questionId, String originUrl, boolean isProxy, String host,
+      int port, String realm, String scheme) {
+    return false;
+  }
+
+  /** A certificate that does not verify; times in Unix milliseconds (0 unknown). */
+  default boolean onCertificateError(long questionId, int errorCode, String requestUrl,
+      String subject, String issuer, long validFromMillis, long validUntilMillis, String sha256) {
+    return false;
+  }
+
+  /**
+   * The page started a drag: {@code texts} are its link URL, link title, fragment text, fragment
+   * HTML and base URL; {@code allowedOps} CEF's operations mask; x, y in screen coordinates. True:
+   * the peer runs it and ends it with {@link JNIBrowser#dragSourceEnded} and {@link
+   * JNIBrowser#dragSourceSystemEnded}; false (the default) cancels it.
+   */
+  default boolean onStartDragging(String[] texts, int allowedOps, int x, int y) {
+    return false;
+  }
+
+  /** The operation the page accepts for the drag over it changed. */
+  default void onUpdateDragCursor(int operation) {}
 }

@@ -69,11 +69,10 @@ final class DialogRequests {
     }
     long id = Long.parseLong(fields[0]);
     JSDialogType type = JSDialogType.fromCefValue(Integer.parseInt(fields[1]));
-    JSDialogCallback callback = new JSDialogCallback(browser, id);
+    JSDialogCallback callback = new JSDialogCallback(browser, id, browser.questions.track(id));
     BrowserListeners listeners = browser.listener();
     boolean taken = false;
     if (listeners != null) {
-      browser.questions.put(id, callback::withdraw);
       taken = listeners.onJSDialog(browser, type, percentDecode(fields[2]),
           percentDecode(fields[3]), percentDecode(fields[4]), callback);
     }
@@ -94,11 +93,10 @@ final class DialogRequests {
           + payload);
     }
     long id = Long.parseLong(fields[0]);
-    JSDialogCallback callback = new JSDialogCallback(browser, id);
+    JSDialogCallback callback = new JSDialogCallback(browser, id, browser.questions.track(id));
     BrowserListeners listeners = browser.listener();
     boolean taken = false;
     if (listeners != null) {
-      browser.questions.put(id, callback::withdraw);
       taken = listeners.onBeforeUnloadDialog(
           browser, percentDecode(fields[2]), "t".equals(fields[1]), callback);
     }

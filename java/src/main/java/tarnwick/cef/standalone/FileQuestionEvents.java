@@ -55,13 +55,13 @@ final class FileQuestionEvents {
         for (int i = 4; i < fields.length; i++) {
           filters.add(percentDecode(fields[i]));
         }
-        FileDialogCallback callback = new FileDialogCallback(browser, questionId);
+        FileDialogCallback callback =
+            new FileDialogCallback(browser, questionId, browser.questions.track(questionId));
         boolean taken = ask(() -> listener.onFileDialog(browser,
             FileDialogMode.fromCefValue(Integer.parseInt(fields[1])), percentDecode(fields[2]),
             percentDecode(fields[3]), List.copyOf(filters), callback), prefix);
-        if (taken) {
-          browser.questions.put(questionId, callback::withdraw);
-        } else {
+        if (!taken) {
+          browser.questions.forget(questionId);
           callback.cancel();
         }
         break;
@@ -72,9 +72,11 @@ final class FileQuestionEvents {
               "download must be questionId|item|suggestedName: " + payload);
         }
         DownloadItem item = item(fields);
-        BeforeDownloadCallback callback = new BeforeDownloadCallback(browser, questionId);
+        BeforeDownloadCallback callback =
+            new BeforeDownloadCallback(browser, questionId, browser.questions.track(questionId));
         String suggested = percentDecode(fields[ITEM_FIELDS + 1]);
         if (!ask(() -> listener.onBeforeDownload(browser, item, suggested, callback), prefix)) {
+          browser.questions.forget(questionId);
           callback.cancel();
         }
         break;

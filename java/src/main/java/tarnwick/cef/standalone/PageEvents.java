@@ -31,12 +31,13 @@ final class PageEvents {
       case "browser_onImeCompositionRangeChanged_":
         return true;
       default:
-        return FileQuestionEvents.isEvent(prefix);
+        return FileQuestionEvents.isEvent(prefix) || TrustQuestionEvents.isEvent(prefix)
+            || DragEvents.isEvent(prefix);
     }
   }
 
   /**
-   * Reads the event {@code prefix} with {@code payload} and hands it to {@code listener} (callback
+   * Reads the event {@code prefix} with {@code payload} and hands it to {@code listener} (pumping
    * thread). A payload that does not read throws {@link IllegalArgumentException}.
    */
   static void deliver(Browser browser, BrowserListener listener, String prefix, String payload) {
@@ -87,6 +88,14 @@ final class PageEvents {
       default:
         if (FileQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
           FileQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
+          break;
+        }
+        if (TrustQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
+          TrustQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
+          break;
+        }
+        if (DragEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
+          DragEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);
           break;
         }
         throw new IllegalArgumentException("not a page event: " + prefix);

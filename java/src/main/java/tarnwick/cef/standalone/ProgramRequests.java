@@ -132,11 +132,19 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
 
   /**
    * The answer to the question a refused request carried, as if the application had declined it:
-   * an alert acknowledged, every other dialog, menu, chooser and download cancelled, a query
-   * failed with {@code reason}; null for requests that carry none (their error answer is all).
+   * an alert acknowledged, every other dialog, menu, chooser and download cancelled, a permission
+   * denied, a login cancelled, a certificate refused, a drag the page started ended, a query failed
+   * with {@code reason}; null for requests that carry none (their error answer is all).
    */
   private static Runnable refusedQuestion(StandaloneBrowser browser, String prefix,
       String payload, String reason) {
+    if (prefix.equals("browser_onStartDragging_")) {
+      return () -> {
+        if (!browser.isClosed()) {
+          browser.dragSourceSystemDragEnded();
+        }
+      };
+    }
     String[] fields = payload.split("\\|", 3);
     long questionId;
     try {
@@ -154,6 +162,12 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       case "browser_onFileDialog_":
       case "browser_onBeforeDownload_":
         return () -> browser.answerQuestion(questionId, false, 0, "", null, false);
+      case "browser_onPermissionRequest_":
+        // CEF's cef_permission_request_result_t DENY.
+        return () -> browser.answerQuestion(questionId, false, 1, "", java.util.List.of(), false);
+      case "browser_onAuthRequest_":
+      case "browser_onCertificateError_":
+        return () -> browser.answerQuestion(questionId, false, 0, "", java.util.List.of(), false);
       case "browser_onQuery_":
         return () -> browser.answerQuestion(questionId, false,
             tarnwick.cef.QueryDispatch.UNHANDLED_ERROR_CODE, reason, null, false);
@@ -355,6 +369,9 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       case "browser_onPopupShow_":
       case "browser_onPopupSize_":
       case "browser_onImeCompositionRangeChanged_":
+      case "browser_onPermissionRequest_":
+      case "browser_onAuthRequest_":
+      case "browser_onCertificateError_":
         return "";
       default:
         return DialogRequests.closedAnswer(prefix);

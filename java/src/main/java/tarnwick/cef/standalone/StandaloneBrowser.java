@@ -5,7 +5,6 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
-import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CountDownLatch;
@@ -17,6 +16,7 @@ import tarnwick.cef.BrowserListeners;
 import tarnwick.cef.OpenQuestions;
 import tarnwick.cef.ScriptEvaluations;
 import tarnwick.cef.DirtyRectanglesPeer;
+import tarnwick.cef.DragData;
 import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.CompositionUnderline;
 import tarnwick.cef.KeyEvent;
@@ -52,7 +52,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
-      + "contextmenu,query,ime";
+      + "contextmenu,query,ime,permission,auth,certificate,drag";
   // Without a listener: what the getters and evaluateJavaScript need.
   static final String STATE_EVENTS = "load,title,address,query";
   // The longest line the program reads (MessageChannel::kMaxLineBytes), newline excluded.
@@ -78,7 +78,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final Object listenerLock = new Object();
   // Open once the initial subscription has been sent (or there was none to send).
   private final CountDownLatch initialSubscription;
-  // The dialogs, menus and choosers the listeners took and that are still open.
+  // The questions the listeners took and that are still open (dialogs, menus, file questions).
   final OpenQuestions questions = new OpenQuestions();
   final ScriptEvaluations evaluations = new ScriptEvaluations();
   // onBeforeClose has been delivered to the listener.
@@ -448,7 +448,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /**
    * Tells the listener the browser closes, once: from {@link #close()} on the calling thread, or
-   * when the page closed its window, on the pumping thread. Open dialogs are withdrawn.
+   * when the page closed its window, on the pumping thread. Open questions are withdrawn.
    */
   void tellClosed() {
     if (!closeTold.compareAndSet(false, true)) {
@@ -659,6 +659,42 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     host.checkUsable();
   }
 
+  /** "browser_drag-target-enter_" (DragEvents#enterPayload); empty data is refused here. */
+  @Override
+  public void dragTargetDragEnter(DragData data, int x, int y, int modifiers, int allowedOps) {
+    Objects.requireNonNull(data, "data");
+    if (data.isEmpty()) {
+      throw new IllegalArgumentException("a drag needs a link, text, HTML or a file");
+    }
+    send("browser_drag-target-enter_", DragEvents.enterPayload(data, x, y, modifiers, allowedOps));
+  }
+
+  @Override
+  public void dragTargetDragOver(int x, int y, int modifiers, int allowedOps) {
+    send("browser_drag-target-over_",
+        DragEvents.position(x, y, modifiers) + "," + Integer.toUnsignedString(allowedOps));
+  }
+
+  @Override
+  public void dragTargetDragLeave() {
+    send("browser_drag-target-leave_", "");
+  }
+
+  @Override
+  public void dragTargetDrop(int x, int y, int modifiers) {
+    send("browser_drag-target-drop_", DragEvents.position(x, y, modifiers));
+  }
+
+  @Override
+  public void dragSourceEndedAt(int x, int y, int operation) {
+    send("browser_drag-source-ended-at_", x + "," + y + "," + Integer.toUnsignedString(operation));
+  }
+
+  @Override
+  public void dragSourceSystemDragEnded() {
+    send("browser_drag-source-system-drag-ended_", "");
+  }
+
   private String send(String prefix, String payload) {
     if (closed.get()) {
       throw new IllegalStateException("browser " + id + " is closed");
@@ -712,7 +748,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
    */
   String answerContextMenu(String payload) {
     ContextMenuRequest request = ContextMenuRequest.parse(payload);
-    ContextMenuCallback callback = new ContextMenuCallback(this, request.questionId());
+    ContextMenuCallback callback =
+        new ContextMenuCallback(this, request.questionId(), questions.track(request.questionId()));
     BrowserListeners current = listener();
     boolean taken = false;
     if (current != null) {
@@ -720,9 +757,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     } else {
       checkPendingClose();
     }
-    if (taken) {
-      questions.put(request.questionId(), callback::withdraw);
-    } else {
+    if (!taken) {
+      questions.forget(request.questionId());
       callback.cancel();
     }
     return "";

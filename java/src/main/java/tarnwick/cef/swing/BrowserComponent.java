@@ -14,15 +14,22 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
 import java.util.concurrent.CopyOnWriteArrayList;
+import java.util.Set;
 import java.util.function.Consumer;
 import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.JPopupMenu;
 import javax.swing.JToolTip;
 import javax.swing.SwingUtilities;
+import tarnwick.cef.AuthCallback;
 import tarnwick.cef.Browser;
+import tarnwick.cef.CertificateCallback;
+import tarnwick.cef.CertificateInfo;
+import tarnwick.cef.Permission;
+import tarnwick.cef.PermissionCallback;
 import tarnwick.cef.BeforeDownloadCallback;
 import tarnwick.cef.BrowserListener;
+import tarnwick.cef.DragData;
 import tarnwick.cef.DownloadItem;
 import tarnwick.cef.FileDialogCallback;
 import tarnwick.cef.FileDialogMode;
@@ -102,6 +109,7 @@ public class BrowserComponent extends JComponent {
   private transient BrowserListener ownListener;
   transient PopupWindowFactory popupWindows = PopupWindows::defaultWindow;
   private final transient InputMethodSupport inputMethods;
+  private final transient DragSupport drags;
 
   // Runtime thread only: null until created, and again once closed.
   private transient Browser browser;
@@ -140,6 +148,8 @@ public class BrowserComponent extends JComponent {
     inputMethods = new InputMethodSupport(this, this::onBrowser);
     addInputMethodListener(inputMethods);
     enableInputMethods(true);
+    drags = new DragSupport(this, this::onBrowser);
+    drags.install();
     addHierarchyBoundsListener(new HierarchyBoundsListener() {
       @Override
       public void ancestorMoved(HierarchyEvent e) {
@@ -463,6 +473,9 @@ public class BrowserComponent extends JComponent {
    * and cursor for the event thread, and answers the questions no application listener took the
    * Swing way.
    */
+  // The person's answers to permission requests and logins; remembers permissions per origin.
+  private final TrustPrompts trustPrompts = new TrustPrompts(this);
+
   private final class Events implements BrowserListener {
     // ---- Dialogs, popups and the browser's life: Swing's defaults ----
 
@@ -579,6 +592,24 @@ public class BrowserComponent extends JComponent {
       return true;
     }
 
+    // Questions of trust no application listener took: permissions and logins are asked of the
+    // person (TrustPrompts); a certificate error is refused, so the page shows the load's error
+    // instead of a prompt.
+
+    @Override
+    public boolean onPermissionRequest(Browser b, String origin, Set<Permission> permissions,
+        PermissionCallback callback) {
+      trustPrompts.askPermission(origin, permissions, callback);
+      return true;
+    }
+
+    @Override
+    public boolean onAuthRequest(Browser b, String originUrl, boolean isProxy, String host,
+        int port, String realm, String scheme, AuthCallback callback) {
+      trustPrompts.askLogin(host, port, realm, isProxy, callback);
+      return true;
+    }
+
     // The page's tooltip is the component's tool-tip text (null hides it).
     @Override
     public void onTooltip(Browser b, String text) {
@@ -613,6 +644,18 @@ public class BrowserComponent extends JComponent {
     public void onImeCompositionRangeChanged(
         Browser b, Range selectedRange, List<Rectangle> characterBounds) {
       inputMethods.boundsChanged(characterBounds);
+    }
+
+    // Drags: an application listener may run the page's drag itself (it comes first); otherwise
+    // the component runs it as a Swing drag.
+    @Override
+    public boolean onStartDragging(Browser b, DragData data, int allowedOps, int x, int y) {
+      return drags.startDragging(data, allowedOps);
+    }
+
+    @Override
+    public void onUpdateDragCursor(Browser b, int operation) {
+      drags.updateDragCursor(operation);
     }
   }
 }

@@ -13,7 +13,8 @@ import tarnwick.cef.MenuItem;
 
 /**
  * The component's default context menu: a {@link JPopupMenu} of the page's items at the click.
- * Choosing an item runs its command; closing the menu otherwise cancels it. Event thread only.
+ * Choosing an item runs its command; closing the menu otherwise cancels it; the question's
+ * withdrawal closes it. Event thread only.
  */
 final class ContextMenuPopup {
   private ContextMenuPopup() {}
@@ -43,8 +44,13 @@ final class ContextMenuPopup {
 
       @Override
       public void popupMenuWillBecomeInvisible(PopupMenuEvent e) {
-        // A chosen item's action comes right after the menu hides: only then is it cancelled.
-        SwingUtilities.invokeLater(callback::cancel);
+        // A chosen item's action comes right after the menu hides: only then is it cancelled
+        // (a withdrawn menu is answered by no one).
+        SwingUtilities.invokeLater(() -> {
+          if (!callback.isWithdrawn()) {
+            callback.cancel();
+          }
+        });
       }
 
       @Override

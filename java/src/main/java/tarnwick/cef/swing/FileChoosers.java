@@ -65,6 +65,9 @@ final class FileChoosers {
         }
         int result = mode == FileDialogMode.SAVE ? chooser.showSaveDialog(owner)
             : chooser.showOpenDialog(owner);
+        if (callback.isWithdrawn()) {
+          return;
+        }
         if (result != JFileChooser.APPROVE_OPTION) {
           callback.cancel();
           return;
@@ -108,7 +111,15 @@ final class FileChoosers {
         chooser.setDialogTitle("Save download");
         chooser.setSelectedFile(new File(chooser.getCurrentDirectory(),
             DownloadNames.safeFileName(suggestedName)));
-        if (chooser.showSaveDialog(owner) == JFileChooser.APPROVE_OPTION
+        callback.whenWithdrawn(() -> SwingUtilities.invokeLater(chooser::cancelSelection));
+        if (callback.isWithdrawn()) {
+          return;
+        }
+        int result = chooser.showSaveDialog(owner);
+        if (callback.isWithdrawn()) {
+          return;
+        }
+        if (result == JFileChooser.APPROVE_OPTION
             && chooser.getSelectedFile() != null) {
           callback.proceed(chooser.getSelectedFile().toPath());
         } else {

@@ -63,68 +63,76 @@ final class PopupWindows {
    * reached or the window was not made in time.
    */
   static PopupAction open(BrowserComponent opener, String targetUrl, PopupFeatures features) {
-  if (OPEN_POPUPS.incrementAndGet() > MAX_POPUP_WINDOWS) {
-    OPEN_POPUPS.decrementAndGet();
-    LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " refused: "
-        + MAX_POPUP_WINDOWS + " popup windows are open");
-    return PopupAction.cancel();
-  }
-  // The runtime waits for the answer a bounded time, and the event thread never waits for
-  // the runtime: the window is made there meanwhile. Once the runtime has given up, the event
-  // thread makes nothing, or closes what it made.
-  PopupMaking making = new PopupMaking();
-  Runnable make = () -> {
-    try {
-      if (making.givenUp()) {
-        OPEN_POPUPS.decrementAndGet();
-        return;
-      }
-      BrowserComponent popup = BrowserComponent.forPopup(opener.runtime);
-      popup.applicationListeners = opener.applicationListeners;
-      popup.popupWindows = opener.popupWindows;
-      Window frame =
-          opener.popupWindows.createWindow(opener, popup, targetUrl, features);
+    if (OPEN_POPUPS.incrementAndGet() > MAX_POPUP_WINDOWS) {
+      OPEN_POPUPS.decrementAndGet();
+      LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " refused: "
+          + MAX_POPUP_WINDOWS + " popup windows are open");
+      return PopupAction.cancel();
+    }
+    // The runtime waits for the answer a bounded time, and the event thread never waits for
+    // the runtime: the window is made there meanwhile. Once the runtime has given up, the event
+    // thread makes nothing, or closes what it made.
+    PopupMaking making = new PopupMaking();
+    Runnable make = () -> {
+      // The window's place in OPEN_POPUPS is given back once: when it closes, or when none is made
+      // (given up, or the component or the factory failed).
       java.util.concurrent.atomic.AtomicBoolean counted =
           new java.util.concurrent.atomic.AtomicBoolean(true);
-      frame.addWindowListener(new java.awt.event.WindowAdapter() {
-        @Override
-        public void windowClosed(java.awt.event.WindowEvent e) {
-          if (counted.getAndSet(false)) {
-            OPEN_POPUPS.decrementAndGet();
-          }
-          popup.close();
+      try {
+        if (making.givenUp()) {
+          counted.set(false);
+          OPEN_POPUPS.decrementAndGet();
+          return;
         }
-      });
-      popup.popupFrame = frame;
-      if (making.offer(popup)) {
-        frame.setVisible(true);
-      } else {
-        frame.dispose();
+        BrowserComponent popup = BrowserComponent.forPopup(opener.runtime);
+        popup.applicationListeners = opener.applicationListeners;
+        popup.popupWindows = opener.popupWindows;
+        Window frame =
+            opener.popupWindows.createWindow(opener, popup, targetUrl, features);
+        frame.addWindowListener(new java.awt.event.WindowAdapter() {
+          @Override
+          public void windowClosed(java.awt.event.WindowEvent e) {
+            if (counted.getAndSet(false)) {
+              OPEN_POPUPS.decrementAndGet();
+            }
+            popup.close();
+          }
+        });
+        popup.popupFrame = frame;
+        if (making.offer(popup)) {
+          frame.setVisible(true);
+        } else {
+          frame.dispose();
+        }
+      } catch (RuntimeException e) {
+        if (counted.getAndSet(false)) {
+          OPEN_POPUPS.decrementAndGet();
+        }
+        throw e;
+      } finally {
+        making.done.countDown();
       }
-    } finally {
-      making.done.countDown();
-    }
-  };
-  if (SwingUtilities.isEventDispatchThread()) {
-    make.run();
-  } else {
-    SwingUtilities.invokeLater(make);
-    try {
-      if (!making.done.await(popupWaitMillis, java.util.concurrent.TimeUnit.MILLISECONDS)) {
-        LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " cancelled: the event "
-            + "thread did not make its window within " + popupWaitMillis + " ms");
+    };
+    if (SwingUtilities.isEventDispatchThread()) {
+      make.run();
+    } else {
+      SwingUtilities.invokeLater(make);
+      try {
+        if (!making.done.await(popupWaitMillis, java.util.concurrent.TimeUnit.MILLISECONDS)) {
+          LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " cancelled: the event "
+              + "thread did not make its window within " + popupWaitMillis + " ms");
+        }
+      } catch (InterruptedException e) {
+        Thread.currentThread().interrupt();
       }
-    } catch (InterruptedException e) {
-      Thread.currentThread().interrupt();
     }
-  }
-  BrowserComponent popup = making.take();
-  if (popup == null) {
-    return PopupAction.cancel();
-  }
-  List<BrowserListener> popupListeners = new ArrayList<>(opener.applicationListeners);
-  popupListeners.add(popup.popupEvents);
-  return PopupAction.newBrowser(popup.peer, popupListeners);
+    BrowserComponent popup = making.take();
+    if (popup == null) {
+      return PopupAction.cancel();
+    }
+    List<BrowserListener> popupListeners = new ArrayList<>(opener.applicationListeners);
+    popupListeners.add(popup.popupEvents);
+    return PopupAction.newBrowser(popup.peer, popupListeners);
   }
 
   /** The default popup window: a {@link JFrame} sized and placed as the page asked. */

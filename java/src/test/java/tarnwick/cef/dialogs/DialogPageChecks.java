@@ -241,8 +241,11 @@ abstract class DialogPageChecks {
     browser.executeJavaScript("location.href = '/other';");
     pumpUntil(runtime, "the leave-page question", () -> listener.open.get() != null);
     listener.open.getAndSet(null).proceed(false, null);
-    runtime.pumpUntil(() -> false, java.time.Duration.ofMillis(1000));
+    // The refused navigation is over once the page runs a script given after the answer; the
+    // page is the one asking again below (the other page asks nothing).
     awaitColour(peer, START, "the page kept");
+    browser.executeJavaScript("document.body.style.background = '" + css(YES) + "';");
+    awaitColour(peer, YES, "the kept page's script");
     browser.executeJavaScript("location.href = '/other';");
     pumpUntil(runtime, "the second leave-page question", () -> listener.open.get() != null);
     listener.open.getAndSet(null).proceed(true, null);

@@ -129,8 +129,20 @@ abstract class RealImeChecks {
         lastRight = r.x() + r.width();
       }
 
+      // The composition is underlined across its characters, the committed text is not.
+      List<Rectangle> boxes = listener.bounds;
+      int left = boxes.get(0).x() + 1;
+      int right = lastRight - 1;
+      int top = boxes.get(0).y();
+      int bottom = top + boxes.get(0).height() - 1;
+      pumpUntil(runtime, "the composition's underline",
+          () -> underlined(peer.latest(), left, right, top, bottom));
+
       browser.imeCommitText("日本", Range.INVALID, 0);
       pumpUntil(runtime, "the committed text", () -> listener.title.endsWith("end=1 value=日本"));
+      int committedRight = left + (right - left) * 2 / 3; // two characters of three
+      pumpUntil(runtime, "no underline once committed",
+          () -> !underlined(peer.latest(), left, committedRight, top, bottom));
 
       browser.imeSetComposition("か", underline, Range.INVALID, new Range(1, 1));
       pumpUntil(runtime, "a second composition", () -> listener.title.endsWith("value=日本か"));
@@ -139,5 +151,24 @@ abstract class RealImeChecks {
       assertTrue(listener.title.startsWith("start=2 ") && listener.title.endsWith(" value=日本"),
           "after the cancel: " + listener.title);
     }
+  }
+
+  // Whether a row from top to bottom is dark from left to right without a gap: an underline (a
+  // glyph's strokes leave gaps between characters).
+  static boolean underlined(TestPeer.Frame frame, int left, int right, int top, int bottom) {
+    if (frame == null) {
+      return false;
+    }
+    for (int y = Math.max(top, 0); y <= bottom && y < frame.height(); y++) {
+      boolean run = true;
+      for (int x = left; x < right && run; x++) {
+        int p = frame.pixel(x, y);
+        run = ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3 < 160;
+      }
+      if (run) {
+        return true;
+      }
+    }
+    return false;
   }
 }

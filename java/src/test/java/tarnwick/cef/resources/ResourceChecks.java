@@ -114,6 +114,9 @@ abstract class ResourceChecks {
     pumpUntil(runtime, "the later handler", () -> later.saw("resource 200 text/css 1 "));
   }
 
+  // What a 50 MB body may add to the process's peak resident size.
+  static final long MAX_BODY_GROWTH_KIB = 40 << 10;
+
   @Test
   void aLargeBodyStreamsAndASlowHandlerBlocksNoOtherBrowser() {
     Titles slow = open("https://app.localhost/slow");
@@ -126,7 +129,14 @@ abstract class ResourceChecks {
     String title = big.titles.get(big.titles.size() - 1);
     assertTrue(title.startsWith("resource 200 application/octet-stream " + (50 << 20) + " "),
         title);
-    System.out.printf("50 MB body: peak RSS %d KiB before, %d KiB after%n", before, peakRssKiB());
+    long after = peakRssKiB();
+    System.out.printf("50 MB body: peak RSS %d KiB before, %d KiB after%n", before, after);
+    // Streamed, not held: the body passes in pieces, so the process's peak grows by less than it
+    // (the test JVM's heap is capped well below it, see java/CMakeLists.txt).
+    if (before > 0) {
+      assertTrue(after - before < MAX_BODY_GROWTH_KIB, "peak RSS grew by " + (after - before)
+          + " KiB for a body of " + (50 << 10) + " KiB");
+    }
     assertTrue(!slow.saw("resource "), "the slow handler has not answered yet");
     slowRelease.countDown();
     pumpUntil(runtime, "the slow page", () -> slow.saw("resource 201 text/plain 1 "));

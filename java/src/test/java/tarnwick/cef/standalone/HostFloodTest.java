@@ -2,9 +2,8 @@ package tarnwick.cef.standalone;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.List;
 import java.util.concurrent.CountDownLatch;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -30,46 +29,25 @@ class HostFloodTest {
    * the browser "command" names, or, for "resource_open", n loads of https://app.localhost/x.
    */
   private StandaloneHost startFakeProgram() throws Exception {
-    Path program = temp.resolve("fake-program");
-    String script = String.join("\n",
-        "#!/bin/sh",
-        "errors=0; answers=0; unavailable=0",
-        "while IFS= read -r line; do",
-        "  case \"$line\" in",
-        "    '>!'*refused*) errors=$((errors + 1)); continue ;;",
-        "    '>'*'|503|'*) unavailable=$((unavailable + 1)); continue ;;",
-        "    :*) ;;",
-        "    *) continue ;;",
-        "  esac",
-        "  rest=${line#:}; id=${rest%%\"|\"*}; rest=${rest#*\"|\"}",
-        "  cmd=${rest%%\"|\"*}; payload=${rest#*\"|\"}",
-        "  case \"$cmd\" in",
-        "    browser_answer_*)",
-        "      case \"$payload\" in *refused*) answers=$((answers + 1)) ;; esac",
-        "      echo \">$id|\" ;;",
-        "    fake_counts) echo \">$id|$errors,$answers,$unavailable\" ;;",
-        "    fake_flood)",
-        "      echo \">$id|\"",
-        "      what=${payload%%\"|\"*}; n=${payload#*\"|\"}; i=0",
-        "      if [ \"$what\" = resource_open ]; then",
-        "        while [ $i -lt $n ]; do",
-        "          echo \":$((100000 + i))|resource_open|$i|GET|https%3A//app.localhost/x||\"",
-        "          i=$((i + 1)); done",
-        "      else",
-        "        echo \":99999|browser_onTitleChange_${what##*_}|busy\"",
-        "        while [ $i -lt $n ]; do",
-        "          echo \":$((100000 + i))|$what|$i|f|x\"; i=$((i + 1)); done",
-        "      fi ;;",
-        "    exit) exit 0 ;;",
-        "    *) echo \">$id|\" ;;",
-        "  esac",
-        "done",
-        "");
-    Files.writeString(program, script, StandardCharsets.UTF_8);
-    program.toFile().setExecutable(true);
-    Path extractionDir = Files.createDirectories(temp.resolve("cef"));
-    return new StandaloneHost.Options(Waits.dist()).extractionDir(extractionDir).program(program)
-        .start();
+    return FakePrograms.start(temp, "errors=0; answers=0; unavailable=0", List.of(
+        "'>!'*refused*) errors=$((errors + 1)); continue ;;",
+        "'>'*'|503|'*) unavailable=$((unavailable + 1)); continue ;;"), List.of(
+        "browser_answer_*)",
+        "  case \"$payload\" in *refused*) answers=$((answers + 1)) ;; esac",
+        "  echo \">$id|\" ;;",
+        "fake_counts) echo \">$id|$errors,$answers,$unavailable\" ;;",
+        "fake_flood)",
+        "  echo \">$id|\"",
+        "  what=${payload%%\"|\"*}; n=${payload#*\"|\"}; i=0",
+        "  if [ \"$what\" = resource_open ]; then",
+        "    while [ $i -lt $n ]; do",
+        "      echo \":$((100000 + i))|resource_open|$i|GET|https%3A//app.localhost/x||\"",
+        "      i=$((i + 1)); done",
+        "  else",
+        "    echo \":99999|browser_onTitleChange_${what##*_}|busy\"",
+        "    while [ $i -lt $n ]; do",
+        "      echo \":$((100000 + i))|$what|$i|f|x\"; i=$((i + 1)); done",
+        "  fi ;;"));
   }
 
   @Test

@@ -5,8 +5,6 @@ import static tarnwick.cef.testing.Waits.pumpUntil;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.concurrent.CopyOnWriteArrayList;
@@ -31,38 +29,20 @@ class StandaloneListenerTest {
    * subscriptions came.
    */
   private StandaloneHost startFakeProgram() throws Exception {
-    Path program = temp.resolve("fake-program");
-    String script = String.join("\n",
-        "#!/bin/sh",
-        "refuse=0; subscriptions=0",
-        "while IFS= read -r line; do",
-        "  case \"$line\" in :*) ;; *) continue ;; esac",
-        "  rest=${line#:}; id=${rest%%\"|\"*}; rest=${rest#*\"|\"}",
-        "  cmd=${rest%%\"|\"*}; payload=${rest#*\"|\"}",
-        "  case \"$cmd\" in",
-        "    fake_refuse) refuse=1; echo \">$id|\" ;;",
-        "    fake_accept) refuse=0; echo \">$id|\" ;;",
-        "    browser_subscribe_*)",
-        "      subscriptions=$((subscriptions + 1))",
-        "      if [ $refuse = 1 ]; then echo \">!$id|no handler registered for command\";",
-        "      else echo \">$id|\"; fi ;;",
-        "    fake_title)",
-        "      echo \">$id|\"",
-        "      echo \":9$id|browser_onTitleChange_$payload|title of $payload\" ;;",
-        "    fake_ime)",
-        "      echo \">$id|\"",
-        "      echo \":9$id|browser_onImeCompositionRangeChanged_${payload%%\"|\"*}|${payload#*\"|\"}\" ;;",
-        "    fake_subscriptions) echo \">$id|$subscriptions\" ;;",
-        "    exit) exit 0 ;;",
-        "    *) echo \">$id|\" ;;",
-        "  esac",
-        "done",
-        "");
-    Files.writeString(program, script, StandardCharsets.UTF_8);
-    program.toFile().setExecutable(true);
-    Path extractionDir = Files.createDirectories(temp.resolve("cef"));
-    return new StandaloneHost.Options(Waits.dist()).extractionDir(extractionDir).program(program)
-        .start();
+    return FakePrograms.start(temp, "refuse=0; subscriptions=0", List.of(), List.of(
+        "fake_refuse) refuse=1; echo \">$id|\" ;;",
+        "fake_accept) refuse=0; echo \">$id|\" ;;",
+        "browser_subscribe_*)",
+        "  subscriptions=$((subscriptions + 1))",
+        "  if [ $refuse = 1 ]; then echo \">!$id|no handler registered for command\";",
+        "  else echo \">$id|\"; fi ;;",
+        "fake_title)",
+        "  echo \">$id|\"",
+        "  echo \":9$id|browser_onTitleChange_$payload|title of $payload\" ;;",
+        "fake_ime)",
+        "  echo \">$id|\"",
+        "  echo \":9$id|browser_onImeCompositionRangeChanged_${payload%%\"|\"*}|${payload#*\"|\"}\" ;;",
+        "fake_subscriptions) echo \">$id|$subscriptions\" ;;"));
   }
 
   @Test

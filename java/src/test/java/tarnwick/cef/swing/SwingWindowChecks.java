@@ -9,6 +9,8 @@ import static tarnwick.cef.testing.Waits.pumpUntil;
 import java.awt.Component;
 import java.awt.Container;
 import java.awt.Window;
+import java.awt.event.InputEvent;
+import java.awt.event.MouseEvent;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.lang.management.ManagementFactory;
@@ -18,6 +20,7 @@ import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.atomic.AtomicInteger;
 import javax.swing.JComponent;
 import javax.swing.JDialog;
+import javax.swing.JFileChooser;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
 import javax.swing.JMenuItem;
@@ -35,11 +38,14 @@ import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.ContextMenuParams;
+import tarnwick.cef.FileDialogCallback;
+import tarnwick.cef.FileDialogMode;
 import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.JSDialogType;
 import tarnwick.cef.MenuItem;
 import tarnwick.cef.PopupAction;
 import tarnwick.cef.PopupFeatures;
+import tarnwick.cef.testing.TestPeer;
 import tarnwick.cef.testing.Waits;
 
 /**
@@ -66,6 +72,29 @@ class SwingWindowChecks {
       }
     }
     return null;
+  }
+
+  // A component on a page titled {@code title} in a window of its own, once the page is there.
+  static BrowserComponent shown(CefRuntime runtime, String title, BrowserListener listener) {
+    BrowserComponent view = onEdt(() -> {
+      JFrame frame = new JFrame(title);
+      BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=" + title, listener);
+      frame.add(v);
+      frame.pack();
+      frame.setVisible(true);
+      return v;
+    });
+    pumpUntil(runtime, "the page " + title, () -> onEdt(() -> view.getTitle().equals(title)));
+    return view;
+  }
+
+  static void disposeWindows() {
+    onEdt(() -> {
+      for (Window w : Window.getWindows()) {
+        w.dispose();
+      }
+      return null;
+    });
   }
 
   // A page's text that Swing would show as HTML, fetching the image it names.
@@ -120,12 +149,7 @@ class SwingWindowChecks {
         assertEquals("\u200B" + html.toLowerCase(java.util.Locale.ROOT),
             FileChoosers.acceptFilter(List.of(html)).getDescription());
       } finally {
-        onEdt(() -> {
-          for (Window w : Window.getWindows()) {
-            w.dispose();
-          }
-          return null;
-        });
+        disposeWindows();
       }
     }
   }
@@ -144,16 +168,8 @@ class SwingWindowChecks {
       }
     };
     try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
-      JFrame frame = onEdt(() -> {
-        JFrame f = new JFrame("opener");
-        f.add(new BrowserComponent(runtime, "about:blank?title=Opener", listener));
-        f.pack();
-        f.setVisible(true);
-        return f;
-      });
       try {
-        BrowserComponent view = (BrowserComponent) frame.getContentPane().getComponent(0);
-        pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Opener")));
+        BrowserComponent view = shown(runtime, "Opener", listener);
         int threads = ManagementFactory.getThreadMXBean().getThreadCount();
         // A page looping on window.open without a gesture: the application hears every one and
         // no window opens.
@@ -183,12 +199,7 @@ class SwingWindowChecks {
         });
         pumpUntil(runtime, "the count back", () -> PopupWindows.OPEN_POPUPS.get() == 0);
       } finally {
-        onEdt(() -> {
-          for (Window w : Window.getWindows()) {
-            w.dispose();
-          }
-          return null;
-        });
+        disposeWindows();
       }
     }
   }
@@ -202,15 +213,7 @@ class SwingWindowChecks {
     PopupWindows.popupWaitMillis = 300;
     CountDownLatch release = new CountDownLatch(1);
     try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
-      BrowserComponent view = onEdt(() -> {
-        JFrame f = new JFrame("opener");
-        BrowserComponent v = new BrowserComponent(runtime, "about:blank?title=Opener");
-        f.add(v);
-        f.pack();
-        f.setVisible(true);
-        return v;
-      });
-      pumpUntil(runtime, "the page", () -> onEdt(() -> view.getTitle().equals("Opener")));
+      BrowserComponent view = shown(runtime, "Opener", null);
       SwingUtilities.invokeLater(() -> {
         try {
           release.await();
@@ -237,12 +240,94 @@ class SwingWindowChecks {
     } finally {
       release.countDown();
       PopupWindows.popupWaitMillis = wait;
-      onEdt(() -> {
-        for (Window w : Window.getWindows()) {
-          w.dispose();
+      disposeWindows();
+    }
+  }
+
+  // Event thread: the file chooser showing now, or null.
+  static JFileChooser showingChooser() {
+    for (Window w : Window.getWindows()) {
+      if (w.isShowing() && w instanceof JDialog) {
+        JFileChooser chooser = find((JDialog) w, JFileChooser.class, null);
+        if (chooser != null) {
+          return chooser;
         }
+      }
+    }
+    return null;
+  }
+
+  @ParameterizedTest
+  @EnumSource(CefRuntime.Mode.class)
+  void aWithdrawnQuestionTakesItsMenuAndChooserDownAndTellsTheApplication(CefRuntime.Mode mode)
+      throws Exception {
+    Files.createDirectories(extractionDir.resolve("locales"));
+    try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
+      // The application's own listener hears of the withdrawal of a chooser it took.
+      AtomicInteger withdrawn = new AtomicInteger();
+      Browser plain = runtime.createBrowser("about:blank", new TestPeer(100, 100),
+          new BrowserListener() {
+            @Override
+            public boolean onFileDialog(Browser b, FileDialogMode m, String title,
+                String defaultPath, List<String> filters, FileDialogCallback callback) {
+              callback.whenWithdrawn(withdrawn::incrementAndGet);
+              return true;
+            }
+          });
+      pumpUntil(runtime, "the plain browser", plain::isReady);
+      plain.executeJavaScript("tavrel-synthetic:file-chooser?mode=0&title=T");
+      runtime.pumpUntil(() -> false, Duration.ofMillis(300));
+      plain.close();
+      pumpUntil(runtime, "the withdrawal told", () -> withdrawn.get() == 1);
+
+      // The component's menu and chooser close with their questions.
+      BrowserComponent view = shown(runtime, "Menus", null);
+      BrowserComponentTest.send(view, new MouseEvent(view, MouseEvent.MOUSE_PRESSED,
+          System.currentTimeMillis(), InputEvent.BUTTON3_DOWN_MASK, 20, 20, 1, true,
+          MouseEvent.BUTTON3));
+      pumpUntil(runtime, "the menu", () -> onEdt(() -> view.contextMenu() != null));
+      view.onBrowser(Browser::close);
+      pumpUntil(runtime, "the menu closed", () -> onEdt(() -> view.contextMenu() == null));
+
+      BrowserComponent second = shown(runtime, "Chooser", null);
+      second.executeJavaScript("tavrel-synthetic:file-chooser?mode=0&title=T");
+      pumpUntil(runtime, "the chooser", () -> onEdt(() -> showingChooser() != null));
+      second.onBrowser(Browser::close);
+      pumpUntil(runtime, "the chooser closed", () -> onEdt(() -> showingChooser() == null));
+    } finally {
+      disposeWindows();
+    }
+  }
+
+  // Event thread: the file choosers showing now.
+  static List<JFileChooser> showingChoosers() {
+    return java.util.Arrays.stream(Window.getWindows())
+        .filter(w -> w.isShowing() && w instanceof JDialog)
+        .map(w -> find((JDialog) w, JFileChooser.class, null))
+        .filter(java.util.Objects::nonNull).toList();
+  }
+
+  @Test
+  void downloadChoosersOpenAtOnceAreBounded() throws Exception {
+    Files.createDirectories(extractionDir.resolve("locales"));
+    try (CefRuntime runtime = CefRuntimes.create(CefRuntime.Mode.OUT_OF_PROCESS, extractionDir)) {
+      BrowserComponent view = shown(runtime, "Downloads", null);
+      int asked = FileChoosers.MAX_DOWNLOAD_CHOOSERS + 3;
+      for (int i = 0; i < asked; i++) {
+        view.executeJavaScript("tavrel-synthetic:download?name=d" + i + ".bin&size=10");
+      }
+      pumpUntil(runtime, "the choosers", () -> onEdt(() -> showingChoosers().size())
+          == FileChoosers.MAX_DOWNLOAD_CHOOSERS);
+      runtime.pumpUntil(() -> false, Duration.ofMillis(500));
+      assertEquals(FileChoosers.MAX_DOWNLOAD_CHOOSERS, onEdt(() -> showingChoosers().size()));
+      onEdt(() -> {
+        showingChoosers().forEach(JFileChooser::cancelSelection);
         return null;
       });
+      pumpUntil(runtime, "the choosers closed",
+          () -> FileChoosers.OPEN_DOWNLOAD_CHOOSERS.get() == 0);
+    } finally {
+      disposeWindows();
     }
   }
 }
