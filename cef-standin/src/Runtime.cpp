@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,17 @@ struct RuntimeState {
 RuntimeState& state() {
   static RuntimeState* instance = new RuntimeState();  // never destroyed: used until process exit
   return *instance;
+}
+
+// Runs one UI task. A task that throws (a thread the system would not start, say) is logged and
+// the loop goes on: one failed operation must not stop every browser's painting.
+void runUiTask(std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "UI task failed: " << e.what();
+  }
+  task = nullptr;
 }
 
 std::function<void()> takeTask(std::unique_lock<std::mutex>&) {
@@ -226,8 +238,7 @@ void CefDoMessageLoopWork() {
   for (size_t n = 0; n < kMaxTasksPerPump && !s.tasks.empty() && s.running; ++n) {
     std::function<void()> task = cefstandin::takeTask(lock);
     lock.unlock();
-    task();
-    task = nullptr;
+    cefstandin::runUiTask(task);
     lock.lock();
   }
 }
@@ -253,8 +264,7 @@ void CefRunMessageLoop() {
       break;
     std::function<void()> task = cefstandin::takeTask(lock);
     lock.unlock();
-    task();
-    task = nullptr;
+    cefstandin::runUiTask(task);
     lock.lock();
   }
   s.quitRequested = false;

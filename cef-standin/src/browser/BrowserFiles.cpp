@@ -2,6 +2,7 @@
 // CefDownloadHandler. CEF's callbacks may be executed on any thread: each posts its effect to the
 // UI thread, where the engine takes it.
 #include <atomic>
+#include "LogText.h"
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,7 +179,7 @@ void BrowserImpl::downloadBegins(const DownloadState& state,
   CefRefPtr<CefClient> c = client();
   CefRefPtr<CefDownloadHandler> handler = c ? c->GetDownloadHandler() : nullptr;
   if (!handler || closed || !handler->CanDownload(this, CefString(state.url), CefString("GET"))) {
-    LOG(INFO) << "download of " << state.url << " cancelled: nobody takes it";
+    LOG(INFO) << "download of " << logText(state.url) << " cancelled: nobody takes it";
     control->cancel();
     return;
   }

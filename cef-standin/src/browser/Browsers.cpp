@@ -1,5 +1,6 @@
 // Browser creation and the registry of open browsers.
 #include <atomic>
+#include "LogText.h"
 #include <exception>
 #include <map>
 #include <string>
@@ -27,7 +28,7 @@ std::map<int, CefRefPtr<BrowserImpl>>& registry() {
 void createBrowserNow(CefRefPtr<CefClient> client, const std::string& url) {
   Engine* engine = currentEngine();
   if (!engine) {
-    LOG(ERROR) << "no rendering engine; the browser for " << url << " is not created";
+    LOG(ERROR) << "no rendering engine; the browser for " << logText(url) << " is not created";
     return;
   }
   CefRefPtr<BrowserImpl> browser = new BrowserImpl(nextIdentifier.fetch_add(1), client);

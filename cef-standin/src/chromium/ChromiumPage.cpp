@@ -3,7 +3,6 @@
 #include <atomic>
 #include <optional>
 
-#include "chromium/ClipboardReporter.h"
 #include "chromium/PageReporter.h"
 #include "chromium/PageMouseReporter.h"
 #include "chromium/SelectReporter.h"
@@ -101,8 +100,6 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   start();
   if (!url.empty())
     navigate(url);
-  // A paste under way went with the old target; what waited for it goes to the new one.
-  releasePaste(pastes);
 }
 
 void ChromiumPage::engineFailed(bool report) {
@@ -125,7 +122,6 @@ void ChromiumPage::engineFailed(bool report) {
   screencastOn = false;
   screencastStarting = false;
   setLoading(false);
-  releasePaste(pastes);
   if (report && !closed)
     host->loadError(ERR_FAILED, kEngineFailedText, url);
 }
@@ -139,7 +135,8 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   // before would commit unseen (no Page.frameNavigated). So queued commands wait for the answers.
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
-  auto left = std::make_shared<std::atomic<int>>(8 + kMouseReporterCommands);
+  auto left =
+      std::make_shared<std::atomic<int>>(8 + kMouseReporterCommands + kTrustSetupCommands);
   auto answered = [weak, current, left](const json&, const std::string& error) {
     if (!error.empty())
       LOG(WARNING) << "chromium engine: page set-up: " << error;
@@ -177,7 +174,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   addMouseReporter(send);
   installQueries();
   updateInterception();
-  installTrust();
+  installTrust(send);
   // Dropdowns: a binding and a script of their own in the same world. Sent after the counted
   // set-up commands, which Chromium answers in order, so nothing waits for them.
   context->connection->send("Runtime.addBinding",
@@ -219,6 +216,9 @@ void ChromiumPage::sendOnSession(const std::string& method,
 void ChromiumPage::navigate(const std::string& newUrl) {
   updateInterception();
   closeSelectPopup(false);
+  dismissDialogForNavigation();
+  if (closed)
+    return;
   url = newUrl;
   transition = TT_EXPLICIT;
   if (engineDead) {
@@ -245,6 +245,9 @@ void ChromiumPage::navigate(const std::string& newUrl) {
 void ChromiumPage::reload(bool ignoreCache) {
   updateInterception();
   closeSelectPopup(false);
+  dismissDialogForNavigation();
+  if (closed)
+    return;
   transition = TT_RELOAD;
   if (engineDead) {
     host->loadError(ERR_FAILED, kEngineFailedText, url);
@@ -290,12 +293,10 @@ void ChromiumPage::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int 
 }
 
 void ChromiumPage::keyEvent(const CefKeyEvent& event) {
-  if (holdForPaste([this, event] { keyEvent(event); }))
-    return;
   if (selectKeyEvent(event))
     return;
   if (std::optional<json> params = keys.map(event))
-    sendOnSession("Input.dispatchKeyEvent", *params, isPasteKey(event) ? pasteSent() : nullptr);
+    sendOnSession("Input.dispatchKeyEvent", *params);
 }
 
 void ChromiumPage::setFocus(bool focus) {
@@ -316,7 +317,6 @@ void ChromiumPage::close() {
   host = nullptr;
   abandonDownloads();
   waiting.clear();
-  heldInput.clear();
   cancelResourceLoads();
   if (frames)
     frames->close();

@@ -65,6 +65,19 @@ inline bool replaceLoneSurrogateEscapes(std::string& text) {
   return replaced;
 }
 
+// A report a page's script made with JSON.stringify (a binding's payload), parsed; a string holding
+// half a surrogate pair (which JSON.stringify writes as a lone \u escape) reads with U+FFFD in its
+// place instead of making the whole report unreadable. A discarded value when it is no JSON at all.
+inline nlohmann::json parsePageReport(const std::string& payload) {
+  nlohmann::json message = nlohmann::json::parse(payload, nullptr, false);
+  if (message.is_discarded()) {
+    std::string repaired = payload;
+    if (replaceLoneSurrogateEscapes(repaired))
+      message = nlohmann::json::parse(repaired, nullptr, false);
+  }
+  return message;
+}
+
 inline bool startsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }

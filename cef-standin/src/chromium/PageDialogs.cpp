@@ -17,6 +17,7 @@ void ChromiumPage::dialogOpening(const json& params) {
     return;
   }
   dialogOpen = true;
+  dialogIsLeavePage = type == "beforeunload";
   const uint64_t dialog = ++dialogGeneration;
   std::weak_ptr<ChromiumPage> weak = weak_from_this();
   ViewHost::DialogAnswer answer = [weak, dialog](bool success, const std::string& input) {
@@ -31,7 +32,8 @@ void ChromiumPage::dialogOpening(const json& params) {
     page->sendOnSession("Page.handleJavaScriptDialog", reply);
   };
   if (type == "beforeunload") {
-    host->beforeUnloadDialog(message, false, answer);
+    // Chromium does not say what is leaving; a reload the host asked for is waiting to commit.
+    host->beforeUnloadDialog(message, transition == TT_RELOAD, answer);
     return;
   }
   cef_jsdialog_type_t dialogType = JSDIALOGTYPE_ALERT;
@@ -41,6 +43,13 @@ void ChromiumPage::dialogOpening(const json& params) {
     dialogType = JSDIALOGTYPE_PROMPT;
   host->jsDialog(dialogType, stringField(params, "url"), message,
                  stringField(params, "defaultPrompt"), answer);
+}
+
+void ChromiumPage::dismissDialogForNavigation() {
+  if (!dialogOpen)
+    return;
+  sendOnSession("Page.handleJavaScriptDialog", {{"accept", dialogIsLeavePage}});
+  dialogClosed();
 }
 
 void ChromiumPage::dialogClosed() {

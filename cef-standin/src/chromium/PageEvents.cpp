@@ -190,6 +190,10 @@ void ChromiumPage::committed(const json& frame) {
   if (frame.contains("parentId") || !frame.contains("id"))
     return;  // a subframe
   closeSelectPopup(false);
+  // A new document: what the old one asked (its menus, its file choosers) goes with it.
+  host->resetDialogState();
+  if (closed)
+    return;
   mainFrameId = stringField(frame, "id");
   committedLoader = stringField(frame, "loaderId");
   std::string frameUrl = stringField(frame, "url");

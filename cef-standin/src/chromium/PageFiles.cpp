@@ -1,4 +1,5 @@
 #include "chromium/PageFiles.h"
+#include "LogText.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ void DownloadEventRoutes::route(DevToolsConnection& connection,
       targets[guid] = frame;
       return;
     }
-    LOG(WARNING) << "chromium engine: download of " << stringField(params, "url")
+    LOG(WARNING) << "chromium engine: download of " << logText(stringField(params, "url"))
                  << " cancelled: it was not begun by a page's main frame";
     connection.send("Browser.cancelDownload", {{"guid", guid}});
   } else if (method == "Browser.downloadProgress") {

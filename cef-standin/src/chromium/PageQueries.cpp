@@ -73,10 +73,7 @@ std::string queryAnswerExpression(int requestId,
 }
 
 void ChromiumPage::installQueries() {
-  auto logged = [](const json&, const std::string& error) {
-    if (!error.empty())
-      LOG(WARNING) << "chromium engine: query set-up: " << error;
-  };
+  auto logged = [](const json&, const std::string& error) { logQuerySetUpError(error); };
   context->connection->send("Runtime.addBinding", {{"name", std::string(kQueryBinding)}}, sessionId,
                             logged);
   context->connection->send("Page.addScriptToEvaluateOnNewDocument",
@@ -89,23 +86,28 @@ void ChromiumPage::queryBindingCalled(const json& params) {
   if (closed || !host)
     return;
   const int contextId = intField(params, "executionContextId", 0);
-  json message;
-  try {
-    message = json::parse(stringField(params, "payload"));
-  } catch (const json::exception& e) {
-    LOG(WARNING) << "chromium engine: unreadable query from the page: " << e.what();
-    return;
-  }
-  if (!message.is_object())
-    return;
-  const std::string kind = stringField(message, "kind");
-  const int requestId = intField(message, "id", 0);
-  if (kind == "query") {
-    host->messageFromPage(queries::queryMessage(queries::kQueryMessage, contextId, requestId,
-                                                message.value("persistent", false),
-                                                CefString(stringField(message, "request"))));
-  } else if (kind == "cancel") {
-    host->messageFromPage(queries::cancelMessage(queries::kCancelMessage, contextId, requestId));
+  const QueryReport report = readQueryReport(stringField(params, "payload"));
+  switch (report.kind) {
+    case QueryReport::kQuery:
+      host->messageFromPage(queries::queryMessage(queries::kQueryMessage, contextId,
+                                                  report.requestId, report.persistent,
+                                                  CefString(report.request)));
+      break;
+    case QueryReport::kCancel:
+      host->messageFromPage(
+          queries::cancelMessage(queries::kCancelMessage, contextId, report.requestId));
+      break;
+    case QueryReport::kUnreadable:
+      LOG(WARNING) << "chromium engine: unreadable query " << report.requestId
+                   << " from the page failed";
+      sendOnSession("Runtime.evaluate",
+                    {{"expression", queryAnswerExpression(report.requestId, false, "",
+                                                          kUnreadableQueryCode,
+                                                          kUnreadableQueryMessage)},
+                     {"contextId", contextId}});
+      break;
+    case QueryReport::kIgnored:
+      break;
   }
 }
 

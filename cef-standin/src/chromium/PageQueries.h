@@ -14,6 +14,25 @@ namespace cefstandin {
 // {"kind":"query","id":n,"persistent":b,"request":s} or {"kind":"cancel","id":n}.
 extern const char kQueryBinding[];
 
+// What one call of the binding says. A payload that is no such message but starts as the script's
+// query messages do ({"kind":"query","id":n,...) is kUnreadable with that id, so the query fails
+// in the page rather than waiting for ever; anything else unreadable is kIgnored.
+struct QueryReport {
+  enum Kind { kIgnored, kQuery, kCancel, kUnreadable } kind = kIgnored;
+  int requestId = 0;
+  bool persistent = false;
+  std::string request;  // UTF-8; half a surrogate pair reads as U+FFFD
+};
+QueryReport readQueryReport(const std::string& payload);
+
+// The error a query that cannot be read fails with in the page.
+constexpr int kUnreadableQueryCode = -2;
+extern const char kUnreadableQueryMessage[];
+
+// Logs an error answer to one of the set-up's commands: at WARNING, except the target having
+// navigated or closed meanwhile (ordinary; verbose only).
+void logQuerySetUpError(const std::string& error);
+
 // Added to every new document (Page.addScriptToEvaluateOnNewDocument, main world) and evaluated
 // once in the document that is there already.
 const std::string& pageQueryScript();

@@ -11,6 +11,7 @@
 #include "Runtime.h"
 #include "chromium/ChromiumPage.h"
 #include "chromium/FrameDecoding.h"
+#include "LogText.h"
 #include "chromium/JsonFields.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_request.h"
@@ -156,7 +157,21 @@ void ChromiumPage::requestPaused(const json& params) {
         fulfil["responsePhrase"] = head.statusText;
       gathered->body.clear();
       gathered->body.shrink_to_fit();
-      page->sendOnSession("Fetch.fulfillRequest", fulfil);
+      // Chromium refuses a response it cannot represent (a header name with a space, a value
+      // with a NUL or line break); the request then still waits, so it fails instead.
+      page->sendOnSession(
+          "Fetch.fulfillRequest", fulfil,
+          [weak, requestId](const json&, const std::string& refusal) {
+            if (refusal.empty() || refusal == "disconnected")
+              return;
+            LOG(WARNING) << "chromium engine: served response refused: " << logText(refusal)
+                         << "; the request fails";
+            postUiTask([weak, requestId] {
+              if (auto page = weak.lock(); page && !page->closed)
+                page->sendOnSession("Fetch.failRequest",
+                                    {{"requestId", requestId}, {"errorReason", "Failed"}});
+            });
+          });
     });
   };
   resourceLoads[requestId] = resources::ResourceLoad::start(factory, scheme, host->cefBrowser(),

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chromium/JsonFields.h"
+
 namespace cefstandin {
 
 const char kSelectBinding[] = "__tavrelSelectPopup";
@@ -128,7 +130,7 @@ std::string scriptJson(const nlohmann::json& value) {
 }  // namespace
 
 bool parseSelectOpening(const std::string& payload, SelectOpening& opening) {
-  const nlohmann::json message = nlohmann::json::parse(payload, nullptr, false);
+  const nlohmann::json message = parsePageReport(payload);
   if (!message.is_object() || message.value("type", std::string()) != "open")
     return false;
   auto items = message.find("items");

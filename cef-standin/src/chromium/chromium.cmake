@@ -32,6 +32,8 @@ set(TAVREL_CHROMIUM_UNIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/XcbClipboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageReporter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageMouseReporter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageQueryReports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SelectReporter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DevToolsConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameClock.cpp

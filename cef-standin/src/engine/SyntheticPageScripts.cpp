@@ -71,10 +71,12 @@ void ViewCore::receiveMessage(const std::string& message) {
 }
 
 void ViewCore::dropDialog() {
-  if (!dialogOpen)
-    return;
-  dialogOpen = false;
-  ++dialogGeneration;
+  // Told on every new document, dialog or not, as CEF tells it: menus and file choosers the old
+  // document asked for go with it too.
+  if (dialogOpen) {
+    dialogOpen = false;
+    ++dialogGeneration;
+  }
   if (host)
     host->resetDialogState();
 }

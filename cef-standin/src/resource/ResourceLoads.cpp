@@ -4,6 +4,8 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <system_error>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +32,64 @@ std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>
   static auto* factories =
       new std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>>();
   return *factories;
+}
+
+// The resource threads: at most kMaxLoadThreads, made as loads need them and ended after a while
+// idle. A load that finds every thread busy (handlers waiting on their hosts) waits in `queued`
+// for one, in order; it is never dropped. Thread safety: all under `poolLock`.
+constexpr auto kIdleThreadLife = std::chrono::seconds(5);
+std::mutex poolLock;
+std::condition_variable poolWork;
+std::deque<std::function<void()>>& queued() {
+  static auto* tasks = new std::deque<std::function<void()>>();
+  return *tasks;
+}
+size_t poolThreads = 0;
+size_t idleThreads = 0;
+
+void poolWorker() {
+  std::unique_lock<std::mutex> guard(poolLock);
+  for (;;) {
+    ++idleThreads;
+    const bool woken =
+        poolWork.wait_for(guard, kIdleThreadLife, [] { return !queued().empty(); });
+    --idleThreads;
+    if (!woken) {
+      --poolThreads;
+      return;
+    }
+    std::function<void()> task = std::move(queued().front());
+    queued().pop_front();
+    guard.unlock();
+    task();
+    task = nullptr;
+    guard.lock();
+  }
+}
+
+// Queues `task` for a resource thread, making one when none is idle and the bound allows. False
+// (and `task` dropped) only when no thread exists and none can be made: the caller fails the load.
+bool runOnResourceThread(std::function<void()> task) {
+  std::lock_guard<std::mutex> guard(poolLock);
+  queued().push_back(std::move(task));
+  if (idleThreads >= queued().size() || poolThreads >= kMaxLoadThreads) {
+    poolWork.notify_one();
+    return true;
+  }
+  try {
+    std::thread(poolWorker).detach();
+    ++poolThreads;
+  } catch (const std::system_error& e) {
+    // The system refuses threads (a pids limit): the loads wait for the threads there are.
+    LOG(WARNING) << "resource thread not started: " << e.what() << " (" << poolThreads
+                 << " running)";
+    if (poolThreads == 0) {
+      queued().pop_back();
+      return false;
+    }
+  }
+  poolWork.notify_one();
+  return true;
 }
 
 std::string lower(std::string text) {
@@ -181,7 +241,8 @@ std::shared_ptr<ResourceLoad> ResourceLoad::start(CefRefPtr<CefSchemeHandlerFact
     loads.push_back(load);
     ++runningCount;
   }
-  std::thread([load, factory, scheme, browser, frame, request, pieceBytes]() mutable {
+  const bool queuedLoad = runOnResourceThread([load, factory, scheme, browser, frame, request,
+                                               pieceBytes]() mutable {
     load->run(factory, scheme, browser, frame, request, pieceBytes);
     // Everything the load held goes before it counts as ended.
     factory = nullptr;
@@ -196,7 +257,15 @@ std::shared_ptr<ResourceLoad> ResourceLoad::start(CefRefPtr<CefSchemeHandlerFact
     std::lock_guard<std::mutex> guard(loadsLock);
     --runningCount;
     loadsDone.notify_all();
-  }).detach();
+  });
+  if (!queuedLoad) {
+    LOG(ERROR) << "resource load failed: no resource thread could be started";
+    load->sink.end(ERR_FAILED);
+    load->sink = LoadSink();
+    std::lock_guard<std::mutex> guard(loadsLock);
+    --runningCount;
+    loadsDone.notify_all();
+  }
   return load;
 }
 
@@ -217,6 +286,10 @@ void ResourceLoad::run(CefRefPtr<CefSchemeHandlerFactory> factory,
                        CefRefPtr<CefFrame> frame,
                        CefRefPtr<CefRequest> request,
                        size_t pieceBytes) {
+  if (canceledFlag.load()) {  // canceled while it waited for a resource thread
+    sink.end(ERR_ABORTED);
+    return;
+  }
   CefRefPtr<CefResourceHandler> made = factory->Create(browser, frame, scheme, request);
   if (!made) {
     sink.end(ERR_FAILED);

@@ -1,6 +1,7 @@
-// The application's scheme handler factories and the loads they answer: each request runs on a
-// resource thread of its own (never the UI thread, so a slow handler blocks no page and no other
-// request), through Open, GetResponseHeaders and Read in pieces; what the engine does with the
+// The application's scheme handler factories and the loads they answer: each request runs on one
+// of a bounded set of resource threads (never the UI thread, so a slow handler blocks no page; a
+// request arriving while every thread serves a slow handler waits for one, it is not dropped),
+// through Open, GetResponseHeaders and Read in pieces; what the engine does with the
 // pieces is its own (the synthetic engine hashes them, the chromium engine fulfils the request).
 #ifndef TAVREL_STANDIN_RESOURCE_RESOURCELOADS_H_
 #define TAVREL_STANDIN_RESOURCE_RESOURCELOADS_H_
@@ -19,6 +20,9 @@
 
 namespace cefstandin {
 namespace resources {
+
+// The most resource threads the runtime runs at once.
+constexpr size_t kMaxLoadThreads = 24;
 
 // The registered (scheme, domain) pairs; an empty domain matches every host. Any thread.
 std::vector<std::pair<std::string, std::string>> registeredPatterns();

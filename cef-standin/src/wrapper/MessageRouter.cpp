@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Runtime.h"
@@ -135,7 +136,7 @@ class BrowserSideRouter : public CefMessageRouterBrowserSide {
     }
     Query q = it->second;
     if (!success || !q.persistent) {
-      pending.erase(it);
+      erasePending(it);
       q.callback->detach();
     }
     if (!q.frame)
@@ -194,19 +195,25 @@ class BrowserSideRouter : public CefMessageRouterBrowserSide {
       return true;
     }
     // Answers always come as later UI tasks, so the query is on the books before any of them.
+    byRequest[RequestKey(q.browserId, q.contextId, q.requestId)] = queryId;
     pending[queryId] = q;
     return true;
   }
 
   bool cancel(CefRefPtr<CefBrowser> browser, CefRefPtr<CefListValue> args) {
-    const int browserId = browser->GetIdentifier();
-    const int contextId = args->GetInt(0);
-    const int requestId = args->GetInt(1);
-    cancelMatching(
-        [=](const Query& q) {
-          return q.browserId == browserId && q.contextId == contextId && q.requestId == requestId;
-        },
-        false);
+    if (args->GetSize() < 2 || args->GetType(0) != VTYPE_INT || args->GetType(1) != VTYPE_INT)
+      return true;
+    // Found through the index: a page cancelling in a loop costs a lookup, not a walk over all
+    // its open queries.
+    auto key = byRequest.find(RequestKey(browser->GetIdentifier(), args->GetInt(0), args->GetInt(1)));
+    if (key == byRequest.end())
+      return true;
+    auto it = pending.find(key->second);
+    if (it == pending.end())
+      return true;
+    std::pair<int64_t, Query> canceled(it->first, it->second);
+    erasePending(it);
+    canceledOne(canceled, false);
     return true;
   }
 
@@ -225,27 +232,43 @@ class BrowserSideRouter : public CefMessageRouterBrowserSide {
     for (auto it = pending.begin(); it != pending.end();) {
       if (matches(it->second)) {
         canceled.emplace_back(it->first, it->second);
-        it = pending.erase(it);
+        it = erasePending(it);
       } else {
         ++it;
       }
     }
-    for (auto& entry : canceled) {
-      Query& q = entry.second;
-      q.callback->detach();
-      if (tellPage && q.frame)
-        q.frame->SendProcessMessage(
-            PID_RENDERER,
-            queries::failureMessage(queryName, q.contextId, q.requestId,
-                                    queries::kCanceledErrorCode, queries::kCanceledErrorMessage));
-      q.handler->OnQueryCanceled(q.browser, q.frame, entry.first);
-    }
+    for (auto& entry : canceled)
+      canceledOne(entry, tellPage);
+  }
+
+  // Tells a query's handler (and with `tellPage` its page) that it is canceled; it is off the books.
+  void canceledOne(std::pair<int64_t, Query>& entry, bool tellPage) {
+    Query& q = entry.second;
+    q.callback->detach();
+    if (tellPage && q.frame)
+      q.frame->SendProcessMessage(
+          PID_RENDERER,
+          queries::failureMessage(queryName, q.contextId, q.requestId, queries::kCanceledErrorCode,
+                                  queries::kCanceledErrorMessage));
+    q.handler->OnQueryCanceled(q.browser, q.frame, entry.first);
+  }
+
+  using RequestKey = std::tuple<int, int, int>;  // browser, context, the page's request id
+
+  std::map<int64_t, Query>::iterator erasePending(std::map<int64_t, Query>::iterator it) {
+    auto key = byRequest.find(RequestKey(it->second.browserId, it->second.contextId,
+                                         it->second.requestId));
+    if (key != byRequest.end() && key->second == it->first)
+      byRequest.erase(key);
+    return pending.erase(it);
   }
 
   const std::string queryName;
   const std::string cancelName;
   std::vector<Handler*> handlers;
   std::map<int64_t, Query> pending;
+  // The page's side of each pending query -> its id in `pending`.
+  std::map<RequestKey, int64_t> byRequest;
   int64_t lastQueryId = 0;
 
   IMPLEMENT_REFCOUNTING(BrowserSideRouter);

@@ -1,6 +1,8 @@
 // What a real page reports beyond its loads, on the chromium engine: its title, whatever text it
 // holds, and the cursor, which follows real input only.
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 
 #include "ChromiumEngineFixture.h"
 #include "include/cef_display_handler.h"
+#include "include/cef_resource_handler.h"
+#include "include/cef_scheme.h"
 
 namespace {
 
@@ -68,6 +72,78 @@ TEST_F(ChromiumPageReportsTest, ATitleWithHalfASurrogatePairArrives) {
   EXPECT_TRUE(pumpUntil([&] {
     return !client->titles.empty() && client->titles.back() == expected;
   })) << (client->titles.empty() ? std::string("no title") : client->titles.back());
+}
+
+// Serves "/page" (a page fetching "/bad" and "/good") and answers "/bad" with a header name holding
+// a space, which Chromium refuses to fulfil. Any thread.
+class RefusedResponses : public CefSchemeHandlerFactory {
+ public:
+  CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>,
+                                       CefRefPtr<CefFrame>,
+                                       const CefString&,
+                                       CefRefPtr<CefRequest> request) override {
+    const std::string url = request->GetURL().ToString();
+    if (url.find("/page") != std::string::npos)
+      return new Answer("text/html",
+                        "<html><body><script>"
+                        "fetch('/bad').then(() => 'bad served', () => 'bad failed')"
+                        ".then(bad => fetch('/good').then(r => r.text())"
+                        ".then(good => { document.title = bad + ' ' + good; }));"
+                        "</script></body></html>",
+                        false);
+    return new Answer("text/plain", "good", url.find("/bad") != std::string::npos);
+  }
+
+ private:
+  class Answer : public CefResourceHandler {
+   public:
+    Answer(std::string mime, std::string body, bool badHeader)
+        : mime(std::move(mime)), body(std::move(body)), badHeader(badHeader) {}
+    bool Open(CefRefPtr<CefRequest>, bool& handleNow, CefRefPtr<CefCallback>) override {
+      handleNow = true;
+      return true;
+    }
+    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length, CefString&) override {
+      response->SetMimeType(mime);
+      if (badHeader) {
+        CefResponse::HeaderMap headers;
+        headers.emplace("Bad Name", "x");
+        response->SetHeaderMap(headers);
+      }
+      length = static_cast<int64_t>(body.size());
+    }
+    bool Read(void* out, int max, int& read, CefRefPtr<CefResourceReadCallback>) override {
+      read = static_cast<int>(std::min<size_t>(max, body.size() - offset));
+      std::memcpy(out, body.data() + offset, read);
+      offset += read;
+      return read > 0;
+    }
+    void Cancel() override {}
+
+   private:
+    const std::string mime;
+    const std::string body;
+    const bool badHeader;
+    size_t offset = 0;
+    IMPLEMENT_REFCOUNTING(Answer);
+  };
+  IMPLEMENT_REFCOUNTING(RefusedResponses);
+};
+
+// A served response Chromium refuses fails the page's fetch instead of leaving it waiting; the
+// next request is served as usual.
+TEST_F(ChromiumPageReportsTest, AServedResponseChromiumRefusesFailsTheFetch) {
+  ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "app.test", new RefusedResponses()));
+  CefRefPtr<ReportingClient> client = new ReportingClient();
+  CefWindowInfo info;
+  info.SetAsWindowless(kNullWindowHandle);
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), "https://app.test/page",
+                                            CefBrowserSettings(), nullptr, nullptr));
+  EXPECT_TRUE(pumpUntil([&] {
+    return !client->titles.empty() && client->titles.back() == "bad failed good";
+  })) << (client->titles.empty() ? std::string("no title") : client->titles.back());
+  EXPECT_TRUE(logHas("served response refused"));
+  CefClearSchemeHandlerFactories();
 }
 
 // A page that dispatches pointer events itself moves no pointer: the cursor stays as it was, and

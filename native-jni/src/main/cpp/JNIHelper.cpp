@@ -16,6 +16,16 @@ JavaVM* javaVM = nullptr;
 // This thread's environment once GetEnv or the attach has written it; null on every new thread.
 thread_local JNIEnv* threadEnv = nullptr;
 
+// Detaches its thread when the thread ends, if attachUntilThreadEnds attached it.
+struct DetachAtThreadEnd {
+  bool armed = false;
+  ~DetachAtThreadEnd() {
+    if (armed && javaVM)
+      javaVM->DetachCurrentThread();
+  }
+};
+thread_local DetachAtThreadEnd detachAtThreadEnd;
+
 JavaVM* requireVm() {
   if (!javaVM) {
     LOG(ERROR) << "JNIHelper not initialized";
@@ -91,6 +101,14 @@ jint JNIHelper::detachCurrentThread() {
   if (status == JNI_OK)
     threadEnv = nullptr;
   return status;
+}
+
+JNIEnv* JNIHelper::attachUntilThreadEnds() {
+  const bool attachedBefore = isAttached();
+  JNIEnv* env = getEnv(true);
+  if (!attachedBefore && env)
+    detachAtThreadEnd.armed = true;
+  return env;
 }
 
 JNIEnv* JNIHelper::getEnv(bool attachIfNeeded) {

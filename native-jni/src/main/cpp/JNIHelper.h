@@ -31,6 +31,12 @@ void attachCurrentThread();
 // JNI_OK. Nothing in the library calls it: attached threads stay attached until they end.
 jint detachCurrentThread();
 
+// The calling thread's environment, attaching it (as getEnv(true), which may throw) once for the
+// thread's whole life: a thread this attached is detached when it ends. For the runtime's own
+// threads that call into Java again and again (resource threads, which end unannounced), so each
+// call costs no attach and no log lines. A thread attached already (a Java thread) stays as it is.
+JNIEnv* attachUntilThreadEnds();
+
 // The calling thread's environment. With `attachIfNeeded` a thread the VM does not know is attached
 // first (it may throw as attachCurrentThread does); the result is null when GetEnv reports neither
 // an environment nor JNI_EDETACHED (for example JNI_EVERSION). Without it the cached pointer is

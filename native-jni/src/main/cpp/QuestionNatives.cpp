@@ -47,6 +47,15 @@ JNIEXPORT jboolean JNICALL Java_tarnwick_cef_jni_JNIBrowser_answerQuestion(
     tavrel::ScopedLocalRef<jstring> path(
         env, static_cast<jstring>(env->GetObjectArrayElement(paths, i)));
     answer.paths.push_back(utf8Of(env, path.get()));
+    // A path ends at its first NUL for the system: the file would land elsewhere than named.
+    if (answer.paths.back().find('\0') != std::string::npos) {
+      tavrel::ScopedLocalRef<jclass> refused(env,
+                                             env->FindClass("java/lang/IllegalArgumentException"));
+      if (refused.get())
+        env->ThrowNew(refused.get(), ("path " + std::to_string(i + 1) +
+                                      " holds a NUL character").c_str());
+      return JNI_FALSE;
+    }
   }
   AnswerOutcome outcome = AnswerOutcome::kUnknown;
   withBrowserClient(env, self, [&](const CefRefPtr<BrowserClient>& client) {

@@ -1,7 +1,7 @@
 // Requests of the application's schemes answered by Java (tarnwick.cef.jni.ResourceBridge): a
 // CEF scheme handler factory per registration, a resource handler per request. Everything here
-// runs on the runtime's resource threads, never the UI thread; each call into Java attaches the
-// thread for its duration only (the resource threads are the runtime's, and end unannounced).
+// runs on the runtime's resource threads, never the UI thread; the first call into Java on such a
+// thread attaches it until it ends (the resource threads are the runtime's, and end unannounced).
 #include <jni.h>
 
 #include <exception>
@@ -18,28 +18,21 @@ namespace tavrel {
 namespace jni {
 namespace {
 
-// The calling thread's environment for one call into Java; detaches again a thread it attached.
+// The calling thread's environment for a call into Java, null (logged) when it cannot attach.
 class JavaCall {
  public:
-  JavaCall() : attachedHere(!JNIHelper::isAttached()) {
+  JavaCall() {
     try {
-      env = JNIHelper::getEnv(true);
+      env = JNIHelper::attachUntilThreadEnds();
     } catch (const std::exception& e) {
       LOG(ERROR) << "resource handler: " << e.what();
       env = nullptr;
     }
   }
-  ~JavaCall() {
-    if (attachedHere && env)
-      JNIHelper::detachCurrentThread();
-  }
   JavaCall(const JavaCall&) = delete;
   JavaCall& operator=(const JavaCall&) = delete;
 
   JNIEnv* env = nullptr;
-
- private:
-  const bool attachedHere;
 };
 
 // A global reference, released (attaching if needed) with its last owner.

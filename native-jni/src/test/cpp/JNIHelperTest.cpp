@@ -37,6 +37,7 @@ struct FakeVm {
   std::atomic<jint> attachResult{JNI_OK};
   std::atomic<int> getEnvCalls{0};
   std::atomic<int> attachCalls{0};
+  std::atomic<int> detachCalls{0};
   std::mutex nameLock;
   std::string lastThreadName;     // guarded by nameLock
   bool pendingException = false;  // lookups run on the test's own thread
@@ -84,6 +85,7 @@ jint JNICALL fakeAttachAsDaemon(JavaVM* vm, void** env, void* args) {
 }
 
 jint JNICALL fakeDetach(JavaVM* vm) {
+  ++fakeFor(vm).detachCalls;
   attachedTo = nullptr;
   return JNI_OK;
 }
@@ -217,6 +219,32 @@ TEST_F(JNIHelperTest, NativeThreadIsAttachedOnceWithItsIdInBothLines) {
     EXPECT_EQ(primary.attachCalls.load(), attachesBefore + 2);
     EXPECT_EQ(takeLines().size(), 3u);
   });
+}
+
+// A thread calling into Java again and again (a resource thread reading a large body piece by
+// piece) is attached once, with one pair of lines, and detached when it ends; a Java thread is
+// left attached.
+TEST_F(JNIHelperTest, AThreadAttachedUntilItEndsAttachesOnce) {
+  const int attachesBefore = primary.attachCalls.load();
+  const int detachesBefore = primary.detachCalls.load();
+  takeLines();
+  onNewThread([] {
+    for (int piece = 0; piece < 100; ++piece)
+      EXPECT_EQ(JNIHelper::attachUntilThreadEnds(), &primary.env);
+  });
+  EXPECT_EQ(primary.attachCalls.load(), attachesBefore + 1);
+  EXPECT_EQ(primary.detachCalls.load(), detachesBefore + 1);
+  size_t attachLines = 0;
+  for (const Line& line : takeLines())
+    attachLines += line.severity == 0;
+  EXPECT_EQ(attachLines, 2u);
+
+  onNewThread([] {
+    javaThread = true;
+    EXPECT_EQ(JNIHelper::attachUntilThreadEnds(), &primary.env);
+  });
+  EXPECT_EQ(primary.attachCalls.load(), attachesBefore + 1);
+  EXPECT_EQ(primary.detachCalls.load(), detachesBefore + 1);
 }
 
 TEST_F(JNIHelperTest, ThreadIdIsTheSystemsIdOfTheCallingThread) {

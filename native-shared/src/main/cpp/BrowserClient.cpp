@@ -26,8 +26,8 @@ BrowserClient::BrowserClient(CefRefPtr<CefRenderHandler> renderHandler,
       queryHandler(new QueryHandler(*this, this->events)) {
   messageRouter->AddHandler(queryHandler.get(), false);
   if (this->events) {
-    fileQuestions = new FileQuestions(pendingQuestions, this->events);
-    trustQuestions = new TrustQuestions(pendingQuestions, this->events);
+    fileQuestions = new FileQuestions(questionTable, this->events);
+    trustQuestions = new TrustQuestions(questionTable, this->events);
   }
 }
 
@@ -179,7 +179,7 @@ bool BrowserClient::isReady() {
 }
 
 void BrowserClient::loadURL(const CefString& url) {
-  VLOG(1) << "navigating to new page: " << url.ToString();
+  VLOG(1) << "navigating to new page: " << pageTextForLog(url);
   if (CefRefPtr<CefBrowser> b = currentBrowser())
     b->GetMainFrame()->LoadURL(url);
 }

@@ -206,7 +206,7 @@ class BrowserClient : public CefClient,
 
   // The questions of this browser's page that wait for the application's answer (any thread).
   // Feature code files a question with `ask`; hosts answer through `questions().answer`.
-  PendingQuestions& questions() { return pendingQuestions; }
+  PendingQuestions& questions() { return *questionTable; }
   // Files a question. When the browser closes (OnBeforeClose) or `withdrawQuestions` runs, the
   // open ones are withdrawn and each is told to the events sink as onQuestionWithdrawn (UI
   // thread). `answer` runs on the answering thread, `withdraw` on any thread.
@@ -243,7 +243,9 @@ class BrowserClient : public CefClient,
   // input from their own thread, OnBeforeClose clears it on the UI thread.
   std::atomic<uint32_t> heldButtonFlags{0};
   // Declared after `events`, so questions withdrawn at destruction still find the sink alive.
-  PendingQuestions pendingQuestions;
+  // Shared with `fileQuestions`, which CEF may hold past this client.
+  const std::shared_ptr<PendingQuestions> questionTable = std::make_shared<PendingQuestions>();
+  PendingQuestions& pendingQuestions = *questionTable;
   // Null without an events sink; files its questions in `pendingQuestions`.
   CefRefPtr<FileQuestions> fileQuestions;
   // Null without an events sink; permissions, logins and certificates, filed likewise.

@@ -1,6 +1,7 @@
 // BrowserClient's mouse: buttons, modifiers and drags, tooltips and status text, the context menu
 // as a question for the application, and the edit commands its items run.
 #include <memory>
+#include "PageText.h"
 #include <utility>
 
 #include "BrowserClient.h"
@@ -11,13 +12,13 @@ namespace tavrel {
 bool BrowserClient::OnTooltip(CefRefPtr<CefBrowser>, CefString& text) {
   if (!events)
     return false;
-  events->onTooltip(text);
+  events->onTooltip(pageTextForEvent(text));
   return true;
 }
 
 void BrowserClient::OnStatusMessage(CefRefPtr<CefBrowser>, const CefString& value) {
   if (events)
-    events->onStatusMessage(value);
+    events->onStatusMessage(pageTextForEvent(value));
 }
 
 bool BrowserClient::RunContextMenu(CefRefPtr<CefBrowser>,

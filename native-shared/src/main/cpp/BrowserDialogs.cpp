@@ -72,8 +72,12 @@ bool BrowserClient::OnBeforeUnloadDialog(CefRefPtr<CefBrowser>, const CefString&
 }
 
 void BrowserClient::OnResetDialogState(CefRefPtr<CefBrowser>) {
+  // The page moves on (or the browser closes): whatever it asked the person goes with it, menus
+  // and file choosers as well as its dialogs.
   withdrawQuestions(QuestionKind::kJSDialog);
   withdrawQuestions(QuestionKind::kBeforeUnload);
+  withdrawQuestions(QuestionKind::kContextMenu);
+  withdrawQuestions(QuestionKind::kFileDialog);
 }
 
 bool BrowserClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, int,
@@ -85,8 +89,8 @@ bool BrowserClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFr
   BrowserEvents::PopupDecision decision;
   if (events) {
     BrowserEvents::PopupRequest request;
-    request.targetUrl = targetUrl;
-    request.targetFrameName = targetFrameName;
+    request.targetUrl = pageTextForEvent(targetUrl);
+    request.targetFrameName = pageTextForEvent(targetFrameName);
     request.disposition = targetDisposition;
     request.userGesture = userGesture;
     request.features = popupFeatures;

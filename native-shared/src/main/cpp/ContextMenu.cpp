@@ -1,4 +1,5 @@
 #include "ContextMenu.h"
+#include "PageText.h"
 
 #include <string>
 
@@ -34,12 +35,12 @@ ContextMenu describeContextMenu(CefContextMenuParams& params, CefMenuModel& mode
   menu.x = params.GetXCoord();
   menu.y = params.GetYCoord();
   menu.typeFlags = static_cast<uint32_t>(params.GetTypeFlags());
-  menu.linkUrl = params.GetLinkUrl();
-  menu.sourceUrl = params.GetSourceUrl();
-  menu.pageUrl = params.GetPageUrl();
-  menu.frameUrl = params.GetFrameUrl();
-  menu.titleText = params.GetTitleText();
-  menu.selectionText = params.GetSelectionText();
+  menu.linkUrl = pageTextForEvent(params.GetLinkUrl());
+  menu.sourceUrl = pageTextForEvent(params.GetSourceUrl());
+  menu.pageUrl = pageTextForEvent(params.GetPageUrl());
+  menu.frameUrl = pageTextForEvent(params.GetFrameUrl());
+  menu.titleText = pageTextForEvent(params.GetTitleText());
+  menu.selectionText = pageTextForEvent(params.GetSelectionText());
   menu.mediaType = static_cast<int>(params.GetMediaType());
   menu.editable = params.IsEditable();
   menu.editFlags = static_cast<uint32_t>(params.GetEditStateFlags());
@@ -49,7 +50,7 @@ ContextMenu describeContextMenu(CefContextMenuParams& params, CefMenuModel& mode
       item.commandId = -1;
     } else {
       item.commandId = model.GetCommandIdAt(i);
-      item.label = plainMenuLabel(model.GetLabelAt(i));
+      item.label = pageTextForEvent(plainMenuLabel(model.GetLabelAt(i)));
       item.enabled = model.IsEnabledAt(i);
     }
     menu.items.push_back(item);

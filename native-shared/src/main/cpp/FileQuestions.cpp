@@ -1,4 +1,5 @@
 #include "FileQuestions.h"
+#include "PageText.h"
 
 #include <string>
 #include <utility>
@@ -7,15 +8,16 @@
 
 namespace tavrel {
 
-FileQuestions::FileQuestions(PendingQuestions& questions, std::shared_ptr<BrowserEvents> events)
-    : questions(questions), events(std::move(events)) {}
+FileQuestions::FileQuestions(std::shared_ptr<PendingQuestions> questions,
+                             std::shared_ptr<BrowserEvents> events)
+    : table(std::move(questions)), questions(*table), events(std::move(events)) {}
 
 DownloadSnapshot FileQuestions::snapshotOf(CefDownloadItem& item) {
   DownloadSnapshot s;
   s.id = item.GetId();
-  s.url = item.GetURL();
-  s.suggestedName = item.GetSuggestedFileName();
-  s.mimeType = item.GetMimeType();
+  s.url = pageTextForEvent(item.GetURL());
+  s.suggestedName = pageTextForEvent(item.GetSuggestedFileName());
+  s.mimeType = pageTextForEvent(item.GetMimeType());
   s.fullPath = item.GetFullPath();
   s.receivedBytes = item.GetReceivedBytes();
   s.totalBytes = item.GetTotalBytes() > 0 ? item.GetTotalBytes() : -1;
@@ -54,8 +56,11 @@ bool FileQuestions::OnFileDialog(CefRefPtr<CefBrowser>,
           callback->Cancel();
       },
       [callback] { callback->Cancel(); });
-  if (!events || !events->onFileDialog(id, mode, title, defaultFilePath, acceptFilters,
-                                       acceptExtensions, acceptDescriptions)) {
+  if (!events || !events->onFileDialog(id, mode, pageTextForEvent(title),
+                                       pageTextForEvent(defaultFilePath),
+                                       pageTextsForEvent(acceptFilters),
+                                       pageTextsForEvent(acceptExtensions),
+                                       pageTextsForEvent(acceptDescriptions))) {
     if (questions.withdraw(id))
       LOG(INFO) << "file chooser cancelled: the application does not take it";
   }
@@ -74,14 +79,21 @@ bool FileQuestions::OnBeforeDownload(CefRefPtr<CefBrowser>,
       [held](const QuestionAnswer& answer) {
         CefRefPtr<CefBeforeDownloadCallback> cb;
         cb.swap(*held);
-        if (answer.accept && !answer.paths.empty() && !answer.paths[0].empty())
-          cb->Continue(CefString(answer.paths[0]), false);
+        if (!answer.accept || answer.paths.empty() || answer.paths[0].empty())
+          return;
+        if (answer.paths[0].find('\0') != std::string::npos) {
+          // The system would write the file at the part before the NUL.
+          LOG(WARNING) << "download target refused: its path holds a NUL character; the "
+                          "download is cancelled";
+          return;
+        }
+        cb->Continue(CefString(answer.paths[0]), false);
       },
       [held] { *held = nullptr; });
   callback = nullptr;
-  if (!events || !events->onBeforeDownload(id, snapshot, suggestedName)) {
+  if (!events || !events->onBeforeDownload(id, snapshot, pageTextForEvent(suggestedName))) {
     if (questions.withdraw(id))
-      LOG(INFO) << "download of " << snapshot.url.ToString()
+      LOG(INFO) << "download of " << pageTextForLog(snapshot.url)
                 << " cancelled: the application does not take it";
   }
   return true;

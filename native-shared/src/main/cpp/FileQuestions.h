@@ -29,8 +29,9 @@ namespace tavrel {
 // false); accept true only closes the question.
 class FileQuestions : public CefDialogHandler, public CefDownloadHandler {
  public:
-  // `questions` and `events` belong to the client that owns this handler and outlive it.
-  FileQuestions(PendingQuestions& questions, std::shared_ptr<BrowserEvents> events);
+  // Shares `questions` with the client that files its other questions there, so the table lives
+  // as long as CEF holds this handler, whatever the order of their releases.
+  FileQuestions(std::shared_ptr<PendingQuestions> questions, std::shared_ptr<BrowserEvents> events);
 
   FileQuestions(const FileQuestions&) = delete;
   FileQuestions& operator=(const FileQuestions&) = delete;
@@ -64,7 +65,8 @@ class FileQuestions : public CefDialogHandler, public CefDownloadHandler {
     CefRefPtr<CefDownloadItemCallback> callback;  // guarded by `lock`
   };
 
-  PendingQuestions& questions;
+  const std::shared_ptr<PendingQuestions> table;
+  PendingQuestions& questions;  // *table
   const std::shared_ptr<BrowserEvents> events;
   // Running downloads by CEF's download id: the question id and the newest callback.
   std::map<uint32_t, std::pair<uint64_t, std::shared_ptr<RunningDownload>>> downloads;

@@ -13,11 +13,19 @@ std::string cutAtCharacter(const std::string& utf8, size_t maxBytes) {
   return utf8.substr(0, end);
 }
 
+namespace {
+
+// `utf8` cut to `maxBytes` at a character and marked with the length `wholeBytes`.
+std::string cutAndMarked(const std::string& utf8, size_t maxBytes, size_t wholeBytes) {
+  return cutAtCharacter(utf8, maxBytes) + "... (cut, " + std::to_string(wholeBytes) + " bytes)";
+}
+
+}  // namespace
+
 std::string pageTextForLog(const std::string& utf8) {
   if (utf8.size() <= kLoggedPageTextBytes)
     return utf8;
-  return cutAtCharacter(utf8, kLoggedPageTextBytes) + "... (cut, " + std::to_string(utf8.size()) +
-         " bytes)";
+  return cutAndMarked(utf8, kLoggedPageTextBytes, utf8.size());
 }
 
 std::string pageTextForLog(const CefString& text) {
@@ -31,7 +39,27 @@ CefString pageTextForEvent(const CefString& text) {
   const std::string utf8 = text.ToString();
   if (utf8.size() <= kPageTextEventBytes)
     return text;
-  return CefString(cutAtCharacter(utf8, kPageTextEventBytes));
+  return CefString(cutAndMarked(utf8, kPageTextEventBytes, utf8.size()));
+}
+
+std::vector<CefString> pageTextsForEvent(const std::vector<CefString>& texts) {
+  std::vector<std::string> utf8;
+  size_t whole = 0;
+  for (const CefString& text : texts) {
+    utf8.push_back(text.ToString());
+    whole += utf8.back().size();
+  }
+  std::vector<CefString> out;
+  size_t left = kPageTextEventBytes;
+  for (const std::string& entry : utf8) {
+    if (entry.size() > left) {
+      out.emplace_back(cutAndMarked(entry, left, whole));
+      break;
+    }
+    out.emplace_back(entry);
+    left -= entry.size();
+  }
+  return out;
 }
 
 }  // namespace tavrel

@@ -41,6 +41,7 @@ uint64_t PendingQuestions::add(QuestionKind kind, AnswerFunction answer, Withdra
   std::lock_guard<std::mutex> guard(lock);
   const uint64_t id = ++lastId;
   open.emplace(id, Record{kind, persistent, std::move(answer), std::move(withdraw)});
+  ++openOfKind[kind];
   return id;
 }
 
@@ -70,7 +71,7 @@ AnswerOutcome PendingQuestions::answerIf(uint64_t id, const QuestionKind* kindOr
       run = it->second.answer;
     } else {
       run = std::move(it->second.answer);
-      open.erase(it);
+      erase(it);
     }
   }
   if (run)
@@ -79,7 +80,18 @@ AnswerOutcome PendingQuestions::answerIf(uint64_t id, const QuestionKind* kindOr
 }
 
 bool PendingQuestions::withdraw(uint64_t id) {
-  return !withdrawMatching([id](uint64_t key, const Record&) { return key == id; }).empty();
+  WithdrawFunction run;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = open.find(id);
+    if (it == open.end())
+      return false;
+    run = std::move(it->second.withdraw);
+    erase(it);
+  }
+  if (run)
+    run();
+  return true;
 }
 
 std::vector<uint64_t> PendingQuestions::withdrawKind(QuestionKind kind) {
@@ -95,6 +107,18 @@ bool PendingQuestions::isOpen(uint64_t id) {
   return open.count(id) != 0;
 }
 
+size_t PendingQuestions::openCount(QuestionKind kind) {
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = openOfKind.find(kind);
+  return it == openOfKind.end() ? 0 : it->second;
+}
+
+std::map<uint64_t, PendingQuestions::Record>::iterator PendingQuestions::erase(
+    std::map<uint64_t, Record>::iterator it) {
+  --openOfKind[it->second.kind];
+  return open.erase(it);
+}
+
 std::vector<uint64_t> PendingQuestions::withdrawMatching(
     const std::function<bool(uint64_t, const Record&)>& matches) {
   std::vector<uint64_t> ids;
@@ -105,7 +129,7 @@ std::vector<uint64_t> PendingQuestions::withdrawMatching(
       if (matches(it->first, it->second)) {
         ids.push_back(it->first);
         runs.push_back(std::move(it->second.withdraw));
-        it = open.erase(it);
+        it = erase(it);
       } else {
         ++it;
       }

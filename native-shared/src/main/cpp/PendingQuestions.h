@@ -90,6 +90,8 @@ class PendingQuestions {
 
   // Whether question `id` is open.
   bool isOpen(uint64_t id);
+  // How many questions of `kind` are open.
+  size_t openCount(QuestionKind kind);
 
  private:
   struct Record {
@@ -102,9 +104,12 @@ class PendingQuestions {
   AnswerOutcome answerIf(uint64_t id, const QuestionKind* kindOrNull, const QuestionAnswer& answer,
                          bool keepOpen);
   std::vector<uint64_t> withdrawMatching(const std::function<bool(uint64_t, const Record&)>& matches);
+  // Takes `it` off the books; `lock` held.
+  std::map<uint64_t, Record>::iterator erase(std::map<uint64_t, Record>::iterator it);
 
   // Guarded by `lock`.
   std::map<uint64_t, Record> open;
+  std::map<QuestionKind, size_t> openOfKind;
   uint64_t lastId = 0;
   std::mutex lock;
 };

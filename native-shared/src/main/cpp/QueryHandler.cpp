@@ -8,6 +8,8 @@
 
 namespace tavrel {
 
+const char kQueryRefusedMessage[] = "too many open queries";
+
 bool QueryHandler::OnQuery(CefRefPtr<CefBrowser>,
                            CefRefPtr<CefFrame>,
                            int64_t queryId,
@@ -16,13 +18,16 @@ bool QueryHandler::OnQuery(CefRefPtr<CefBrowser>,
                            CefRefPtr<Callback> callback) {
   if (!events)
     return false;
-  // Queries answered or failed since are off the books already; forget them here.
-  for (auto it = questionOf.begin(); it != questionOf.end();) {
-    if (client.questions().isOpen(it->second))
-      ++it;
-    else
-      it = questionOf.erase(it);
+  if (client.questions().openCount(QuestionKind::kQuery) >= kMaxOpenQueries) {
+    if (refusedInARow++ % kMaxOpenQueries == 0)
+      LOG(WARNING) << "query refused: " << kMaxOpenQueries
+                   << " queries of this browser are open already (" << refusedInARow
+                   << " refused in a row)";
+    callback->Failure(kQueryRefused, CefString(kQueryRefusedMessage));
+    return true;
   }
+  refusedInARow = 0;
+  forgetAnswered();
   const uint64_t questionId = client.ask(
       QuestionKind::kQuery,
       [callback](const QuestionAnswer& answer) {
@@ -50,6 +55,19 @@ bool QueryHandler::OnQuery(CefRefPtr<CefBrowser>,
     client.questions().withdraw(questionId);
   }
   return taken;
+}
+
+void QueryHandler::forgetAnswered() {
+  // Queries answered or failed since are off the books already; their entries go here.
+  const size_t open = client.questions().openCount(QuestionKind::kQuery);
+  if (questionOf.size() < 64 || questionOf.size() < 2 * open)
+    return;
+  for (auto it = questionOf.begin(); it != questionOf.end();) {
+    if (client.questions().isOpen(it->second))
+      ++it;
+    else
+      it = questionOf.erase(it);
+  }
 }
 
 void QueryHandler::OnQueryCanceled(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int64_t queryId) {

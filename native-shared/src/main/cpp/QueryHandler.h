@@ -19,6 +19,13 @@ class BrowserClient;
 // request too long for the standalone protocol); the message is the reason.
 constexpr int kQueryUndeliverable = -2;
 
+// The most queries one browser keeps open (asked, not yet answered, failed or canceled). A query
+// past it fails in the page at once with kQueryRefused and kQueryRefusedMessage, and never reaches
+// the host: a page looping on queries nobody answers costs a bounded table.
+constexpr size_t kMaxOpenQueries = 1000;
+constexpr int kQueryRefused = -3;
+extern const char kQueryRefusedMessage[];
+
 // The handler the browser's message router hands every query to. A query becomes a question of
 // kind kQuery (persistent when the page asked for a persistent query) and goes to the events sink
 // as onQuery. The host answers it through the table: accept is success with `text` as the
@@ -30,7 +37,7 @@ constexpr int kQueryUndeliverable = -2;
 // onQuestionWithdrawn.
 //
 // Thread safety: the router's callbacks run on the UI thread and are the only users of
-// `questionOf`; answers run on any thread and touch only the router's thread-safe callback.
+// `questionOf` and `refusedInARow`; answers run on any thread and touch only the router's thread-safe callback.
 // Lifetime: owned by its BrowserClient, which it must not outlive.
 class QueryHandler : public CefMessageRouterBrowserSide::Handler {
  public:
@@ -54,8 +61,15 @@ class QueryHandler : public CefMessageRouterBrowserSide::Handler {
  private:
   BrowserClient& client;
   const std::shared_ptr<BrowserEvents> events;
+  // Forgets the entries of `questionOf` whose questions are answered, once they make up half of it,
+  // so the sweep costs each query a constant share.
+  void forgetAnswered();
+
   // The router's query id -> the question filed for it, while it may be open (UI thread only).
   std::map<int64_t, uint64_t> questionOf;
+  // Queries refused since the last one taken (UI thread only): the refusal is logged at the first
+  // and then every kMaxOpenQueries-th, not once per query of a looping page.
+  size_t refusedInARow = 0;
 };
 
 }  // namespace tavrel

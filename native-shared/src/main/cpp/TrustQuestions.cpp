@@ -48,8 +48,9 @@ CefRefPtr<T> take(const std::shared_ptr<CefRefPtr<T>>& holder) {
 
 }  // namespace
 
-TrustQuestions::TrustQuestions(PendingQuestions& questions, std::shared_ptr<BrowserEvents> events)
-    : questions(questions), events(std::move(events)) {}
+TrustQuestions::TrustQuestions(std::shared_ptr<PendingQuestions> questions,
+                               std::shared_ptr<BrowserEvents> events)
+    : table(std::move(questions)), questions(*table), events(std::move(events)) {}
 
 CertificateSummary TrustQuestions::summaryOf(CefRefPtr<CefX509Certificate> certificate) {
   CertificateSummary summary;

@@ -38,8 +38,8 @@ namespace tavrel {
 // `prompts` is guarded by `lock`; neither CEF nor the sink is called with it held.
 class TrustQuestions : public CefPermissionHandler {
  public:
-  // `questions` and `events` belong to the client that owns this handler and outlive it.
-  TrustQuestions(PendingQuestions& questions, std::shared_ptr<BrowserEvents> events);
+  // Shares the client's question table, so the table lives as long as CEF holds this handler.
+  TrustQuestions(std::shared_ptr<PendingQuestions> questions, std::shared_ptr<BrowserEvents> events);
 
   TrustQuestions(const TrustQuestions&) = delete;
   TrustQuestions& operator=(const TrustQuestions&) = delete;
@@ -69,7 +69,8 @@ class TrustQuestions : public CefPermissionHandler {
   static CertificateSummary summaryOf(CefRefPtr<CefX509Certificate> certificate);
 
  private:
-  PendingQuestions& questions;
+  const std::shared_ptr<PendingQuestions> table;
+  PendingQuestions& questions;  // *table
   const std::shared_ptr<BrowserEvents> events;
   // Open prompts: CEF's prompt id -> question id.
   std::map<uint64_t, uint64_t> prompts;

@@ -29,8 +29,16 @@ class MouseEvents : public RecordingEvents {
     return takesMenus;
   }
   void onQuestionWithdrawn(uint64_t id) override { withdrawn.push_back(id); }
+  bool onFileDialog(uint64_t questionId, cef_file_dialog_mode_t, const CefString&,
+                    const CefString&, const std::vector<CefString>& acceptFilters) override {
+    choosers.push_back(questionId);
+    accepts = acceptFilters;
+    return true;
+  }
 
   bool takesMenus = true;
+  std::vector<uint64_t> choosers;
+  std::vector<CefString> accepts;
   std::vector<std::string> mouse;
   std::vector<std::pair<uint64_t, ContextMenu>> menus;
   std::vector<uint64_t> withdrawn;
@@ -203,6 +211,29 @@ TEST_F(BrowserClientMenuTest, PageThatCancelsItsContextMenuAsksNothing) {
   rightClick(30, 5);
   settle();
   EXPECT_TRUE(events->menus.empty());
+}
+
+// A menu and a file chooser the page asked for go with it when it navigates, told to the sink as
+// withdrawn; a late answer is late. The chooser's accept list reaches the sink capped and marked.
+TEST_F(BrowserClientMenuTest, NavigationWithdrawsOpenMenusAndFileChoosers) {
+  open("about:blank");
+  rightClick(5, 5);
+  ASSERT_TRUE(pumpUntil([&] { return events->menus.size() == 1; }));
+  std::string accept;
+  for (int i = 0; i < 100; ++i)
+    accept += (i ? "," : "") + std::string(1024, 'a');
+  client->executeJavaScript("tavrel-synthetic:file-chooser?mode=0&accept=" + accept, "", 0);
+  ASSERT_TRUE(pumpUntil([&] { return events->choosers.size() == 1; }));
+  ASSERT_EQ(events->accepts.size(), 65u);
+  EXPECT_EQ(events->accepts.back().ToString(), "... (cut, 102400 bytes)");
+
+  client->loadURL("https://example.test/elsewhere");
+  ASSERT_TRUE(pumpUntil([&] { return events->withdrawn.size() == 2; }));
+  EXPECT_EQ(events->withdrawn,
+            (std::vector<uint64_t>{events->menus[0].first, events->choosers[0]}));
+  QuestionAnswer late;
+  late.accept = true;
+  EXPECT_EQ(client->questions().answer(events->choosers[0], late), AnswerOutcome::kLate);
 }
 
 }  // namespace

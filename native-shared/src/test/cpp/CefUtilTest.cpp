@@ -1,6 +1,7 @@
 #include <atomic>
 #include <functional>
 #include <regex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,34 @@ TEST(CefUtilTest, QuitFromAnotherThreadEndsRunningLoopOnUiThread) {
   const auto logFile = dir / "debug.log";
   EXPECT_EQ(logLinesWithMessage(logFile, "running message loop...").size(), 1u);
   EXPECT_EQ(logLinesWithMessage(logFile, "message loop ended").size(), 1u);
+}
+
+// A task failing as thread creation fails under a pids limit is logged; the loop (run or pumped)
+// goes on with the next task and still ends on a quit.
+TEST(CefUtilTest, AFailingTaskIsLoggedAndTheLoopGoesOn) {
+  for (const bool pump : {false, true}) {
+    TempDir dir;
+    ASSERT_TRUE(CefUtil::initialize(dir.str()));
+    bool ranAfter = false;
+    CefPostTask(TID_UI, new LambdaTask([] {
+                  throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                }));
+    CefPostTask(TID_UI, new LambdaTask([&] {
+                  ranAfter = true;
+                  if (!pump)
+                    CefQuitMessageLoop();
+                }));
+    if (pump)
+      EXPECT_TRUE(test::waitUntil([&] { return ranAfter; }, [] { CefUtil::doMessageLoopWork(); }));
+    else
+      CefUtil::runMessageLoop();
+    EXPECT_TRUE(ranAfter);
+    // A second loop runs and quits as usual.
+    CefPostTask(TID_UI, new LambdaTask([] { CefQuitMessageLoop(); }));
+    CefUtil::runMessageLoop();
+    CefUtil::shutdown();
+    EXPECT_EQ(logLinesWithMessage(dir / "debug.log", "UI task failed: Resource temporarily unavailable").size(), 1u);
+  }
 }
 
 // Two threads post numbered tasks; each thread's tasks run on the UI thread in posting order.

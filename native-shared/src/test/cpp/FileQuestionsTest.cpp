@@ -111,9 +111,10 @@ QuestionAnswer accepted(std::vector<std::string> paths) {
 }
 
 TEST(FileQuestionsTest, ChooserAnswersReachTheCallbackAsTheModeAllows) {
-  PendingQuestions questions;
+  auto table = std::make_shared<PendingQuestions>();
+  PendingQuestions& questions = *table;
   auto sink = std::make_shared<RecordingSink>();
-  CefRefPtr<FileQuestions> handler = new FileQuestions(questions, sink);
+  CefRefPtr<FileQuestions> handler = new FileQuestions(table, sink);
   const struct {
     cef_file_dialog_mode_t mode;
     QuestionAnswer answer;
@@ -144,12 +145,16 @@ TEST(FileQuestionsTest, ChooserAnswersReachTheCallbackAsTheModeAllows) {
 }
 
 TEST(FileQuestionsTest, ADownloadGoesOnOnlyWithATarget) {
-  PendingQuestions questions;
+  auto table = std::make_shared<PendingQuestions>();
+  PendingQuestions& questions = *table;
   auto sink = std::make_shared<RecordingSink>();
-  CefRefPtr<FileQuestions> handler = new FileQuestions(questions, sink);
+  CefRefPtr<FileQuestions> handler = new FileQuestions(table, sink);
   CefRefPtr<FakeItem> item = new FakeItem();
 
-  DownloadOutcome chosen, refused, untaken;
+  DownloadOutcome chosen, refused, untaken, nul;
+  handler->OnBeforeDownload(nullptr, item, "x", new FakeBeforeDownloadCallback(nul));
+  questions.answer(sink->asked.back(), accepted({std::string("/t/x\0.exe", 9)}));
+  EXPECT_TRUE(nul.released && nul.continued.empty());
   handler->OnBeforeDownload(nullptr, item, "x", new FakeBeforeDownloadCallback(chosen));
   questions.answer(sink->asked.back(), accepted({"/t/x"}));
   handler->OnBeforeDownload(nullptr, item, "x", new FakeBeforeDownloadCallback(refused));
@@ -163,9 +168,10 @@ TEST(FileQuestionsTest, ADownloadGoesOnOnlyWithATarget) {
 }
 
 TEST(FileQuestionsTest, ARunningDownloadIsCancelledThroughItsNewestCallback) {
-  PendingQuestions questions;
+  auto table = std::make_shared<PendingQuestions>();
+  PendingQuestions& questions = *table;
   auto sink = std::make_shared<RecordingSink>();
-  CefRefPtr<FileQuestions> handler = new FileQuestions(questions, sink);
+  CefRefPtr<FileQuestions> handler = new FileQuestions(table, sink);
   CefRefPtr<FakeItem> item = new FakeItem();
   CefRefPtr<FakeItemCallback> first = new FakeItemCallback(), second = new FakeItemCallback();
   handler->OnDownloadUpdated(nullptr, item, first);
@@ -188,6 +194,23 @@ TEST(FileQuestionsTest, ARunningDownloadIsCancelledThroughItsNewestCallback) {
   handler->OnDownloadUpdated(nullptr, other, new FakeItemCallback());
   EXPECT_EQ(sink->updates.back(), "0 ended");
   EXPECT_FALSE(questions.isOpen(running));
+}
+
+// CEF may hold the handler past its client: the question table lives as long as the handler, and
+// a chooser it still files is withdrawn (cancelled) when the last holder lets go.
+TEST(FileQuestionsTest, TheHandlerKeepsItsQuestionTable) {
+  auto table = std::make_shared<PendingQuestions>();
+  std::weak_ptr<PendingQuestions> watched = table;
+  auto sink = std::make_shared<RecordingSink>();
+  CefRefPtr<FileQuestions> handler = new FileQuestions(table, sink);
+  table.reset();  // the client is gone
+  ASSERT_FALSE(watched.expired());
+  CefRefPtr<FakeFileCallback> late = new FakeFileCallback();
+  EXPECT_TRUE(handler->OnFileDialog(nullptr, FILE_DIALOG_OPEN, "", "", {}, late));
+  EXPECT_TRUE(late->calls.empty());
+  handler = nullptr;
+  EXPECT_TRUE(watched.expired());
+  EXPECT_EQ(late->calls, std::vector<std::string>{"cancel"});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Page text capped for log lines and events: cut at a character boundary, and marked in logs.
+// Page text capped for log lines and events: cut at a character boundary and marked.
 #include "PageText.h"
 
 #include <gtest/gtest.h>
@@ -43,18 +43,36 @@ TEST(PageTextTest, LogTextIsWholeOrCutAndMarked) {
   EXPECT_EQ(pageTextForLog(CefString(huge)), pageTextForLog(huge));
 }
 
-TEST(PageTextTest, EventTextIsCappedWithoutMarker) {
+TEST(PageTextTest, EventTextIsCappedAndMarked) {
   const CefString short16(std::string("Title \xE2\x82\xAC"));
   EXPECT_EQ(pageTextForEvent(short16).ToString(), short16.ToString());
   // Three-byte characters: the cap falls inside one, which is left out whole.
   std::string euros;
   for (int i = 0; i < 30000; ++i)
     euros += "\xE2\x82\xAC";
-  const std::string capped = pageTextForEvent(CefString(euros)).ToString();
-  EXPECT_EQ(capped.size(), kPageTextEventBytes / 3 * 3);
-  EXPECT_EQ(capped, euros.substr(0, capped.size()));
+  EXPECT_EQ(pageTextForEvent(CefString(euros)).ToString(),
+            euros.substr(0, kPageTextEventBytes / 3 * 3) + "... (cut, 90000 bytes)");
   const std::string ascii(5 << 20, 't');
-  EXPECT_EQ(pageTextForEvent(CefString(ascii)).ToString(), ascii.substr(0, kPageTextEventBytes));
+  EXPECT_EQ(pageTextForEvent(CefString(ascii)).ToString(),
+            ascii.substr(0, kPageTextEventBytes) + "... (cut, 5242880 bytes)");
+  const std::string exact(kPageTextEventBytes, 'e');
+  EXPECT_EQ(pageTextForEvent(CefString(exact)).ToString(), exact);
+}
+
+TEST(PageTextTest, ListsOfTextAreCappedTogether) {
+  const std::vector<CefString> few = {CefString(".png"), CefString("image/*")};
+  EXPECT_EQ(pageTextsForEvent(few), few);
+  // 100 entries of 1 KiB: 64 fit, the 65th is where the list is cut and marked.
+  std::vector<CefString> many(100, CefString(std::string(1024, 'a')));
+  std::vector<CefString> capped = pageTextsForEvent(many);
+  ASSERT_EQ(capped.size(), 65u);
+  EXPECT_EQ(capped[63].ToString(), std::string(1024, 'a'));
+  EXPECT_EQ(capped[64].ToString(), "... (cut, 102400 bytes)");
+  // One huge entry is cut itself.
+  capped = pageTextsForEvent({CefString(".a"), CefString(std::string(800000, 'b'))});
+  ASSERT_EQ(capped.size(), 2u);
+  EXPECT_EQ(capped[1].ToString(),
+            std::string(kPageTextEventBytes - 2, 'b') + "... (cut, 800002 bytes)");
 }
 
 }  // namespace

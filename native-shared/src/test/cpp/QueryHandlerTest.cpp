@@ -186,6 +186,33 @@ TEST_F(QueryTest, NavigationAndCloseCancelOpenQueriesAndTwoBrowsersStayApart) {
   pumpUntil([&] { return !a.client->isReady(); });
 }
 
+// A page looping on queries nobody answers: past the bound the page's query fails at once and
+// never reaches the host; one answered makes room for the next. A second browser is unaffected.
+TEST_F(QueryTest, OpenQueriesAreBoundedPerBrowserAndTheRefusalFailsInThePage) {
+  Page page = open();
+  for (size_t i = 0; i < kMaxOpenQueries + 1; ++i)
+    run(page, "cefQuery:o:q");
+  ASSERT_TRUE(titlesReach(page, 1));
+  pumpUntil([&] { return page.events->asked.size() >= kMaxOpenQueries; });
+  EXPECT_EQ(page.events->asked.size(), kMaxOpenQueries);
+  EXPECT_EQ(page.events->titles[0], "query " + std::to_string(kMaxOpenQueries + 1) + " failure " +
+                                        std::to_string(kQueryRefused) + ": " +
+                                        kQueryRefusedMessage);
+
+  ASSERT_TRUE(answer(page, page.events->asked[0].id, true, 0, "done"));
+  ASSERT_TRUE(titlesReach(page, 2));
+  run(page, "cefQuery:o:room");
+  ASSERT_TRUE(pumpUntil([&] { return page.events->asked.size() == kMaxOpenQueries + 1; }));
+  EXPECT_EQ(page.events->asked.back().request, "room");
+
+  Page other = open("https://example.test/other");
+  run(other, "cefQuery:o:elsewhere");
+  ASSERT_TRUE(pumpUntil([&] { return other.events->asked.size() == 1; }));
+  other.client->closeBrowser();
+  page.client->closeBrowser();
+  ASSERT_TRUE(pumpUntil([&] { return page.events->withdrawn.size() == kMaxOpenQueries; }));
+}
+
 }  // namespace
 }  // namespace clienttest
 }  // namespace tavrel

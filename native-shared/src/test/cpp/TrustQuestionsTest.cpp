@@ -141,9 +141,10 @@ class TrustQuestionsTest : public ::testing::Test {
     return a;
   }
 
-  PendingQuestions questions;
+  std::shared_ptr<PendingQuestions> table = std::make_shared<PendingQuestions>();
+  PendingQuestions& questions = *table;
   std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
-  CefRefPtr<TrustQuestions> trust = new TrustQuestions(questions, sink);
+  CefRefPtr<TrustQuestions> trust = new TrustQuestions(table, sink);
   Calls calls;
 };
 

@@ -96,7 +96,14 @@ void MessageChannel::unregisterHandler(const std::string& command) {
 
 std::future<std::string> MessageChannel::sendRequest(const std::string& command,
                                                      const std::string& payload) {
-  const std::string id = std::to_string(nextRequestId.fetch_add(1));
+  std::string id;
+  return send(command, payload, id);
+}
+
+std::future<std::string> MessageChannel::send(const std::string& command,
+                                              const std::string& payload,
+                                              std::string& id) {
+  id = std::to_string(nextRequestId.fetch_add(1));
   std::lock_guard<std::mutex> lock(pendingLock);
   if (readerStopped) {
     std::promise<std::string> failed;
@@ -108,6 +115,23 @@ std::future<std::string> MessageChannel::sendRequest(const std::string& command,
   std::promise<std::string>& promise = pendingRequests[id] = std::promise<std::string>();
   writeLine(":" + id + "|" + command + "|" + payload);
   return promise.get_future();
+}
+
+std::string MessageChannel::requestWithin(const std::string& command,
+                                          const std::string& payload,
+                                          std::chrono::milliseconds limit) {
+  std::string id;
+  std::future<std::string> answer = send(command, payload, id);
+  if (answer.wait_for(limit) != std::future_status::ready) {
+    std::lock_guard<std::mutex> lock(pendingLock);
+    // Answered meanwhile after all, or abandoned by a wrapped counter: the future says so.
+    if (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      pendingRequests.erase(id);
+      throw std::runtime_error("the host did not answer " + command + " within " +
+                               std::to_string(limit.count()) + " ms");
+    }
+  }
+  return answer.get();
 }
 
 namespace {

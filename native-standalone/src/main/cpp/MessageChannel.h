@@ -4,6 +4,7 @@
 #define TAVREL_NATIVE_STANDALONE_MESSAGECHANNEL_H_
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -79,6 +80,12 @@ class MessageChannel {
   // no answer can arrive, so the future then fails at once (std::runtime_error) and nothing is
   // written. `command` must hold neither "|" nor a newline, `payload` no newline.
   std::future<std::string> sendRequest(const std::string& command, const std::string& payload);
+  // sendRequest and the wait for its answer, at most `limit`: past it the request is forgotten (a
+  // late answer is reported as one of an unknown id) and std::runtime_error says which command went
+  // unanswered for how long. For waits on the host that must end even when the host never answers.
+  std::string requestWithin(const std::string& command,
+                            const std::string& payload,
+                            std::chrono::milliseconds limit);
 
   // Reads and dispatches input until a request for "exit" or the end of input. On return every
   // request still waiting for its answer fails. Called once, on the reader thread.
@@ -91,6 +98,9 @@ class MessageChannel {
 
  private:
   enum class LineStatus { kLine, kTooLong, kEnd };
+  // sendRequest, telling the request's id.
+  std::future<std::string> send(const std::string& command, const std::string& payload,
+                                std::string& id);
   // Reads up to the next newline into `line`, keeping at most `maxLineBytes` bytes.
   LineStatus readLine(std::string& line);
   // Handles one input line; false when it was the stop request.

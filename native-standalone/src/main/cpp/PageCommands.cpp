@@ -273,8 +273,12 @@ QuestionReply parseQuestionAnswer(const std::string& payload) {
   reply.keepOpen = fields[1] == "k";
   reply.answer.number = parseInt(fields[2]);
   reply.answer.text = fields.size() > 3 ? percentDecode(fields[3]) : std::string();
-  for (size_t i = 4; i < fields.size(); ++i)
+  for (size_t i = 4; i < fields.size(); ++i) {
     reply.answer.paths.push_back(percentDecode(fields[i]));
+    // A path ends at its first NUL for the system: the file would land elsewhere than named.
+    if (reply.answer.paths.back().find('\0') != std::string::npos)
+      throw std::invalid_argument("path " + std::to_string(i - 3) + " holds a NUL character");
+  }
   return reply;
 }
 

@@ -1,11 +1,13 @@
 #include "ResourceCommands.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 
 #include "PageCommands.h"
+#include "PageText.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_scheme.h"
 
@@ -14,6 +16,10 @@ namespace tavrel {
 namespace {
 
 std::atomic<uint64_t> lastExchange{0};
+
+// How long a resource thread waits for the host's answer to one request: a host that never
+// answers fails the load instead of holding a resource thread for ever.
+constexpr std::chrono::seconds kHostAnswerLimit{60};
 
 int base64Value(char c) {
   if (c >= 'A' && c <= 'Z')
@@ -53,12 +59,12 @@ class RemoteResourceHandler : public CefResourceHandler {
       }
     }
     try {
-      const std::string answer =
-          channel
-              .sendRequest("resource_open", number + "|" + request->GetMethod().ToString() + "|" +
-                                                percentEncode(request->GetURL().ToString()) + "|" +
-                                                percentEncode(headers) + "|" + percentEncode(body))
-              .get();
+      const std::string answer = channel.requestWithin(
+          "resource_open",
+          number + "|" + request->GetMethod().ToString() + "|" +
+              percentEncode(request->GetURL().ToString()) + "|" + percentEncode(headers) + "|" +
+              percentEncode(body),
+          kHostAnswerLimit);
       std::vector<std::string> fields = splitString(answer, '|');
       if (fields.size() == 4)
         fields.emplace_back();  // no headers: the empty last field
@@ -71,7 +77,8 @@ class RemoteResourceHandler : public CefResourceHandler {
       headerLines = percentDecode(fields[4]);
       opened = true;
     } catch (const std::exception& e) {
-      LOG(WARNING) << "resource " << request->GetURL().ToString() << ": " << e.what();
+      LOG(WARNING) << "resource " << pageTextForLog(request->GetURL()) << ": " << e.what()
+                   << "; the load fails";
       status = 502;
       statusText = "Bad Gateway";
       mimeType = "text/plain";
@@ -112,8 +119,8 @@ class RemoteResourceHandler : public CefResourceHandler {
     if (!opened || finished)
       return false;
     try {
-      const std::string piece =
-          channel.sendRequest("resource_read", number + "|" + std::to_string(bytesToRead)).get();
+      const std::string piece = channel.requestWithin(
+          "resource_read", number + "|" + std::to_string(bytesToRead), kHostAnswerLimit);
       std::vector<char> bytes;
       if (!decodeBase64Text(piece, bytes) || bytes.size() > static_cast<size_t>(bytesToRead))
         throw std::invalid_argument("resource_read answer is no base64 piece of the size asked");
@@ -125,7 +132,7 @@ class RemoteResourceHandler : public CefResourceHandler {
       bytesRead = static_cast<int>(bytes.size());
       return true;
     } catch (const std::exception& e) {
-      LOG(WARNING) << "resource body failed: " << e.what();
+      LOG(WARNING) << "resource body failed: " << e.what() << "; the load fails";
       finished = true;
       bytesRead = ERR_FAILED;
       return false;

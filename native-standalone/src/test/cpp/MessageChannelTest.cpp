@@ -271,6 +271,38 @@ TEST(MessageChannelTest, WaitingSenderIsWokenByTheReaderThread) {
   reader.join();
 }
 
+// A wait on the host ends: unanswered past its limit the request fails with the command's name,
+// its late answer is a response of an unknown id, and an answer in time arrives as usual.
+TEST(MessageChannelTest, AWaitWithALimitEndsWhenTheHostNeverAnswers) {
+  testing::LinePipe toProgram;
+  testing::LinePipe fromProgram;
+  std::ostringstream errors;
+  MessageChannel channel(toProgram.in, fromProgram.out, errors);
+  std::thread reader([&channel] { channel.readLoop(); });
+
+  try {
+    channel.requestWithin("resource_open", "1|GET", 50ms);
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the host did not answer resource_open within 50 ms");
+  }
+  std::string line;
+  ASSERT_TRUE(fromProgram.readLine(line, 5s));
+  EXPECT_EQ(line, ":0|resource_open|1|GET");
+
+  std::thread host([&] {
+    std::string request;
+    if (fromProgram.readLine(request, 5s))
+      toProgram.out << ">0|late\n>1|in time\n" << std::flush;
+  });
+  EXPECT_EQ(channel.requestWithin("resource_read", "1|10", 5s), "in time");
+  host.join();
+  toProgram.close();
+  reader.join();
+  EXPECT_NE(errors.str().find("received response with unknown ID: 0"), std::string::npos)
+      << errors.str();
+}
+
 struct IntCase {
   const char* text;
   int value;

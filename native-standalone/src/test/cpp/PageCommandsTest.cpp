@@ -139,6 +139,12 @@ TEST(QuestionAnswerPayloadTest, EmptyTextAndPathsReadAsTheHostWroteThem) {
   EXPECT_TRUE(chosen.answer.accept);
   EXPECT_EQ(chosen.answer.paths, (std::vector<std::string>{"/a|b", "/c"}));
   EXPECT_THROW(parseQuestionAnswer("4|t|0"), std::invalid_argument);
+  try {
+    parseQuestionAnswer("4|t|0||%2Ft%2Fok|%2Ft%2Fa%00.exe");
+    ADD_FAILURE() << "a path with a NUL was taken";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "path 2 holds a NUL character");
+  }
 }
 
 }  // namespace

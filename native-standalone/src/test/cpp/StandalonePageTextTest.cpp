@@ -1,5 +1,6 @@
 // Page text in the events tavrel-standalone sends its host is capped: a page's huge title and
-// address arrive as their first 64 KiB, cut at a character boundary, in lines the host can read.
+// address arrive as their first 64 KiB, cut at a character boundary and marked, in lines the host
+// can read.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,10 +65,11 @@ TEST(StandalonePageTextTest, AHugeTitleAndAddressArriveCappedAtACharacter) {
 
   std::unique_lock<std::mutex> lock(mutex);
   ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return events.size() >= 2; }));
-  // The cap falls inside a euro sign, which is left out whole.
-  const std::string title = decoded.substr(0, kEventTextBytes / 3 * 3);
+  // The cap falls inside a euro sign, which is left out whole; the cut is marked.
+  const std::string title = decoded.substr(0, kEventTextBytes / 3 * 3) + "... (cut, 300000 bytes)";
   EXPECT_EQ(events, (std::vector<std::string>{
-                        "browser_onAddressChange_7|" + url.substr(0, kEventTextBytes),
+                        "browser_onAddressChange_7|" + url.substr(0, kEventTextBytes) +
+                            "... (cut, " + std::to_string(url.size()) + " bytes)",
                         "browser_onTitleChange_7|" + title,
                     }));
   lock.unlock();

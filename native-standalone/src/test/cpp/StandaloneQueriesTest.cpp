@@ -153,9 +153,13 @@ TEST_F(StandaloneQueriesTest, AnswersReachThePageAndLargeTextRoundTripsByteForBy
   const std::string third = nextQuery(big);
   ASSERT_TRUE(ok("browser_answer_7", third + "|t|0|" + percentEncode(big)));
   // The page shows the answer in its title, which reaches the host capped at 64 KiB (cut at a
-  // character): what arrives is the answer's start, whole characters only.
-  const std::string title = next("browser_onTitleChange_7|");
+  // character) and marked: what arrives is the answer's start, whole characters only.
+  std::string title = next("browser_onTitleChange_7|");
   const std::string whole = "query 3 success: " + big;
+  const std::string marker = "... (cut, " + std::to_string(whole.size()) + " bytes)";
+  ASSERT_GT(title.size(), marker.size());
+  EXPECT_EQ(title.substr(title.size() - marker.size()), marker);
+  title.resize(title.size() - marker.size());
   EXPECT_GT(title.size(), 64u * 1024 - 4);
   EXPECT_TRUE(whole.compare(0, title.size(), title) == 0) << "the title is not the answer's start";
 
