@@ -20,12 +20,14 @@ std::string dropSummary(const DragPayload& data) {
   if (!data.filePaths.empty()) {
     std::string names;
     for (size_t i = 0; i < data.filePaths.size(); ++i) {
+      // A file without a display name is named by its path (CefDragData gives the path as its
+      // name then): the summary shows the last part either way.
       std::string name = i < data.fileNames.size() ? data.fileNames[i] : std::string();
-      if (name.empty()) {
-        const std::string& path = data.filePaths[i];
-        const size_t slash = path.find_last_of("/\\");
-        name = slash == std::string::npos ? path : path.substr(slash + 1);
-      }
+      if (name.empty())
+        name = data.filePaths[i];
+      const size_t slash = name.find_last_of("/\\");
+      if (slash != std::string::npos)
+        name = name.substr(slash + 1);
       names += (i ? "," : "") + name;
     }
     return "drop files " + names;

@@ -30,7 +30,8 @@ class MouseEvents : public RecordingEvents {
   }
   void onQuestionWithdrawn(uint64_t id) override { withdrawn.push_back(id); }
   bool onFileDialog(uint64_t questionId, cef_file_dialog_mode_t, const CefString&,
-                    const CefString&, const std::vector<CefString>& acceptFilters) override {
+                    const CefString&, const std::vector<CefString>& acceptFilters,
+                    const std::vector<CefString>&, const std::vector<CefString>&) override {
     choosers.push_back(questionId);
     accepts = acceptFilters;
     return true;

@@ -206,7 +206,7 @@ TEST(FileQuestionsTest, TheHandlerKeepsItsQuestionTable) {
   table.reset();  // the client is gone
   ASSERT_FALSE(watched.expired());
   CefRefPtr<FakeFileCallback> late = new FakeFileCallback();
-  EXPECT_TRUE(handler->OnFileDialog(nullptr, FILE_DIALOG_OPEN, "", "", {}, late));
+  EXPECT_TRUE(handler->OnFileDialog(nullptr, FILE_DIALOG_OPEN, "", "", {}, {}, {}, late));
   EXPECT_TRUE(late->calls.empty());
   handler = nullptr;
   EXPECT_TRUE(watched.expired());

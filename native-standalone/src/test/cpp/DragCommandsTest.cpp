@@ -62,7 +62,7 @@ TEST(DragCommandsTest, StartDraggingPayloadEncodesTexts) {
   data.linkUrl = "https://a.test/?q=1|2";
   data.fragmentText = "two\nlines";
   EXPECT_EQ(startDraggingPayload(data, 17, 300, -4),
-            "17,300,-4|https%3A%2F%2Fa.test%2F%3Fq%3D1%7C2||two%0Alines||");
+            "17,300,-4|https%3a%2f%2fa.test%2f%3fq%3d1%7c2||two%0alines||");
 }
 
 }  // namespace

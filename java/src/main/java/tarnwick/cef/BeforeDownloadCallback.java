@@ -53,7 +53,7 @@ public final class BeforeDownloadCallback {
   }
 
   /**
-   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's callback
+   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's pumping
    * thread), or at once when it is already: what shows the question can be taken down.
    */
   public void whenWithdrawn(Runnable action) {

@@ -7,9 +7,10 @@ import java.util.concurrent.CompletableFuture;
  * One off-screen browser, whichever mode runs it. Its frames and geometry questions go to the {@link
  * RenderHandlerPeer} it was created with.
  *
- * <p>Call its methods on the thread that drives the runtime (see {@link CefRuntime}). Every method
- * but {@link #close()} throws {@link IllegalStateException} once the browser is closed. Operations
- * sent before the browser is ready are ignored by the browser, as CEF ignores them.
+ * <p>Any thread may call its methods (see {@link CefRuntime}: calls from other threads than the
+ * runtime's are handed to it, in call order). Every method but {@link #close()}, {@link
+ * #isClosed()} and the getters throws {@link IllegalStateException} once the browser is closed.
+ * Operations sent before the browser is ready are ignored by the browser, as CEF ignores them.
  *
  * <p>The keyboard, history, loading, script, listener, mouse-button and edit operations have
  * defaults that refuse them with {@link UnsupportedOperationException} (the mouse ones pass a
@@ -95,11 +96,64 @@ public interface Browser extends AutoCloseable {
   }
 
   /**
-   * Sets the listener of this browser's page events, replacing the earlier one; null removes it.
-   * Events that happen before the listener is set are not replayed.
+   * Runs {@code expression} (an expression or statements, as {@code eval} takes them) in the main
+   * frame's page and completes with its value as JSON ("2" for {@code 1+1}, an object's JSON,
+   * "null" for undefined; a promise's settled value). A thrown error completes the future
+   * exceptionally with {@link ScriptEvaluations.ScriptError} carrying its message; a page that
+   * navigates away or a browser that closes cancels it. The value travels through the page's query
+   * channel ({@code window.cefQuery}), so it needs a page where queries work (a page whose content
+   * security policy forbids {@code eval} fails it). Any thread; never wait for the future on the
+   * runtime's pumping thread without pumping ({@link CefRuntime#pumpUntil}).
+   */
+  default CompletableFuture<String> evaluateJavaScript(String expression) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no evaluateJavaScript");
+  }
+
+  /**
+   * Makes {@code listener} this browser's only listener (null: none), replacing every listener
+   * added before. Events that happen before the listener is set are not replayed.
    */
   default void setListener(BrowserListener listener) {
     throw new UnsupportedOperationException(getClass().getName() + " has no setListener");
+  }
+
+  /**
+   * Adds {@code listener} after the browser's listeners: it hears every event from now on, in the
+   * order listeners were added (the one given at creation first). A question goes to the first
+   * listener that takes it, and only to it. Adding one that is there already does nothing.
+   */
+  default void addListener(BrowserListener listener) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no addListener");
+  }
+
+  /** Removes {@code listener}; it hears nothing from the next event on. */
+  default void removeListener(BrowserListener listener) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no removeListener");
+  }
+
+  /** The main frame's address as the page last reported it (the creation URL before). Any thread. */
+  default String getURL() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no getURL");
+  }
+
+  /** The page's title as last reported ("" before). Any thread. */
+  default String getTitle() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no getTitle");
+  }
+
+  /** Whether the main frame is loading, as last reported. Any thread. */
+  default boolean isLoading() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no isLoading");
+  }
+
+  /** Whether the history has an entry to go back to, as last reported. Any thread. */
+  default boolean canGoBack() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no canGoBack");
+  }
+
+  /** Whether the history has an entry to go forward to, as last reported. Any thread. */
+  default boolean canGoForward() {
+    throw new UnsupportedOperationException(getClass().getName() + " has no canGoForward");
   }
 
   /**

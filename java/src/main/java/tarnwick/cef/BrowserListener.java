@@ -8,12 +8,14 @@ import java.util.Set;
  * title, its address and the cursor it wants over the view. Every method does nothing by default,
  * so an application overrides only what it needs. Only the main frame's loads are reported.
  *
- * <p>Calls come on the same thread as the browser's {@link RenderHandlerPeer} calls (in-process
- * the thread that pumps, out-of-process the host's callback thread), one at a time and in the
- * order the page produced them. A listener set when the browser is created ({@link
- * CefRuntime#createBrowser(String, RenderHandlerPeer, BrowserListener)}) hears the first load too;
- * one set later with {@link Browser#setListener} hears what happens from then on. A listener that
- * throws is logged and the events go on.
+ * <p>Calls come on the thread that pumps the runtime, in both modes (the thread of the browser's
+ * {@link RenderHandlerPeer} calls), one at a time and in the order the page produced them; {@link
+ * #onAfterCreated} comes first. A browser has any number of listeners ({@link
+ * Browser#addListener}): each hears every event, in the order they were added, and a question
+ * (a dialog, a new window, a menu, a chooser, a download, a query) goes to the first that takes it
+ * only. A listener given when the browser is created ({@link CefRuntime#createBrowser(String,
+ * RenderHandlerPeer, BrowserListener)}) is the first and hears the first load too; one added later
+ * hears what happens from then on. A listener that throws is logged and the events go on.
  */
 public interface BrowserListener {
   /** The main frame started loading a page (after its address changed). */

@@ -8,11 +8,15 @@ import java.util.function.BooleanSupplier;
  * A running CEF runtime with its browsers, in-process or out-of-process ({@link CefRuntimes}). An
  * application written against this interface switches mode by the one line that creates the runtime.
  *
- * <p>Threads. The thread that creates the runtime drives it: it calls {@link #pump()} (or {@link
- * #pumpUntil}) regularly and makes the browser calls. Other threads hand work to it with {@link
- * #invokeLater}. Peer callbacks arrive one at a time: in-process on the driving thread inside {@code
- * pump()}, out-of-process on the host's callback thread (the program runs its message loop on its
- * own, so frames arrive whether or not the application pumps).
+ * <p>Threads. One thread pumps the runtime: the thread that creates it, calling {@link #pump()}
+ * (or {@link #pumpUntil}) regularly, or, with {@link Pumping#OWN_THREAD}, a thread of the
+ * runtime's own that pumps by itself (a Swing application then needs no loop). In both modes every
+ * peer and listener call comes on that thread, one at a time, and only while it pumps. The API may
+ * be called from any thread: in-process, calls from other threads are handed to the pumping thread
+ * in call order (as {@link #invokeLater} does); out-of-process they are requests to the program,
+ * which any thread may send. A call on the pumping thread that waits for the program keeps
+ * delivering the program's callbacks meanwhile, so two questions waiting for each other cannot
+ * deadlock.
  *
  * <p>Frames. The buffer given to {@code onPaint} is valid only until {@code onPaint} returns: copy
  * what you keep. In-process it is one of a few direct buffers that later frames overwrite (a buffer
@@ -41,6 +45,17 @@ public interface CefRuntime extends AutoCloseable {
 
   Mode mode();
 
+  /** Who pumps the runtime. */
+  enum Pumping {
+    /** The thread that creates the runtime pumps it ({@link #pump()}); the original style. */
+    BY_CALLER,
+    /**
+     * A thread of the runtime's own pumps it until it is closed; {@link #pump()} on other threads
+     * only waits a moment, so {@link #pumpUntil} still works as a bounded wait there.
+     */
+    OWN_THREAD
+  }
+
   /**
    * Creates a browser showing {@code url} (null counts as empty) that asks {@code peer} for its
    * geometry and hands it its frames. Returns at once; the browser is ready after some pumping.
@@ -52,7 +67,7 @@ public interface CefRuntime extends AutoCloseable {
    * go to {@code listener} (null for none) from the first load on.
    */
   default Browser createBrowser(String url, RenderHandlerPeer peer, BrowserListener listener) {
-    // Right where events come only while the driving thread pumps: none can come in between.
+    // Right where events come only while the pumping thread pumps: none can come in between.
     Browser browser = createBrowser(url, peer);
     browser.setListener(listener);
     return browser;
@@ -83,7 +98,7 @@ public interface CefRuntime extends AutoCloseable {
     }
   }
 
-  /** Queues {@code task} to run on the driving thread during a later {@link #pump()}. Any thread. */
+  /** Queues {@code task} to run on the pumping thread during a later {@link #pump()}. Any thread. */
   void invokeLater(Runnable task);
 
   /**

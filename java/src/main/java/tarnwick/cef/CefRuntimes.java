@@ -25,14 +25,28 @@ import tarnwick.cef.standalone.StandaloneHost;
 public final class CefRuntimes {
   private CefRuntimes() {}
 
-  /** CEF inside this JVM; the calling thread becomes the runtime's driving (CEF UI) thread. */
+  /** CEF inside this JVM; the calling thread becomes the runtime's pumping (CEF UI) thread. */
   public static CefRuntime inProcess(Path extractionDir) {
     return new InProcessRuntime(extractionDir);
+  }
+
+  /**
+   * CEF inside this JVM, pumped as {@code pumping} says: with {@link CefRuntime.Pumping#OWN_THREAD}
+   * a thread of the runtime's own ("tavrel-runtime") starts CEF and pumps it until it is closed.
+   */
+  public static CefRuntime inProcess(Path extractionDir, CefRuntime.Pumping pumping) {
+    return pumping == CefRuntime.Pumping.OWN_THREAD ? InProcessRuntime.onOwnThread(extractionDir)
+                                                     : inProcess(extractionDir);
   }
 
   /** CEF in the child program tavrel-standalone, which runs its own message loop. */
   public static CefRuntime outOfProcess(Path extractionDir) {
     return outOfProcessOptions(extractionDir).start();
+  }
+
+  /** As {@link #outOfProcess(Path)}, pumped as {@code pumping} says. */
+  public static CefRuntime outOfProcess(Path extractionDir, CefRuntime.Pumping pumping) {
+    return outOfProcessOptions(extractionDir).pumping(pumping).start();
   }
 
   /** The settings {@link #outOfProcess} uses, to be adjusted before {@code start()}. */
@@ -46,8 +60,13 @@ public final class CefRuntimes {
   }
 
   public static CefRuntime create(CefRuntime.Mode mode, Path extractionDir) {
-    return mode == CefRuntime.Mode.IN_PROCESS ? inProcess(extractionDir)
-                                              : outOfProcess(extractionDir);
+    return create(mode, extractionDir, CefRuntime.Pumping.BY_CALLER);
+  }
+
+  public static CefRuntime create(
+      CefRuntime.Mode mode, Path extractionDir, CefRuntime.Pumping pumping) {
+    return mode == CefRuntime.Mode.IN_PROCESS ? inProcess(extractionDir, pumping)
+                                              : outOfProcess(extractionDir, pumping);
   }
 
   private static String programFileName() {

@@ -55,7 +55,7 @@ public final class ContextMenuCallback {
   }
 
   /**
-   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's callback
+   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's pumping
    * thread), or at once when it is already: what shows the question can be taken down.
    */
   public void whenWithdrawn(Runnable action) {

@@ -50,7 +50,7 @@ public final class JSDialogCallback {
   }
 
   /**
-   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's callback
+   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's pumping
    * thread), or at once when it is already.
    */
   public void whenWithdrawn(Runnable action) {

@@ -25,12 +25,14 @@ public final class OpenQuestions {
     open.remove(questionId);
   }
 
-  /** The native side withdrew question {@code questionId}. */
-  public void withdraw(long questionId) {
+  /** The native side withdrew question {@code questionId}; false when it is not tracked here. */
+  public boolean withdraw(long questionId) {
     QuestionState state = open.remove(questionId);
-    if (state != null) {
-      state.withdraw();
+    if (state == null) {
+      return false;
     }
+    state.withdraw();
+    return true;
   }
 
   /** The browser closes: every open question is withdrawn. */

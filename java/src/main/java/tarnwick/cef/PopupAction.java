@@ -1,5 +1,7 @@
 package tarnwick.cef;
 
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Objects;
 
 /**
@@ -16,17 +18,17 @@ public final class PopupAction {
     NEW_BROWSER
   }
 
-  private static final PopupAction CANCEL = new PopupAction(Kind.CANCEL, null, null);
-  private static final PopupAction LOAD_HERE = new PopupAction(Kind.LOAD_HERE, null, null);
+  private static final PopupAction CANCEL = new PopupAction(Kind.CANCEL, null, List.of());
+  private static final PopupAction LOAD_HERE = new PopupAction(Kind.LOAD_HERE, null, List.of());
 
   private final Kind kind;
   private final RenderHandlerPeer peer;
-  private final BrowserListener listener;
+  private final List<BrowserListener> listeners;
 
-  private PopupAction(Kind kind, RenderHandlerPeer peer, BrowserListener listener) {
+  private PopupAction(Kind kind, RenderHandlerPeer peer, List<BrowserListener> listeners) {
     this.kind = kind;
     this.peer = peer;
-    this.listener = listener;
+    this.listeners = listeners;
   }
 
   /** No new window; the page's {@code window.open} gets a window that is closed at once. */
@@ -47,7 +49,22 @@ public final class PopupAction {
    * BrowserListener#onBeforeClose}.
    */
   public static PopupAction newBrowser(RenderHandlerPeer peer, BrowserListener listener) {
-    return new PopupAction(Kind.NEW_BROWSER, Objects.requireNonNull(peer, "peer"), listener);
+    return newBrowser(peer, listener == null ? List.of() : List.of(listener));
+  }
+
+  /**
+   * As {@link #newBrowser(RenderHandlerPeer, BrowserListener)}, with several listeners, which the
+   * new browser has in this order (as if added with {@link Browser#addListener}).
+   */
+  public static PopupAction newBrowser(RenderHandlerPeer peer, List<BrowserListener> listeners) {
+    List<BrowserListener> copy = new ArrayList<>();
+    for (BrowserListener listener : listeners) {
+      if (listener != null && !copy.contains(listener)) {
+        copy.add(listener);
+      }
+    }
+    return new PopupAction(
+        Kind.NEW_BROWSER, Objects.requireNonNull(peer, "peer"), List.copyOf(copy));
   }
 
   public Kind kind() {
@@ -59,8 +76,13 @@ public final class PopupAction {
     return peer;
   }
 
-  /** The new browser's listener; null unless given with {@link Kind#NEW_BROWSER}. */
+  /** The new browser's first listener; null unless given with {@link Kind#NEW_BROWSER}. */
   public BrowserListener listener() {
-    return listener;
+    return listeners.isEmpty() ? null : listeners.get(0);
+  }
+
+  /** The new browser's listeners in order (empty unless given). */
+  public List<BrowserListener> listeners() {
+    return listeners;
   }
 }

@@ -1,6 +1,6 @@
 package tarnwick.cef;
 
-import java.util.Set;
+import java.util.Map;
 import java.util.concurrent.ConcurrentHashMap;
 
 /**
@@ -20,11 +20,18 @@ public final class QueryDispatch {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef");
 
   private final QuestionAnswerer answerer;
-  // Queries a listener took and that have not ended yet.
-  private final Set<Long> open = ConcurrentHashMap.newKeySet();
+  private final ScriptEvaluations evaluations;
+  // Queries a listener took and that have not ended yet, with the listener they were given to.
+  private final Map<Long, BrowserListener> open = new ConcurrentHashMap<>();
 
   public QueryDispatch(QuestionAnswerer answerer) {
+    this(answerer, null);
+  }
+
+  /** {@code evaluations} (may be null) takes the reports of script evaluations first. */
+  public QueryDispatch(QuestionAnswerer answerer, ScriptEvaluations evaluations) {
     this.answerer = answerer;
+    this.evaluations = evaluations;
   }
 
   /**
@@ -34,10 +41,16 @@ public final class QueryDispatch {
    */
   public boolean ask(Browser browser, BrowserListener listener, long queryId, String request,
       boolean persistent) {
+    if (evaluations != null && ScriptEvaluations.isReport(request)) {
+      // Reserved for evaluations: never a listener's, and answered at once.
+      evaluations.report(request);
+      answerer.answerQuestion(queryId, true, 0, "", null, false);
+      return true;
+    }
     if (listener == null) {
       return false;
     }
-    open.add(queryId);
+    open.put(queryId, listener);
     boolean taken = false;
     try {
       taken = listener.onQuery(browser, queryId, request, persistent,
@@ -56,7 +69,8 @@ public final class QueryDispatch {
    * onQueryCanceled}. Returns whether it was one.
    */
   public boolean withdrawn(Browser browser, BrowserListener listener, long questionId) {
-    if (!open.remove(questionId)) {
+    BrowserListener asked = open.remove(questionId);
+    if (asked == null) {
       return false;
     }
     if (listener != null) {
@@ -71,7 +85,10 @@ public final class QueryDispatch {
 
   void answer(long queryId, boolean success, int errorCode, String text, boolean keepOpen) {
     if (!keepOpen) {
-      open.remove(queryId);
+      BrowserListener asked = open.remove(queryId);
+      if (asked instanceof BrowserListeners) {
+        ((BrowserListeners) asked).queryEnded(queryId);
+      }
     }
     answerer.answerQuestion(queryId, success, errorCode, text, null, keepOpen);
   }

@@ -45,7 +45,7 @@ public final class QuestionState {
   }
 
   /**
-   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's callback
+   * Runs {@code action} when the question is withdrawn unanswered (on the runtime's pumping
    * thread), or at once when it is already.
    */
   public void whenWithdrawn(Runnable action) {

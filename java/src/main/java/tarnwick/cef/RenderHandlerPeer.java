@@ -6,8 +6,8 @@ import java.nio.ByteBuffer;
  * What a browser asks of the application that shows it, and where its frames go. The same peer works
  * in both modes: in-process (JNI) and out-of-process (the standalone program).
  *
- * <p>Calls come on the thread that drives the runtime (in-process: the thread that pumps the message
- * loop; out-of-process: the host's callback thread), one at a time.
+ * <p>Calls come on the thread that pumps the runtime, in both modes, one at a time and only while it
+ * pumps (see {@link CefRuntime}).
  */
 public interface RenderHandlerPeer {
   /** Root window rectangle in screen coordinates, or null to use the view rectangle. */

@@ -1,6 +1,5 @@
 package tarnwick.cef;
 
-import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.net.JarURLConnection;
 import java.net.URISyntaxException;
@@ -123,29 +122,10 @@ public final class ResourceHandlers {
 
   // Null when an escape is broken or the bytes are not UTF-8.
   private static String percentDecode(String text) {
-    ByteArrayOutputStream out = new ByteArrayOutputStream(text.length());
-    for (int i = 0; i < text.length(); i++) {
-      char c = text.charAt(i);
-      if (c == '%') {
-        if (i + 2 >= text.length()) {
-          return null;
-        }
-        int high = Character.digit(text.charAt(i + 1), 16);
-        int low = Character.digit(text.charAt(i + 2), 16);
-        if (high < 0 || low < 0) {
-          return null;
-        }
-        out.write(high * 16 + low);
-        i += 2;
-      } else {
-        byte[] bytes = String.valueOf(c).getBytes(StandardCharsets.UTF_8);
-        out.write(bytes, 0, bytes.length);
-      }
-    }
     try {
-      return StandardCharsets.UTF_8.newDecoder().decode(java.nio.ByteBuffer.wrap(out.toByteArray()))
-          .toString();
-    } catch (java.nio.charset.CharacterCodingException e) {
+      return StandardCharsets.UTF_8.newDecoder()
+          .decode(java.nio.ByteBuffer.wrap(PercentCoding.decodeBytes(text))).toString();
+    } catch (IllegalArgumentException | java.nio.charset.CharacterCodingException e) {
       return null;
     }
   }

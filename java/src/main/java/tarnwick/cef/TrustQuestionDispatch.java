@@ -9,7 +9,7 @@ import java.util.Set;
  * listener that throws or cannot be asked means. For the runtimes; applications use {@link
  * BrowserListener}. Each method returns whether the listener took the question; false leaves it
  * to the caller, which gives CEF's default (denied, cancelled, refused). Stateless; called on the
- * runtime's callback thread.
+ * runtime's pumping thread.
  */
 public final class TrustQuestionDispatch {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef");

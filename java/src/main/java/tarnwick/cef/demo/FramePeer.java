@@ -1,6 +1,7 @@
 package tarnwick.cef.demo;
 
 import java.awt.image.BufferedImage;
+import java.awt.image.DataBufferInt;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.IntBuffer;
@@ -11,7 +12,7 @@ import tarnwick.cef.ScreenInfo;
 
 /**
  * A peer that keeps a copy of the latest frame as ARGB ints, counts frames and can watch for a
- * pixel colour (the moment a click shows). Thread-safe: frames arrive on the runtime's callback
+ * pixel colour (the moment a click shows). Thread-safe: frames arrive on the runtime's pumping
  * thread, readers are the application's threads.
  */
 public final class FramePeer implements RenderHandlerPeer {
@@ -123,23 +124,18 @@ public final class FramePeer implements RenderHandlerPeer {
     return matchedAt;
   }
 
-  /** The latest frame as an image (null before the first frame). */
+  /**
+   * The latest frame as an image (null before the first frame): the pixels copied into the
+   * image's own array at once, as BrowserComponent's view does, not pixel by pixel.
+   */
   public synchronized BufferedImage snapshot() {
     if (frames == 0) {
       return null;
     }
     BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
-    image.setRGB(0, 0, width, height, pixels, 0, width);
+    int[] target = ((DataBufferInt) image.getRaster().getDataBuffer()).getData();
+    System.arraycopy(pixels, 0, target, 0, Math.min(target.length, pixels.length));
     return image;
-  }
-
-  /** Draws the latest frame into {@code image} when the sizes match; false otherwise. */
-  public synchronized boolean copyInto(BufferedImage image) {
-    if (frames == 0 || image.getWidth() != width || image.getHeight() != height) {
-      return false;
-    }
-    image.setRGB(0, 0, width, height, pixels, 0, width);
-    return true;
   }
 
   /** Whether {@code argb} is {@code rgb} within {@code tolerance} per channel. */

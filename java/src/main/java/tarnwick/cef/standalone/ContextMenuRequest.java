@@ -1,7 +1,5 @@
 package tarnwick.cef.standalone;
 
-import java.io.ByteArrayOutputStream;
-import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
 import tarnwick.cef.ContextMenuParams;
@@ -55,21 +53,6 @@ record ContextMenuRequest(long questionId, ContextMenuParams params, List<MenuIt
 
   /** %XX escapes to UTF-8 bytes; a stray "%" is an error. */
   static String decode(String text) {
-    ByteArrayOutputStream bytes = new ByteArrayOutputStream(text.length());
-    for (int i = 0; i < text.length(); i++) {
-      char c = text.charAt(i);
-      if (c != '%') {
-        bytes.writeBytes(String.valueOf(c).getBytes(StandardCharsets.UTF_8));
-        continue;
-      }
-      int high = i + 1 < text.length() ? Character.digit(text.charAt(i + 1), 16) : -1;
-      int low = i + 2 < text.length() ? Character.digit(text.charAt(i + 2), 16) : -1;
-      if (high < 0 || low < 0) {
-        throw new IllegalArgumentException("bad percent escape at " + i + ": " + text);
-      }
-      bytes.write(high * 16 + low);
-      i += 2;
-    }
-    return bytes.toString(StandardCharsets.UTF_8);
+    return tarnwick.cef.PercentCoding.decode(text);
   }
 }

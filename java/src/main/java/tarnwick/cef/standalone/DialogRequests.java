@@ -1,17 +1,15 @@
 package tarnwick.cef.standalone;
 
-import static java.nio.charset.StandardCharsets.UTF_8;
-
-import java.io.ByteArrayOutputStream;
-import tarnwick.cef.BrowserListener;
+import tarnwick.cef.BrowserListeners;
 import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.JSDialogType;
+import tarnwick.cef.PercentCoding;
 import tarnwick.cef.PopupAction;
 import tarnwick.cef.PopupFeatures;
 
 /**
  * The program's dialog, new-window and life-span requests (opt-in: "jsdialog" and "newwindow"),
- * answered on the callback thread from the browser's listener. Dialogs are not waited for: the
+ * answered on the pumping thread from the browser's listener. Dialogs are not waited for: the
  * request is answered at once and the listener answers the question later with
  * "browser_answer_". A popup's answer is waited for: "cancel", "here" or the new browser.
  */
@@ -45,19 +43,14 @@ final class DialogRequests {
       case "browser_onBeforeUnloadDialog_":
         beforeUnload(browser, payload);
         return "";
-      case "browser_onQuestionWithdrawn_": {
-        // One withdrawal for every kind of question: a dialog's callback, then a query.
-        browser.questions.withdraw(Long.parseLong(payload.trim()));
+      case "browser_onQuestionWithdrawn_":
+        // One withdrawal for every kind of question: a dialog's, a menu's, a chooser's, a query.
         return browser.answerQuestionWithdrawn(payload);
-      }
       case "browser_onBeforePopup_":
         return popup(browser, payload);
       case "browser_onAfterCreated_": {
         browser.bufferFileMapped();
-        BrowserListener listener = browser.listener();
-        if (listener != null && !browser.isClosed()) {
-          listener.onAfterCreated(browser);
-        }
+        browser.listener(); // tells the listeners, unless an earlier event of the browser did
         return "";
       }
       case "browser_onBeforeClose_":
@@ -77,15 +70,11 @@ final class DialogRequests {
     long id = Long.parseLong(fields[0]);
     JSDialogType type = JSDialogType.fromCefValue(Integer.parseInt(fields[1]));
     JSDialogCallback callback = new JSDialogCallback(browser, id, browser.questions.track(id));
-    BrowserListener listener = browser.listener();
+    BrowserListeners listeners = browser.listener();
     boolean taken = false;
-    if (listener != null && !browser.isClosed()) {
-      try {
-        taken = listener.onJSDialog(browser, type, percentDecode(fields[2]),
-            percentDecode(fields[3]), percentDecode(fields[4]), callback);
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onJSDialog", e);
-      }
+    if (listeners != null) {
+      taken = listeners.onJSDialog(browser, type, percentDecode(fields[2]),
+          percentDecode(fields[3]), percentDecode(fields[4]), callback);
     }
     if (!taken) {
       browser.questions.forget(id);
@@ -105,15 +94,11 @@ final class DialogRequests {
     }
     long id = Long.parseLong(fields[0]);
     JSDialogCallback callback = new JSDialogCallback(browser, id, browser.questions.track(id));
-    BrowserListener listener = browser.listener();
+    BrowserListeners listeners = browser.listener();
     boolean taken = false;
-    if (listener != null && !browser.isClosed()) {
-      try {
-        taken = listener.onBeforeUnloadDialog(
-            browser, percentDecode(fields[2]), "t".equals(fields[1]), callback);
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforeUnloadDialog", e);
-      }
+    if (listeners != null) {
+      taken = listeners.onBeforeUnloadDialog(
+          browser, percentDecode(fields[2]), "t".equals(fields[1]), callback);
     }
     if (!taken) {
       browser.questions.forget(id);
@@ -130,16 +115,12 @@ final class DialogRequests {
       throw new IllegalArgumentException("popup must have 8 fields: " + payload);
     }
     String url = percentDecode(fields[0]);
-    BrowserListener listener = browser.listener();
+    BrowserListeners listeners = browser.listener();
     PopupAction action = null;
-    if (listener != null && !browser.isClosed()) {
-      try {
-        action = listener.onBeforePopup(browser, url, percentDecode(fields[1]),
-            "t".equals(fields[2]), new PopupFeatures(
-                number(fields[4]), number(fields[5]), number(fields[6]), number(fields[7])));
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforePopup", e);
-      }
+    if (listeners != null) {
+      action = listeners.onBeforePopup(browser, url, percentDecode(fields[1]),
+          "t".equals(fields[2]), new PopupFeatures(
+              number(fields[4]), number(fields[5]), number(fields[6]), number(fields[7])));
     }
     if (action == null) {
       LOG.log(System.Logger.Level.INFO,
@@ -150,7 +131,7 @@ final class DialogRequests {
       case LOAD_HERE:
         return "here";
       case NEW_BROWSER:
-        return browser.host().preparePopupBrowser(action.peer(), action.listener());
+        return browser.host().preparePopupBrowser(action.peer(), action.listeners());
       default:
         return "cancel";
     }
@@ -160,25 +141,8 @@ final class DialogRequests {
     return field.isEmpty() ? null : Integer.valueOf(field.trim());
   }
 
-  /** Decodes %XX escapes (UTF-8); other characters stand for themselves. */
+  /** Decodes %XX escapes (UTF-8); other characters, and broken escapes, stand for themselves. */
   static String percentDecode(String text) {
-    if (text.indexOf('%') < 0) {
-      return text;
-    }
-    ByteArrayOutputStream out = new ByteArrayOutputStream(text.length());
-    byte[] bytes = text.getBytes(UTF_8);
-    for (int i = 0; i < bytes.length; i++) {
-      if (bytes[i] == '%' && i + 2 < bytes.length) {
-        int high = Character.digit(bytes[i + 1], 16);
-        int low = Character.digit(bytes[i + 2], 16);
-        if (high >= 0 && low >= 0) {
-          out.write(high * 16 + low);
-          i += 2;
-          continue;
-        }
-      }
-      out.write(bytes[i]);
-    }
-    return new String(out.toByteArray(), UTF_8);
+    return PercentCoding.decodeLenient(text);
   }
 }

@@ -22,7 +22,7 @@ final class DragEvents {
         || prefix.equals("browser_onUpdateDragCursor_");
   }
 
-  /** Callback thread. A payload that does not read throws {@link IllegalArgumentException}. */
+  /** Pumping thread. A payload that does not read throws {@link IllegalArgumentException}. */
   static void deliver(StandaloneBrowser browser, BrowserListener listener, String prefix,
       String payload) {
     if (prefix.equals("browser_onUpdateDragCursor_")) {

@@ -21,7 +21,7 @@ import tarnwick.cef.FileDialogMode;
  *          percentComplete|inProgress|complete|canceled
  * </pre>
  * A question the listener does not take (false, or a throw) is answered with a cancel here, since
- * the program handed it to this host. Stateless; callback thread.
+ * the program handed it to this host. Stateless; pumping thread.
  */
 final class FileQuestionEvents {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");

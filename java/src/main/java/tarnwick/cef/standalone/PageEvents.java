@@ -1,12 +1,11 @@
 package tarnwick.cef.standalone;
 
-import static java.nio.charset.StandardCharsets.UTF_8;
-
 import java.util.ArrayList;
 import java.util.List;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.CursorType;
+import tarnwick.cef.PercentCoding;
 import tarnwick.cef.Range;
 import tarnwick.cef.Rectangle;
 
@@ -39,7 +38,7 @@ final class PageEvents {
   }
 
   /**
-   * Reads the event {@code prefix} with {@code payload} and hands it to {@code listener} (callback
+   * Reads the event {@code prefix} with {@code payload} and hands it to {@code listener} (pumping
    * thread). A payload that does not read throws {@link IllegalArgumentException}.
    */
   static void deliver(Browser browser, BrowserListener listener, String prefix, String payload) {
@@ -115,47 +114,14 @@ final class PageEvents {
     }
   }
 
-  /** %XX for every UTF-8 byte outside A-Z, a-z, 0-9 and "-._~". */
+  /** %XX for every UTF-8 byte outside A-Z, a-z, 0-9 and "-._~" ({@link PercentCoding}). */
   static String percentEncode(String text) {
-    byte[] bytes = text.getBytes(UTF_8);
-    StringBuilder out = new StringBuilder(bytes.length + 16);
-    for (byte b : bytes) {
-      int c = b & 0xFF;
-      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-          || c == '.' || c == '_' || c == '~') {
-        out.append((char) c);
-      } else {
-        out.append('%').append(Character.forDigit(c >> 4, 16)).append(Character.forDigit(c & 15, 16));
-      }
-    }
-    return out.toString();
+    return PercentCoding.encode(text);
   }
 
-  /** Decodes %XX escapes (UTF-8); every other character stands for itself. */
+  /** Decodes %XX escapes (UTF-8); a broken escape throws IllegalArgumentException. */
   static String percentDecode(String text) {
-    if (text.indexOf('%') < 0) {
-      return text;
-    }
-    java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream(text.length());
-    for (int i = 0; i < text.length(); i++) {
-      char c = text.charAt(i);
-      if (c == '%') {
-        if (i + 2 >= text.length()) {
-          throw new IllegalArgumentException("bad percent escape at " + i);
-        }
-        int high = Character.digit(text.charAt(i + 1), 16);
-        int low = Character.digit(text.charAt(i + 2), 16);
-        if (high < 0 || low < 0) {
-          throw new IllegalArgumentException("bad percent escape at " + i);
-        }
-        out.write(high * 16 + low);
-        i += 2;
-      } else {
-        byte[] bytes = String.valueOf(c).getBytes(UTF_8);
-        out.write(bytes, 0, bytes.length);
-      }
-    }
-    return new String(out.toByteArray(), UTF_8);
+    return PercentCoding.decode(text);
   }
 
   /** "from,to" then "|x,y,width,height" for each character. */

@@ -35,6 +35,16 @@ final class ProgramChannel {
   /** Receives the program's requests on the reader thread; must return quickly. */
   interface RequestSink {
     void onRequest(String id, String command, String payload);
+
+    /** Whether the calling thread answers the requests (it then delivers them while it waits). */
+    default boolean isPumpingThread() {
+      return false;
+    }
+
+    /** Answers queued requests, waiting up to {@code waitNanos} for one. */
+    default boolean deliver(long waitNanos) {
+      return false;
+    }
   }
 
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
@@ -138,7 +148,7 @@ final class ProgramChannel {
         ? Math.min(requestTimeout.toMillis(), CLOSE_REQUEST_TIMEOUT.toMillis())
         : requestTimeout.toMillis();
     try {
-      return call.answer.get(timeoutMillis, TimeUnit.MILLISECONDS);
+      return awaitAnswer(call.answer, timeoutMillis);
     } catch (TimeoutException e) {
       pending.remove(id);
       throw new StandaloneException("tavrel-standalone did not answer \"" + command + "\" within "
@@ -161,6 +171,35 @@ final class ProgramChannel {
         throw new StandaloneException(cause.getMessage(), cause); // it names the request already
       }
       throw new StandaloneException("request \"" + command + "\" failed: " + cause, cause);
+    }
+  }
+
+  // On the thread that answers the program's requests, the wait keeps answering them: the program
+  // may need an answer of this side before it can give its own.
+  private String awaitAnswer(CompletableFuture<String> answer, long timeoutMillis)
+      throws InterruptedException, ExecutionException, TimeoutException {
+    if (!requests.isPumpingThread()) {
+      return answer.get(timeoutMillis, TimeUnit.MILLISECONDS);
+    }
+    long deadline = System.nanoTime() + TimeUnit.MILLISECONDS.toNanos(timeoutMillis);
+    while (true) {
+      try {
+        return answer.get(0, TimeUnit.NANOSECONDS);
+      } catch (TimeoutException notYet) {
+        long left = deadline - System.nanoTime();
+        if (left <= 0) {
+          throw notYet;
+        }
+        if (!requests.deliver(Math.min(left, TimeUnit.MICROSECONDS.toNanos(200)))) {
+          // Nothing to answer: wait for the answer a moment instead.
+          try {
+            return answer.get(Math.min(left, TimeUnit.MICROSECONDS.toNanos(200)),
+                TimeUnit.NANOSECONDS);
+          } catch (TimeoutException stillNot) {
+            // loop: answer what came meanwhile
+          }
+        }
+      }
     }
   }
 

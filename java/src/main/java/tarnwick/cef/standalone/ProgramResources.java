@@ -21,7 +21,7 @@ import tarnwick.cef.ResourceResponse;
 /**
  * The host's side of the program's resource requests ("resource_open", "resource_read",
  * "resource_close"): the application's handlers answer them on threads of their own, never the
- * callback thread that delivers frames, so a slow handler or a long body holds up nothing else. The
+ * pumping thread that delivers frames, so a slow handler or a long body holds up nothing else. The
  * program pulls each body in pieces; a piece is read from the handler's stream when asked for.
  *
  * <p>Handlers run on at most {@link #MAX_HANDLER_THREADS} threads; up to {@link
@@ -220,17 +220,8 @@ final class ProgramResources {
     }
   }
 
+  // The request body: %XX escapes as bytes; a broken escape is a bad request.
   private static byte[] percentDecodeBytes(String text) {
-    java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream(text.length());
-    for (int i = 0; i < text.length(); i++) {
-      char c = text.charAt(i);
-      if (c == '%' && i + 2 < text.length()) {
-        out.write(Integer.parseInt(text.substring(i + 1, i + 3), 16));
-        i += 2;
-      } else {
-        out.write(c);
-      }
-    }
-    return out.toByteArray();
+    return tarnwick.cef.PercentCoding.decodeBytes(text);
   }
 }

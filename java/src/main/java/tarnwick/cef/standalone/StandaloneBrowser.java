@@ -6,15 +6,17 @@ import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
 import java.util.Objects;
+import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
-import java.util.concurrent.atomic.AtomicLong;
 import tarnwick.cef.Browser;
 import tarnwick.cef.BrowserListener;
+import tarnwick.cef.BrowserListeners;
+import tarnwick.cef.OpenQuestions;
+import tarnwick.cef.ScriptEvaluations;
 import tarnwick.cef.DirtyRectanglesPeer;
 import tarnwick.cef.DragData;
-import tarnwick.cef.OpenQuestions;
 import tarnwick.cef.ContextMenuCallback;
 import tarnwick.cef.CompositionUnderline;
 import tarnwick.cef.KeyEvent;
@@ -30,7 +32,7 @@ import tarnwick.cef.ScreenInfo;
 /**
  * One browser inside tavrel-standalone, addressed by the id the host gave it. Its commands are
  * requests that wait for the program's answer; any thread may send them. The program's questions
- * about it are answered on the host's callback thread from {@code peer}.
+ * about it are answered on the host's pumping thread from {@code peer}.
  *
  * <p>Closing takes effect for the application at once: from {@link #close()} on the peer gets no
  * call. The program can close only a browser its runtime has created, and forgets the id with
@@ -38,17 +40,21 @@ import tarnwick.cef.ScreenInfo;
  * answered with neutral values) until the program shows it exists, and is closed then.
  *
  * <p>Page events are opt-in in the protocol: the browser subscribes to every event while it has a
- * listener ("browser_subscribe_") and to none once the listener is removed. A browser created with
- * a listener holds back the answers to the program's questions about it until its subscription has
- * been sent: the program's UI thread waits for those answers before the page loads, so the first
- * load's events cannot overtake the subscription.
+ * listener ("browser_subscribe_"), and otherwise to the events its getters and script evaluations
+ * need (loads, title, address, queries). A new browser holds back the answers to the program's
+ * questions about it until its subscription has been sent: the program's UI thread waits for those
+ * answers before the page loads, so the first load's events cannot overtake the subscription.
+ * The listeners hear {@code onAfterCreated} before any other event of the browser, whether or not
+ * the program's own report of it came first.
  */
 public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.standalone");
-  private static final String CLOSED_VIEW_RECT = "0,0,1,1";
+  static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
       + "contextmenu,query,ime,permission,auth,certificate,drag,find";
+  // Without a listener: what the getters and evaluateJavaScript need.
+  static final String STATE_EVENTS = "load,title,address,query";
   // The longest line the program reads (MessageChannel::kMaxLineBytes), newline excluded.
   static final int MAX_LINE_BYTES = 1 << 20;
   static final String POPUP_EVENTS = "popupwidget";
@@ -56,14 +62,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final StandaloneHost host;
   private final String id;
   private final RenderHandlerPeer peer;
-  // Replaced (callback thread) when a larger frame must fit and the browser may grow its file.
-  private volatile FrameBufferFile buffer;
-  private final boolean growable;
-  // The device scale of the last screen info answered; callback thread.
-  private float lastScale = 1;
-  // The peer's picture may lack a change (a frame it did not get): the next frame goes to it whole.
-  // Callback thread.
-  private boolean nextFrameWhole = true;
+  // The frames and geometry answers, with the buffer file.
+  final BrowserFrames frames;
   private final boolean peerTakesPopups;
   // close() has run: the application sees a closed browser and its peer gets no more calls.
   private final AtomicBoolean closed = new AtomicBoolean();
@@ -73,14 +73,14 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   private final AtomicBoolean closeCheckQueued = new AtomicBoolean();
   // "browserclose" has been sent (or there was nothing left to close) and the buffer file deleted.
   private final AtomicBoolean released = new AtomicBoolean();
-  private final AtomicLong droppedFrames = new AtomicLong();
-  // The page events' listener; read on the callback thread, set on any thread under listenerLock.
-  private volatile BrowserListener listener;
+  // The page events' listeners; changed on any thread, whether there are any under listenerLock.
+  final BrowserListeners listeners;
   private final Object listenerLock = new Object();
   // Open once the initial subscription has been sent (or there was none to send).
   private final CountDownLatch initialSubscription;
-  // The questions the listener took and that are still open (dialogs, menus, file questions).
+  // The questions the listeners took and that are still open (dialogs, menus, file questions).
   final OpenQuestions questions = new OpenQuestions();
+  final ScriptEvaluations evaluations = new ScriptEvaluations();
   // onBeforeClose has been delivered to the listener.
   private final AtomicBoolean closeTold = new AtomicBoolean();
 
@@ -97,10 +97,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     this.id = id;
     this.peer = peer;
     this.peerTakesPopups = overridesPopupMethods(peer);
-    this.buffer = buffer;
-    this.growable = growable;
-    this.listener = listener;
-    this.initialSubscription = new CountDownLatch(listener == null ? 0 : 1);
+    this.frames = new BrowserFrames(this, peer, buffer, growable);
+    this.listeners = new BrowserListeners(listener);
+    this.initialSubscription = new CountDownLatch(1);
   }
 
   /** The id of this browser in the protocol (the suffix of its command names). */
@@ -113,16 +112,16 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
    * program has opened it (where the system allows), so the path may no longer exist.
    */
   public Path frameBufferFile() {
-    return buffer.path();
+    return frames.buffer().path();
   }
 
   public long frameBufferBytes() {
-    return buffer.size();
+    return frames.buffer().size();
   }
 
   /** Frames that did not fit into the buffer file and were not delivered. */
   public long droppedFrames() {
-    return droppedFrames.get();
+    return frames.droppedFrames();
   }
 
   // ---- Browser ----
@@ -304,24 +303,77 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     return r.from() + "," + r.to();
   }
 
+  @Override
+  public CompletableFuture<String> evaluateJavaScript(String expression) {
+    return evaluations.start(expression, script -> executeJavaScript(script, "", 0));
+  }
+
+  @Override
+  public String getURL() {
+    return listeners.url();
+  }
+
+  @Override
+  public String getTitle() {
+    return listeners.title();
+  }
+
+  @Override
+  public boolean isLoading() {
+    return listeners.loading();
+  }
+
+  @Override
+  public boolean canGoBack() {
+    return listeners.canGoBack();
+  }
+
+  @Override
+  public boolean canGoForward() {
+    return listeners.canGoForward();
+  }
+
   /**
-   * Subscribes to every page event when a listener comes, to none when it goes. When that request
-   * fails (the program refuses it or is gone) the exception is thrown and the earlier listener and
-   * subscription stay as they were.
+   * Subscribes to every page event when the first listener comes, to the state events when the
+   * last goes. When that request fails (the program refuses it or is gone) the exception is thrown
+   * and the earlier listeners and subscription stay as they were.
    */
   @Override
   public void setListener(BrowserListener newListener) {
+    changeListeners(newListener != null, () -> listeners.set(newListener));
+  }
+
+  @Override
+  public void addListener(BrowserListener listener) {
+    java.util.Objects.requireNonNull(listener, "listener");
+    changeListeners(true, () -> listeners.add(listener));
+  }
+
+  @Override
+  public void removeListener(BrowserListener listener) {
+    synchronized (listenerLock) {
+      listeners.remove(listener);
+      if (listeners.isEmpty() && !closed.get()) {
+        try {
+          subscribe(false);
+        } catch (RuntimeException e) {
+          LOG.log(System.Logger.Level.DEBUG, "browser " + id + ": unsubscribing failed", e);
+        }
+      }
+    }
+  }
+
+  private void changeListeners(boolean haveAfter, Runnable change) {
     if (closed.get()) {
       throw new IllegalStateException("browser " + id + " is closed");
     }
     synchronized (listenerLock) {
-      boolean had = listener != null;
-      if (had != (newListener != null)) {
+      if (listeners.isEmpty() == haveAfter) {
         // First the program, then this side: a failure leaves both as they were.
         checkUsableForSubscribe();
-        subscribe(newListener != null);
+        subscribe(haveAfter);
       }
-      listener = newListener;
+      change.run();
     }
   }
 
@@ -338,7 +390,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
    * takes changed rectangles. A program that refuses "dirty" gets the events alone.
    */
   String subscription(boolean withListener) {
-    String events = withListener ? ALL_EVENTS : "";
+    String events = withListener ? ALL_EVENTS : STATE_EVENTS;
     if (peerTakesPopups) {
       events = events.isEmpty() ? POPUP_EVENTS : events + "," + POPUP_EVENTS;
     }
@@ -365,27 +417,38 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   }
 
   /**
-   * Callback thread, on "browser_onAfterCreated_": the program has made this browser and so has
+   * Pumping thread, on "browser_onAfterCreated_": the program has made this browser and so has
    * mapped its buffer file (a popup's file is mapped before its browser exists), so the file's name
    * can go, and a host that dies from here on leaves it behind no more.
    */
   void bufferFileMapped() {
-    buffer.removeName();
+    frames.buffer().removeName();
   }
 
-  /** The listener now, or null (callback thread). */
-  BrowserListener listener() {
-    return listener;
+  /**
+   * The listeners, once onAfterCreated has reached them (it comes before any other event); null
+   * once closed (pumping thread).
+   */
+  BrowserListeners listener() {
+    if (closed.get()) {
+      return null;
+    }
+    if (!listeners.afterCreatedTold()) {
+      listeners.onAfterCreated(this);
+    }
+    return listeners;
   }
 
-  /** A popup's listener: the program subscribed the popup itself, so nothing is sent. */
-  void adoptListener(BrowserListener popupListener) {
-    listener = popupListener;
+  /** A popup's listeners: the program subscribed the popup itself, so nothing is sent. */
+  void adoptListeners(List<BrowserListener> popupListeners) {
+    for (BrowserListener popupListener : popupListeners) {
+      listeners.add(popupListener);
+    }
   }
 
   /**
    * Tells the listener the browser closes, once: from {@link #close()} on the calling thread, or
-   * when the page closed its window, on the callback thread. Open questions are withdrawn.
+   * when the page closed its window, on the pumping thread. Open questions are withdrawn.
    */
   void tellClosed() {
     if (!closeTold.compareAndSet(false, true)) {
@@ -393,17 +456,11 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     }
     devToolsCalls.closed();
     questions.withdrawAll();
-    BrowserListener current = listener;
-    if (current != null) {
-      try {
-        current.onBeforeClose(this);
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onBeforeClose", e);
-      }
-    }
+    evaluations.cancelAll("the browser closed");
+    listeners.onBeforeClose(this);
   }
 
-  /** The page closed its window (callback thread): the listener hears it, the id is given back. */
+  /** The page closed its window (pumping thread): the listener hears it, the id is given back. */
   void closedByPage() {
     if (!closed.compareAndSet(false, true)) {
       return;
@@ -431,26 +488,6 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     }
   }
 
-  /** "browser_onPopupShow_" (t/f) or "browser_onPopupSize_" (x,y,width,height) for the peer. */
-  String answerPopup(String prefix, String payload) {
-    if (closed.get()) {
-      checkPendingClose();
-      return "";
-    }
-    if (prefix.equals("browser_onPopupShow_")) {
-      peer.onPopupShow("t".equals(payload.trim()));
-    } else {
-      String[] fields = payload.split(",", -1);
-      if (fields.length != 4) {
-        throw new IllegalArgumentException("popup rectangle must be x,y,width,height: " + payload);
-      }
-      peer.onPopupSize(new Rectangle(Integer.parseInt(fields[0].trim()),
-          Integer.parseInt(fields[1].trim()), Integer.parseInt(fields[2].trim()),
-          Integer.parseInt(fields[3].trim())));
-    }
-    return "";
-  }
-
   /** The host: the initial subscription has been sent, or failed; answers may go out now. */
   void initialSubscriptionDone() {
     initialSubscription.countDown();
@@ -470,7 +507,12 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     if (!closed.compareAndSet(false, true)) {
       return;
     }
-    tellClosed();
+    // The listeners hear it on the pumping thread: now when that is this thread, else next.
+    if (host.onPumpingThread()) {
+      tellClosed();
+    } else {
+      host.invokeLater(this::tellClosed);
+    }
     if (host.isClosing()) {
       release(); // the program's runtime shuts down next and closes what it has created
       return;
@@ -496,9 +538,8 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /** The host closes: closes this browser whatever its state, without waiting for it. */
   void closeForShutdown() {
-    if (!closed.getAndSet(true)) {
-      tellClosed();
-    }
+    closed.set(true);
+    tellClosed(); // once: perhaps still queued for the pumping thread by a close()
     release();
   }
 
@@ -514,7 +555,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /**
    * Queues a readiness check of a pending close on the host's closer thread, unless one is queued
-   * already. Never blocks: it runs on the callback thread too.
+   * already. Never blocks: it runs on the pumping thread too.
    */
   void checkPendingClose() {
     if (!isClosePending() || !closeCheckQueued.compareAndSet(false, true)) {
@@ -544,6 +585,11 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     release();
   }
 
+  /** Whether "browserclose" has been sent (or nothing was left to close). */
+  boolean isReleased() {
+    return released.get();
+  }
+
   // Sends "browserclose" once, drops the registration and deletes the buffer file.
   private void release() {
     if (!released.compareAndSet(false, true)) {
@@ -559,7 +605,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       if (!host.isClosing()) {
         host.browsers.remove(id, this);
       }
-      buffer.delete();
+      frames.released();
     }
   }
 
@@ -620,7 +666,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   @Override
   public java.util.concurrent.CompletableFuture<String> executeDevToolsMethod(
       String method, String paramsJson) {
-    Objects.requireNonNull(method, "method");
+    tarnwick.cef.BrowserControls.checkDevToolsMethod(method);
     String params = paramsJson == null ? "" : DevToolsCalls.escape(paramsJson);
     if (params.length() + method.length() + 64 > MAX_LINE_BYTES) {
       throw new IllegalArgumentException("DevTools params of " + params.length()
@@ -664,9 +710,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   /** "browser_zoom_" with the level; the program refuses what the core refuses. */
   @Override
   public void setZoomLevel(double level) {
-    if (!Double.isFinite(level)) {
-      throw new IllegalArgumentException("zoom level must be a finite number: " + level);
-    }
+    tarnwick.cef.BrowserControls.checkZoomLevel(level);
     try {
       send("browser_zoom_", Double.toString(level));
     } catch (StandaloneException.ErrorResponse e) {
@@ -747,54 +791,10 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   }
 
 
-  // ---- Answers to the program, on the host's callback thread ----
+  // ---- Answers to the program, on the host's pumping thread ----
 
   /**
-   * The answer to the program's question {@code prefix} (a command name without the id) about a
-   * closed browser: a 1 x 1 view, no optional answers, frames taken and dropped; null for a
-   * question the host does not know.
-   */
-  static String closedAnswer(String prefix) {
-    switch (prefix) {
-      case "browser_getViewRect_":
-        return CLOSED_VIEW_RECT;
-      case "browser_getRootScreenRect_":
-      case "browser_getScreenPoint_":
-      case "browser_getScreenInfo_":
-        return "null";
-      case "browser_onPaint_":
-      case "browser_onLoadStart_":
-      case "browser_onLoadEnd_":
-      case "browser_onLoadError_":
-      case "browser_onLoadingState_":
-      case "browser_onTitleChange_":
-      case "browser_onAddressChange_":
-      case "browser_onCursorChange_":
-      case "browser_onFileDialog_":
-      case "browser_onBeforeDownload_":
-      case "browser_onDownloadUpdated_":
-      case "browser_onTooltip_":
-      case "browser_onStatusMessage_":
-      case "browser_onContextMenu_":
-      case "browser_onQuery_":
-      case "browser_onQuestionWithdrawn_":
-      case "browser_onPopupShow_":
-      case "browser_onPopupSize_":
-      case "browser_onImeCompositionRangeChanged_":
-      case "browser_onPermissionRequest_":
-      case "browser_onAuthRequest_":
-      case "browser_onCertificateError_":
-      case "browser_onDevToolsResult_":
-      case "browser_onDevToolsEvent_":
-      case "browser_onFindResult_":
-        return "";
-      default:
-        return DialogRequests.closedAnswer(prefix);
-    }
-  }
-
-  /**
-   * Callback thread, before any answer about this browser: waits (at most the request timeout)
+   * Pumping thread, before any answer about this browser: waits (at most the request timeout)
    * until a listener given at creation has been subscribed.
    */
   void awaitInitialSubscription(long timeoutMillis) {
@@ -811,21 +811,15 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
 
   /** A page event: parsed, then handed to the listener (if any, and while open). */
   String answerEvent(String prefix, String payload) {
-    BrowserListener current = listener;
-    if (closed.get() || current == null) {
+    BrowserListeners current = listener();
+    if (current == null) {
       checkPendingClose();
-      if (!closed.get() && FileQuestionEvents.isEvent(prefix)) {
-        // Asked while the listener went away: a listener that takes nothing cancels it.
-        FileQuestionEvents.deliver(this, new BrowserListener() {}, prefix, payload);
-      }
-      if (!closed.get() && TrustQuestionEvents.isEvent(prefix)) {
-        TrustQuestionEvents.deliver(this, new BrowserListener() {}, prefix, payload);
-      }
-      if (!closed.get() && DragEvents.isEvent(prefix)) {
-        DragEvents.deliver(this, new BrowserListener() {}, prefix, payload);
-      }
       return "";
     }
+    if (prefix.equals("browser_onLoadStart_")) {
+      evaluations.cancelAll("the page navigated away");
+    }
+    // Without listeners the composition takes nothing: a file question is cancelled.
     PageEvents.deliver(this, current, prefix, payload);
     return "";
   }
@@ -839,14 +833,10 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     ContextMenuRequest request = ContextMenuRequest.parse(payload);
     ContextMenuCallback callback =
         new ContextMenuCallback(this, request.questionId(), questions.track(request.questionId()));
-    BrowserListener current = listener;
+    BrowserListeners current = listener();
     boolean taken = false;
-    if (!closed.get() && current != null) {
-      try {
-        taken = current.onContextMenu(this, request.params(), request.items(), callback);
-      } catch (RuntimeException e) {
-        LOG.log(System.Logger.Level.WARNING, "browser listener failed in onContextMenu", e);
-      }
+    if (current != null) {
+      taken = current.onContextMenu(this, request.params(), request.items(), callback);
     } else {
       checkPendingClose();
     }
@@ -857,187 +847,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     return "";
   }
 
-  String answerViewRect() {
-    if (closed.get()) {
-      checkPendingClose();
-      return CLOSED_VIEW_RECT;
-    }
-    Rectangle rect = peer.getViewRect();
-    if (rect == null) {
-      // The program then uses a 1 x 1 view and logs this text.
-      throw new IllegalStateException("getViewRect answered null");
-    }
-    // The frames of this view will need this much: a larger file now, before the program paints.
-    long frameWidth = (long) Math.ceil(Math.max(1, rect.width()) * (double) lastScale);
-    long frameHeight = (long) Math.ceil(Math.max(1, rect.height()) * (double) lastScale);
-    growFor(frameWidth * frameHeight * 4);
-    return rectangle(rect);
-  }
+  // ---- Queries, on the host's pumping thread ----
 
-  String answerRootScreenRect() {
-    if (closed.get()) {
-      checkPendingClose();
-      return "null";
-    }
-    Rectangle rect = peer.getRootScreenRect();
-    return rect == null ? "null" : rectangle(rect);
-  }
-
-  String answerScreenPoint(String payload) {
-    String[] fields = payload.split(",", -1);
-    if (fields.length != 2) {
-      throw new IllegalArgumentException("view point must be x,y: " + payload);
-    }
-    int x = Integer.parseInt(fields[0].trim());
-    int y = Integer.parseInt(fields[1].trim());
-    if (closed.get()) {
-      checkPendingClose();
-      return "null";
-    }
-    Point point = peer.getScreenPoint(x, y);
-    return point == null ? "null" : point.x() + "," + point.y();
-  }
-
-  String answerScreenInfo() {
-    if (closed.get()) {
-      checkPendingClose();
-      return "null";
-    }
-    ScreenInfo info = peer.getScreenInfo();
-    if (info == null || info.rect() == null || info.availableRect() == null) {
-      // As in-process: without its rectangles a screen info is ignored and CEF's defaults apply.
-      return "null";
-    }
-    float scale = info.deviceScaleFactor();
-    if (!(scale > 0) || Float.isInfinite(scale)) {
-      throw new IllegalArgumentException("device scale factor must be positive: " + scale);
-    }
-    lastScale = scale;
-    return Float.toString(scale) + "," + info.colorDepth() + "," + info.colorDepthPerComponent()
-        + "," + flag(info.isMonochrome()) + "," + rectangle(info.rect()) + ","
-        + rectangle(info.availableRect());
-  }
-
-  String answerPaint(String payload) {
-    String[] fields = payload.split(",", -1);
-    if (fields.length < 2 || (fields.length - 2) % 4 != 0) {
-      throw new IllegalArgumentException(
-          "frame size must be width,height (then x,y,w,h groups): " + payload);
-    }
-    int width = Integer.parseInt(fields[0].trim());
-    int height = Integer.parseInt(fields[1].trim());
-    if (width <= 0 || height <= 0) {
-      throw new IllegalArgumentException("frame size must be positive: " + payload);
-    }
-    List<Rectangle> dirty = new ArrayList<>((fields.length - 2) / 4);
-    for (int i = 2; i < fields.length; i += 4) {
-      int x = Integer.parseInt(fields[i].trim());
-      int y = Integer.parseInt(fields[i + 1].trim());
-      int w = Integer.parseInt(fields[i + 2].trim());
-      int h = Integer.parseInt(fields[i + 3].trim());
-      if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > width - w || y > height - h) {
-        throw new IllegalArgumentException("changed rectangle outside the frame: " + payload);
-      }
-      dirty.add(new Rectangle(x, y, w, h));
-    }
-    if (closed.get()) {
-      checkPendingClose();
-      return ""; // a frame painted while closing: nobody to show it to
-    }
-    long bytes = (long) width * height * 4;
-    FrameBufferFile current = buffer;
-    if (bytes > current.size()) {
-      nextFrameWhole = true;
-      if (growFor(bytes)) {
-        // This frame is lost; the program paints the view again into the larger file.
-        host.runInBackground(() -> {
-          try {
-            if (!closed.get()) {
-              host.request("browser_evt-resized_" + id, "");
-            }
-          } catch (StandaloneException e) {
-            LOG.log(System.Logger.Level.DEBUG, "repaint after a new buffer file failed", e);
-          }
-        });
-        return "";
-      }
-      // Only the first bytes of the frame are in the file: showing them would show garbage.
-      if (droppedFrames.getAndIncrement() == 0) {
-        LOG.log(System.Logger.Level.WARNING,
-            "browser " + id + ": a " + width + "x" + height + " frame does not fit its "
-                + current.size() + "-byte buffer file and is dropped (create the browser with a "
-                + "larger buffer)");
-      }
-      return "";
-    }
-    ByteBuffer frame = current.view((int) bytes);
-    if (!(peer instanceof DirtyRectanglesPeer)) {
-      peer.onPaint(frame, width, height);
-      return "";
-    }
-    // The file holds the whole frame; the rectangles say what the program wrote of it. A frame
-    // without them (before the subscription, or a whole one) changed everywhere.
-    List<Rectangle> changed = dirty.isEmpty() || nextFrameWhole
-        ? List.of(new Rectangle(0, 0, width, height))
-        : Collections.unmodifiableList(dirty);
-    nextFrameWhole = true; // until the peer has taken this one
-    ((DirtyRectanglesPeer) peer).onPaint(frame, width, height, changed);
-    nextFrameWhole = false;
-    return "";
-  }
-
-  /**
-   * Callback thread: when the file holds less than {@code bytes} and this browser may grow, makes
-   * a new file of that size, hands it to the program ("browser_buffer-file_") and drops the old
-   * one. True when the new file is in use. A program that refuses the command keeps the old file,
-   * and this browser stops trying.
-   */
-  private boolean growFor(long bytes) {
-    FrameBufferFile current = buffer;
-    if (!growable || growthRefused || bytes <= current.size() || closed.get()) {
-      return false;
-    }
-    if (bytes > Integer.MAX_VALUE) {
-      return false; // no file of the protocol's sizes holds it
-    }
-    FrameBufferFile larger;
-    try {
-      larger = host.createBufferFile(id, bytes);
-    } catch (StandaloneException e) {
-      LOG.log(System.Logger.Level.WARNING,
-          "browser " + id + ": no larger buffer file for a " + bytes + "-byte frame: " + e);
-      growthRefused = true;
-      return false;
-    }
-    try {
-      host.request("browser_buffer-file_" + id, larger.path() + "|" + bytes);
-    } catch (StandaloneException e) {
-      larger.delete();
-      growthRefused = true;
-      LOG.log(System.Logger.Level.WARNING,
-          "browser " + id + ": the program did not take a larger buffer file: " + e);
-      return false;
-    }
-    larger.removeName();
-    buffer = larger;
-    nextFrameWhole = true;
-    current.delete();
-    if (released.get()) {
-      larger.delete(); // released meanwhile, perhaps with the old file only
-    }
-    return true;
-  }
-
-  // Growing failed once (the program predates it, or no file could be made): no more tries.
-  private volatile boolean growthRefused;
-
-  private static String rectangle(Rectangle r) {
-    return r.x() + "," + r.y() + "," + r.width() + "," + r.height();
-  }
-
-  // ---- Queries, on the host's callback thread ----
-
-  private final QueryDispatch queries = new QueryDispatch(this);
+  private final QueryDispatch queries = new QueryDispatch(this, evaluations);
 
   /**
    * "browser_onQuery_": {@code questionId|persistent|request} (t/f, percent-encoded UTF-8). A query
@@ -1051,9 +863,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     long questionId = Long.parseLong(fields[0].trim());
     boolean persistent = "t".equals(fields[1]);
     String request = PageEvents.percentDecode(fields[2]);
-    BrowserListener current = listener;
-    if (closed.get() || !queries.ask(this, current, questionId, request, persistent)) {
-      // Requests may go out from the callback thread: the channel's reader completes them.
+    BrowserListeners current = listener();
+    if (current == null || !queries.ask(this, current, questionId, request, persistent)) {
+      // Requests may go out from the pumping thread: the channel's reader completes them.
       answerQuestion(questionId, false, QueryDispatch.UNHANDLED_ERROR_CODE,
           QueryDispatch.UNHANDLED_ERROR_MESSAGE, null, false);
     }
@@ -1063,7 +875,9 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   /** "browser_onQuestionWithdrawn_": {@code questionId}. */
   String answerQuestionWithdrawn(String payload) {
     long questionId = Long.parseLong(payload.trim());
-    queries.withdrawn(this, closed.get() ? null : listener, questionId);
+    if (!questions.withdraw(questionId)) {
+      queries.withdrawn(this, closed.get() ? null : listeners, questionId);
+    }
     return "";
   }
 }

@@ -33,11 +33,14 @@ import tarnwick.cef.ResourceHandler;
  *
  * <p>Threads. Any thread may send requests; each request waits for its answer (bounded by the request
  * timeout). A reader thread reads the program's output and completes the waiting requests. The
- * program's own requests (geometry and painted frames) are answered on one callback thread, so a peer
- * that takes its time never stops the reader: peer calls therefore come on the callback thread, one at
- * a time. The buffer handed to {@code onPaint} is a read-only view of the browser's buffer file and is
- * valid only until {@code onPaint} returns (the program writes the next frame into the same bytes);
- * copy what you keep.
+ * program's own requests (geometry, painted frames, page events and questions) are queued and
+ * answered on the thread that pumps the host ({@link #pump()}, or the host's own pumping thread
+ * with {@link CefRuntime.Pumping#OWN_THREAD}), so peer and listener calls come on the pumping
+ * thread, one at a time, as in-process, and only while it pumps; the program's UI thread waits for
+ * those answers meanwhile. A request sent on the pumping thread answers the program's requests
+ * while it waits. The buffer handed to {@code onPaint} is a read-only view of the browser's buffer
+ * file and is valid only until {@code onPaint} returns (the program writes the next frame into the
+ * same bytes); copy what you keep.
  *
  * <p>Failures are {@link StandaloneException}s: the program did not start or has died (with the tail
  * of its standard error), an error response, a timeout. {@link #close()} ends everything: browsers
@@ -74,6 +77,7 @@ public final class StandaloneHost implements CefRuntime {
     private long initialFrameBufferBytes;
     private Path bufferDir;
     private boolean echoStderr;
+    private CefRuntime.Pumping pumping = CefRuntime.Pumping.BY_CALLER;
 
     /** Program {@code distDir/tavrel-standalone}, extraction directory {@code distDir}. */
     public Options(Path distDir) {
@@ -140,6 +144,12 @@ public final class StandaloneHost implements CefRuntime {
       return this;
     }
 
+    /** Who pumps the host; {@link CefRuntime.Pumping#OWN_THREAD}: a thread of its own. */
+    public Options pumping(CefRuntime.Pumping pumping) {
+      this.pumping = Objects.requireNonNull(pumping);
+      return this;
+    }
+
     public StandaloneHost start() {
       return StandaloneHost.start(this);
     }
@@ -154,6 +164,7 @@ public final class StandaloneHost implements CefRuntime {
       copy.initialFrameBufferBytes = initialFrameBufferBytes;
       copy.bufferDir = bufferDir;
       copy.echoStderr = echoStderr;
+      copy.pumping = pumping;
       return copy;
     }
   }
@@ -170,7 +181,7 @@ public final class StandaloneHost implements CefRuntime {
   private final AtomicLong nextBrowserId = new AtomicLong();
   final Map<String, StandaloneBrowser> browsers = new ConcurrentHashMap<>();
 
-  // Work that waits for the program but must not hold up the callback thread (closes of browsers
+  // Work that waits for the program but must not hold up the pumping thread (closes of browsers
   // closed before they existed). One thread, started when needed.
   private final ExecutorService closer;
   private final LinkedBlockingQueue<Runnable> tasks = new LinkedBlockingQueue<>();
@@ -224,7 +235,33 @@ public final class StandaloneHost implements CefRuntime {
       host.close();
       throw e;
     }
+    if (options.pumping == CefRuntime.Pumping.OWN_THREAD) {
+      host.startPumpingThread();
+    }
     return host;
+  }
+
+  // The host's own pumping thread ("tavrel-runtime-<pid>"): pumps until the host closes or the
+  // program ends. A task or listener that throws is logged.
+  private volatile Thread ownPumpingThread;
+
+  private void startPumpingThread() {
+    Thread thread = new Thread(() -> {
+      while (!closing.get() && !channel.hasEnded()) {
+        try {
+          pump();
+        } catch (RuntimeException e) {
+          if (closing.get() || channel.hasEnded()) {
+            break;
+          }
+          LOG.log(System.Logger.Level.WARNING, "a task on the host's pumping thread failed", e);
+        }
+      }
+    }, "tavrel-runtime-" + process.pid());
+    thread.setDaemon(true);
+    ownPumpingThread = thread;
+    programRequests.pumpingOn(thread);
+    thread.start();
   }
 
   private StandaloneHost(Options options, Process process, Path bufferDir, boolean ownsBufferDir) {
@@ -325,21 +362,24 @@ public final class StandaloneHost implements CefRuntime {
     // Registered before the program can ask: it may paint as soon as it has created the browser.
     browsers.put(id, browser);
     String initialUrl = withoutLineBreaks(url).replace("|", "%7C");
+    browser.listeners.initialUrl(initialUrl);
     // The payload is split as getline splits: an empty last field needs a separator after it.
     String payload = id + "|" + file + "|" + frameBufferBytes + "|" + initialUrl
         + (initialUrl.isEmpty() ? "|" : "");
-    try {
-      request("browsercreate", payload);
-    } catch (RuntimeException e) {
-      browser.initialSubscriptionDone();
-      browsers.remove(id);
-      buffer.delete();
-      throw e;
-    }
-    // The program has opened and mapped the file: its name is no longer needed, and a host that
-    // dies from here on leaves nothing behind.
-    buffer.removeName();
-    if (listener != null || browser.wantsDirtyRectangles() || browser.peerTakesPopups()) {
+    // On the pumping thread the program's questions about the new browser wait until its
+    // subscription is sent: its requests' waits answer none meanwhile.
+    programRequests.holding(() -> {
+      try {
+        request("browsercreate", payload);
+      } catch (RuntimeException e) {
+        browser.initialSubscriptionDone();
+        browsers.remove(id);
+        buffer.delete();
+        throw e;
+      }
+      // The program has opened and mapped the file: its name is no longer needed, and a host that
+      // dies from here on leaves nothing behind.
+      buffer.removeName();
       try {
         browser.subscribe(listener != null);
       } catch (RuntimeException e) {
@@ -347,17 +387,17 @@ public final class StandaloneHost implements CefRuntime {
         browser.close();
         throw e;
       }
-    }
-    browser.initialSubscriptionDone();
+      browser.initialSubscriptionDone();
+    });
     return browser;
   }
 
   /**
-   * Callback thread, answering "browser_onBeforePopup_": the browser a popup becomes, registered
+   * Pumping thread, answering "browser_onBeforePopup_": the browser a popup becomes, registered
    * under a new id with its own buffer file before the program hears of it, and the answer that
    * tells the program to make it ("new|id|file|size|subscription").
    */
-  String preparePopupBrowser(RenderHandlerPeer peer, BrowserListener listener) {
+  String preparePopupBrowser(RenderHandlerPeer peer, List<BrowserListener> listeners) {
     checkUsable();
     String id = Long.toString(nextBrowserId.incrementAndGet());
     // Sized as any browser of this host is: fixed when the application fixed it, else from the
@@ -368,15 +408,20 @@ public final class StandaloneHost implements CefRuntime {
                                               : screenFrameBytes();
     FrameBufferFile buffer = createBufferFile(id, checkBufferSize(bytes));
     StandaloneBrowser browser = new StandaloneBrowser(this, id, peer, buffer, null, growable);
-    browser.adoptListener(listener);
+    browser.adoptListeners(listeners);
+    browser.initialSubscriptionDone(); // the program subscribes the popup as it makes it
     browsers.put(id, browser);
     return "new|" + id + "|" + buffer.path() + "|" + bytes + "|"
-        + (listener != null ? StandaloneBrowser.ALL_EVENTS : "newwindow");
+        + (!listeners.isEmpty() ? StandaloneBrowser.ALL_EVENTS
+                                : StandaloneBrowser.STATE_EVENTS + ",newwindow");
   }
 
   /**
-   * Runs the tasks of {@link #invokeLater}; in {@link LoopMode#PUMP} first sends "cefdomsgloopwork".
-   * Waits up to a millisecond for a task when there is none. Throws when the program has died.
+   * Answers the program's queued requests (peer and listener calls) and runs the tasks of {@link
+   * #invokeLater}; in {@link LoopMode#PUMP} first sends "cefdomsgloopwork". Waits up to a
+   * millisecond for work when there is none. The calling thread becomes the pumping thread; with a
+   * host that pumps on its own thread, other threads only wait that millisecond. Throws when the
+   * program has died.
    */
   @Override
   public void pump() {
@@ -386,25 +431,38 @@ public final class StandaloneHost implements CefRuntime {
     if (channel.hasEnded()) {
       throw channel.endedException();
     }
+    Thread own = ownPumpingThread;
+    if (own != null && Thread.currentThread() != own) {
+      java.util.concurrent.locks.LockSupport.parkNanos(TimeUnit.MILLISECONDS.toNanos(1));
+      return;
+    }
+    programRequests.pumpingOn(Thread.currentThread());
     if (options.loopMode == LoopMode.PUMP) {
       doMessageLoopWork();
     }
     for (StandaloneBrowser browser : browsers.values()) {
       browser.checkPendingClose();
     }
+    boolean answered = programRequests.deliver(0);
     Runnable task = tasks.poll();
-    if (task == null && options.loopMode == LoopMode.RUN) {
-      try {
-        task = tasks.poll(1, TimeUnit.MILLISECONDS);
-      } catch (InterruptedException e) {
-        Thread.currentThread().interrupt();
-        return;
+    if (task == null && !answered && options.loopMode == LoopMode.RUN) {
+      // Wait a moment for either: the program's requests first.
+      answered = programRequests.deliver(TimeUnit.MICROSECONDS.toNanos(500));
+      task = tasks.poll();
+      if (task == null && !answered) {
+        try {
+          task = tasks.poll(500, TimeUnit.MICROSECONDS);
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+          return;
+        }
       }
     }
     while (task != null) {
       task.run();
       task = tasks.poll();
     }
+    programRequests.deliver(0);
   }
 
   @Override
@@ -475,6 +533,7 @@ public final class StandaloneHost implements CefRuntime {
     for (StandaloneBrowser browser : new ArrayList<>(browsers.values())) {
       browser.closeForShutdown();
     }
+    programRequests.shutdown();
     // Sub-processes of the program (CEF's helpers) as they are now, checked again after it exited.
     List<ProcessHandle> descendants = process.descendants().collect(Collectors.toList());
     if (!channel.hasEnded()) {
@@ -491,16 +550,17 @@ public final class StandaloneHost implements CefRuntime {
     ProgramProcess.awaitExit(process);
     ProgramProcess.reapLingering(descendants);
     channel.finish();
-    boolean onCallbackThread = programRequests.isCallbackThread();
-    programRequests.shutdown(false);
     resources.shutdown();
     closer.shutdown();
-    if (!onCallbackThread) {
-      programRequests.shutdown(true);
+    Thread own = ownPumpingThread;
+    if (own != Thread.currentThread()) {
       try {
         closer.awaitTermination(2, TimeUnit.SECONDS);
       } catch (InterruptedException e) {
         Thread.currentThread().interrupt();
+      }
+      if (own != null) {
+        ProgramChannel.joinQuietly(own, 2000);
       }
     }
     browsers.clear();
@@ -529,6 +589,11 @@ public final class StandaloneHost implements CefRuntime {
     if (channel.hasEnded()) {
       throw channel.endedException();
     }
+  }
+
+  /** Whether the calling thread pumps this host (or none has pumped it yet). */
+  boolean onPumpingThread() {
+    return programRequests.isPumpingThread() || !programRequests.hasPumpingThread();
   }
 
   boolean isClosing() {

@@ -14,7 +14,7 @@ import tarnwick.cef.TrustQuestionDispatch;
  *                                validUntilMillis|sha256
  * </pre>
  * A question the listener does not take (false, a throw, a permission it cannot name) is refused
- * here, since the program handed it to this host: denied, cancelled, refused. Stateless; callback
+ * here, since the program handed it to this host: denied, cancelled, refused. Stateless; pumping
  * thread.
  */
 final class TrustQuestionEvents {

@@ -10,13 +10,12 @@ import java.awt.Window;
 import java.awt.event.HierarchyBoundsListener;
 import java.awt.event.HierarchyEvent;
 import java.awt.im.InputMethodRequests;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
+import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.Set;
-import java.util.List;
 import java.util.function.Consumer;
-import java.lang.reflect.InvocationTargetException;
-import java.util.concurrent.atomic.AtomicReference;
 import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.JPopupMenu;
@@ -32,7 +31,6 @@ import tarnwick.cef.BeforeDownloadCallback;
 import tarnwick.cef.BrowserListener;
 import tarnwick.cef.DragData;
 import tarnwick.cef.DownloadItem;
-import tarnwick.cef.DownloadItemCallback;
 import tarnwick.cef.FileDialogCallback;
 import tarnwick.cef.FileDialogMode;
 import tarnwick.cef.CefRuntime;
@@ -62,12 +60,18 @@ import tarnwick.cef.Rectangle;
  * }</pre>
  *
  * <p>Threads. Like every Swing component it is made and used on Swing's event thread. The runtime
- * stays with the thread that drives it, which must keep pumping ({@link CefRuntime#pump}); the
- * component hands every browser call to that thread with {@link CefRuntime#invokeLater}, in the
- * order they were made, and brings the page's events back to the event thread, where the
- * properties change and their listeners run. So the application never calls the browser from the
- * wrong thread. The browser exists once the driving thread has run the creation; calls made before
- * run after it.
+ * stays with the thread that pumps it, which must keep pumping ({@link CefRuntime#pump}, or a
+ * runtime that pumps on its own thread, {@link CefRuntime.Pumping#OWN_THREAD}); the component
+ * hands every browser call to that thread with {@link CefRuntime#invokeLater}, in the order they
+ * were made, and brings the page's events back to the event thread, where the properties change
+ * and their listeners run. The browser exists once the pumping thread has run the creation; calls
+ * made before run after it.
+ *
+ * <p>Listeners. The component's own listener sits beside the application's (given to the
+ * constructor or added with {@link #addListener}), after them: the application's listeners hear
+ * every event (queries, popups' lives, everything), and a question one of them takes is theirs;
+ * what none takes gets the component's Swing default. Popups the component opens carry the
+ * application's listeners too.
  *
  * <p>The component owns its browser: {@link #close()} closes it (closing the runtime closes it as
  * well). Removing the component from its window leaves the browser open.
@@ -98,9 +102,12 @@ public class BrowserComponent extends JComponent {
 
   private static final Dimension DEFAULT_SIZE = new Dimension(800, 600);
 
-  private final transient CefRuntime runtime;
-  private final transient ViewPeer peer;
-  private final transient BrowserListener applicationListener;
+  final transient CefRuntime runtime;
+  final transient ViewPeer peer;
+  // The application's listeners, before the component's own; shared with the popups it opens.
+  transient List<BrowserListener> applicationListeners = new CopyOnWriteArrayList<>();
+  private transient BrowserListener ownListener;
+  transient PopupWindowFactory popupWindows = PopupWindows::defaultWindow;
   private final transient InputMethodSupport inputMethods;
   private final transient DragSupport drags;
 
@@ -131,7 +138,9 @@ public class BrowserComponent extends JComponent {
    */
   public BrowserComponent(CefRuntime runtime, String url, BrowserListener listener) {
     this.runtime = Objects.requireNonNull(runtime, "runtime");
-    this.applicationListener = listener;
+    if (listener != null) {
+      applicationListeners.add(listener);
+    }
     setPreferredSize(DEFAULT_SIZE);
     setFocusable(true);
     setOpaque(true);
@@ -163,45 +172,75 @@ public class BrowserComponent extends JComponent {
     });
     String initialUrl = url == null ? "" : url;
     BrowserListener events = new Events();
+    ownListener = events;
     if (url != null || !popupMode) {
-      runtime.invokeLater(() -> browser = runtime.createBrowser(initialUrl, peer, events));
+      runtime.invokeLater(() -> {
+        // The application's listeners first, then the component's: its defaults come last.
+        List<BrowserListener> all = new ArrayList<>(applicationListeners);
+        all.add(events);
+        Browser made = runtime.createBrowser(initialUrl, peer, all.get(0));
+        for (BrowserListener more : all.subList(1, all.size())) {
+          made.addListener(more);
+        }
+        browser = made;
+      });
     } else {
       popupEvents = events;
     }
   }
 
+  /**
+   * Adds an application listener (any thread): it hears every page event from the next on, after
+   * the application's earlier listeners and before the component's own, so a question it takes
+   * replaces the component's default. Popups opened from now on carry it too.
+   */
+  public void addListener(BrowserListener listener) {
+    Objects.requireNonNull(listener, "listener");
+    applicationListeners.add(listener);
+    onBrowser(b -> {
+      b.removeListener(ownListener);
+      b.addListener(listener);
+      b.addListener(ownListener);
+    });
+  }
+
+  /** Removes an application listener (any thread). */
+  public void removeListener(BrowserListener listener) {
+    applicationListeners.remove(listener);
+    onBrowser(b -> b.removeListener(listener));
+  }
+
+  /**
+   * Makes the windows of the popups the page opens (unless an application listener answers the
+   * popup itself). The factory runs on the event thread; popups of popups use it too.
+   */
+  public void setPopupWindowFactory(PopupWindowFactory factory) {
+    popupWindows = Objects.requireNonNull(factory, "factory");
+  }
+
+  /** Makes the window that shows a popup of the page. */
+  @FunctionalInterface
+  public interface PopupWindowFactory {
+    /**
+     * Event thread: a window (not yet visible) holding {@code popup}, a component for the popup's
+     * browser, opened from {@code opener} for {@code targetUrl}; {@code features} hold the
+     * position and size the page asked for (null where it did not). The component shows the
+     * window, closes the popup's browser when the window closes and disposes it when the page
+     * closes it.
+     */
+    Window createWindow(BrowserComponent opener, BrowserComponent popup, String targetUrl,
+        PopupFeatures features);
+  }
+
+
   private static final System.Logger LOG = System.getLogger("tarnwick.cef.swing");
-  // Popup windows open at once, over every component; past the bound a page's window is refused.
-  static final int MAX_POPUP_WINDOWS = 16;
-  static final java.util.concurrent.atomic.AtomicInteger OPEN_POPUPS =
-      new java.util.concurrent.atomic.AtomicInteger();
-  // How long the runtime's thread waits for the event thread to make a popup's window.
-  static volatile long popupWaitMillis = 5_000;
+  /** Popup windows open at once, over every component; past the bound a page's window is refused. */
+  static final int MAX_POPUP_WINDOWS = PopupWindows.MAX_POPUP_WINDOWS;
 
-  /** A popup window in the making: the event thread offers it, the runtime takes it or gives up. */
-  private static final class PopupMaking {
-    final java.util.concurrent.CountDownLatch done = new java.util.concurrent.CountDownLatch(1);
-    private boolean givenUp; // guarded by this
-    private BrowserComponent made; // guarded by this
-
-    synchronized boolean givenUp() {
-      return givenUp;
-    }
-
-    // Event thread: false when the runtime gave up meanwhile (the window is not wanted).
-    synchronized boolean offer(BrowserComponent popup) {
-      if (givenUp) {
-        return false;
-      }
-      made = popup;
-      return true;
-    }
-
-    // Runtime thread: the window made in time, or null; from now on nothing more is taken.
-    synchronized BrowserComponent take() {
-      givenUp = true;
-      return made;
-    }
+  /** The default popup window: a {@link JFrame} sized and placed as the page asked. */
+  public static Window defaultPopupWindow(BrowserComponent opener, BrowserComponent popup,
+      String targetUrl, PopupFeatures features) {
+    return PopupWindows.defaultWindow(opener, popup, targetUrl, features);
   }
 
   // Popups this component's page tried to open without a user gesture (runtime thread).
@@ -211,12 +250,12 @@ public class BrowserComponent extends JComponent {
   // createBrowser. Event thread.
   private static boolean popupMode;
   // The popup component's listener, handed to the runtime with its peer.
-  private transient BrowserListener popupEvents;
+  transient BrowserListener popupEvents;
   // The window a popup component sits in (null for others); closed by the page's window.close().
-  private transient JFrame popupFrame;
+  transient Window popupFrame;
 
   // Event thread: a component for a popup browser the runtime makes (see Events.onBeforePopup).
-  private static BrowserComponent forPopup(CefRuntime runtime) {
+  static BrowserComponent forPopup(CefRuntime runtime) {
     popupMode = true;
     try {
       return new BrowserComponent(runtime, null, null);
@@ -353,7 +392,7 @@ public class BrowserComponent extends JComponent {
     peer.draw(g, peer.geometry().scale());
   }
 
-  // Callback thread: repaints the part of the component that shows the changed device pixels
+  // Pumping thread: repaints the part of the component that shows the changed device pixels
   // (frames are drawn at frame size / scale), widened by a pixel for the scaling's rounding.
   private void repaintFrame(int x, int y, int width, int height) {
     float scale = peer.geometry().scale();
@@ -437,9 +476,9 @@ public class BrowserComponent extends JComponent {
   }
 
   /**
-   * The component's own listener: queues the change of its properties and cursor for the event
-   * thread, then passes the event to the application's listener on the delivering thread (whose
-   * failure then cannot keep the component from following the page).
+   * The component's own listener, after the application's: queues the change of its properties
+   * and cursor for the event thread, and answers the questions no application listener took the
+   * Swing way.
    */
   // The person's answers to permission requests and logins; remembers permissions per origin.
   private final TrustPrompts trustPrompts = new TrustPrompts(this);
@@ -453,33 +492,22 @@ public class BrowserComponent extends JComponent {
     @Override
     public void onFindResult(Browser b, int identifier, int count, tarnwick.cef.Rectangle rect,
         int activeMatchOrdinal, boolean finalUpdate) {
-      if (applicationListener != null) {
-        applicationListener.onFindResult(b, identifier, count, rect, activeMatchOrdinal,
-            finalUpdate);
-      }
       javax.swing.SwingUtilities.invokeLater(() -> findBar.showResult(count, activeMatchOrdinal));
     }
 
-    // ---- Dialogs, popups and the browser's life: the application first, then Swing ----
+    // ---- Dialogs, popups and the browser's life: Swing's defaults ----
 
     @Override
     public boolean onJSDialog(Browser b, JSDialogType type, String originUrl, String message,
         String defaultPrompt, JSDialogCallback callback) {
-      if (applicationListener != null
-          && applicationListener.onJSDialog(b, type, originUrl, message, defaultPrompt, callback)) {
-        return true;
-      }
-      SwingDialogs.show(BrowserComponent.this, type, originUrl, message, defaultPrompt, callback);
+      SwingDialogs.show(BrowserComponent.this, type, SwingDialogs.originTitle(originUrl), message,
+          defaultPrompt, callback);
       return true;
     }
 
     @Override
     public boolean onBeforeUnloadDialog(Browser b, String message, boolean isReload,
         JSDialogCallback callback) {
-      if (applicationListener != null
-          && applicationListener.onBeforeUnloadDialog(b, message, isReload, callback)) {
-        return true;
-      }
       SwingDialogs.show(BrowserComponent.this, JSDialogType.CONFIRM, "Leave this page?",
           message == null || message.isEmpty() ? "Changes you made may not be saved." : message,
           "", callback);
@@ -489,13 +517,6 @@ public class BrowserComponent extends JComponent {
     @Override
     public PopupAction onBeforePopup(Browser b, String targetUrl, String targetFrameName,
         boolean userGesture, PopupFeatures features) {
-      if (applicationListener != null) {
-        PopupAction action = applicationListener.onBeforePopup(
-            b, targetUrl, targetFrameName, userGesture, features);
-        if (action != null) {
-          return action;
-        }
-      }
       // As desktop browsers do: a page opens windows only when the person asked for one.
       if (!userGesture) {
         // Logged the first time and then at every doubling: a page that loops fills no log.
@@ -506,82 +527,7 @@ public class BrowserComponent extends JComponent {
         }
         return PopupAction.cancel();
       }
-      if (OPEN_POPUPS.incrementAndGet() > MAX_POPUP_WINDOWS) {
-        OPEN_POPUPS.decrementAndGet();
-        LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " refused: "
-            + MAX_POPUP_WINDOWS + " popup windows are open");
-        return PopupAction.cancel();
-      }
-      // The runtime waits for the answer a bounded time, and the event thread never waits for
-      // the runtime: the window is made there meanwhile. Once the runtime has given up, the event
-      // thread makes nothing, or closes what it made.
-      PopupMaking making = new PopupMaking();
-      Runnable make = () -> {
-        // The window's place in OPEN_POPUPS is given back once: when it closes, or when none is
-        // made.
-        java.util.concurrent.atomic.AtomicBoolean counted =
-            new java.util.concurrent.atomic.AtomicBoolean(true);
-        try {
-          if (making.givenUp()) {
-            counted.set(false);
-            OPEN_POPUPS.decrementAndGet();
-            return;
-          }
-          BrowserComponent popup = forPopup(runtime);
-          Dimension size = new Dimension(
-              features.width() != null ? Math.max(features.width(), 50) : DEFAULT_SIZE.width,
-              features.height() != null ? Math.max(features.height(), 50) : DEFAULT_SIZE.height);
-          popup.setPreferredSize(size);
-          JFrame frame = new JFrame(PlainText.text(targetUrl));
-          frame.setName("tavrel.popup");
-          frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
-          frame.addWindowListener(new java.awt.event.WindowAdapter() {
-            @Override
-            public void windowClosed(java.awt.event.WindowEvent e) {
-              if (counted.getAndSet(false)) {
-                OPEN_POPUPS.decrementAndGet();
-              }
-              popup.close();
-            }
-          });
-          frame.add(popup);
-          frame.pack();
-          if (features.x() != null && features.y() != null) {
-            frame.setLocation(features.x(), features.y());
-          } else {
-            frame.setLocationRelativeTo(BrowserComponent.this);
-          }
-          popup.popupFrame = frame;
-          if (making.offer(popup)) {
-            frame.setVisible(true);
-          } else {
-            frame.dispose();
-          }
-        } catch (RuntimeException e) {
-          if (counted.getAndSet(false)) {
-            OPEN_POPUPS.decrementAndGet();
-          }
-          throw e;
-        } finally {
-          making.done.countDown();
-        }
-      };
-      if (SwingUtilities.isEventDispatchThread()) {
-        make.run();
-      } else {
-        SwingUtilities.invokeLater(make);
-        try {
-          if (!making.done.await(popupWaitMillis, java.util.concurrent.TimeUnit.MILLISECONDS)) {
-            LOG.log(System.Logger.Level.WARNING, "popup " + targetUrl + " cancelled: the event "
-                + "thread did not make its window within " + popupWaitMillis + " ms");
-          }
-        } catch (InterruptedException e) {
-          Thread.currentThread().interrupt();
-        }
-      }
-      BrowserComponent popup = making.take();
-      return popup == null ? PopupAction.cancel()
-          : PopupAction.newBrowser(popup.peer, popup.popupEvents);
+      return PopupWindows.open(BrowserComponent.this, targetUrl, features);
     }
 
     @Override
@@ -595,40 +541,13 @@ public class BrowserComponent extends JComponent {
           }
         });
       }
-      if (applicationListener != null) {
-        applicationListener.onAfterCreated(b);
-      }
     }
 
     @Override
     public void onBeforeClose(Browser b) {
-      JFrame frame = popupFrame;
+      Window frame = popupFrame;
       if (frame != null) {
         SwingUtilities.invokeLater(frame::dispose);
-      }
-      if (applicationListener != null) {
-        applicationListener.onBeforeClose(b);
-      }
-    }
-
-    @Override
-    public void onLoadStart(Browser b) {
-      if (applicationListener != null) {
-        applicationListener.onLoadStart(b);
-      }
-    }
-
-    @Override
-    public void onLoadEnd(Browser b, int httpStatusCode) {
-      if (applicationListener != null) {
-        applicationListener.onLoadEnd(b, httpStatusCode);
-      }
-    }
-
-    @Override
-    public void onLoadError(Browser b, int errorCode, String errorText, String failedUrl) {
-      if (applicationListener != null) {
-        applicationListener.onLoadError(b, errorCode, errorText, failedUrl);
       }
     }
 
@@ -643,9 +562,6 @@ public class BrowserComponent extends JComponent {
         firePropertyChange(CAN_GO_BACK, couldGoBack, back);
         firePropertyChange(CAN_GO_FORWARD, couldGoForward, forward);
       });
-      if (applicationListener != null) {
-        applicationListener.onLoadingStateChange(b, isLoading, back, forward);
-      }
     }
 
     @Override
@@ -655,9 +571,6 @@ public class BrowserComponent extends JComponent {
         title = newTitle;
         firePropertyChange(TITLE, old, newTitle);
       });
-      if (applicationListener != null) {
-        applicationListener.onTitleChange(b, newTitle);
-      }
     }
 
     @Override
@@ -667,9 +580,6 @@ public class BrowserComponent extends JComponent {
         address = url;
         firePropertyChange(ADDRESS, old, url);
       });
-      if (applicationListener != null) {
-        applicationListener.onAddressChange(b, url);
-      }
     }
 
     @Override
@@ -680,9 +590,6 @@ public class BrowserComponent extends JComponent {
         setCursor(AwtCursors.cursor(cursor));
         firePropertyChange(PAGE_CURSOR, old, cursor);
       });
-      if (applicationListener != null) {
-        applicationListener.onCursorChange(b, cursor);
-      }
     }
   
     // File choosers and downloads: the application's listener first; what it does not take gets
@@ -691,10 +598,6 @@ public class BrowserComponent extends JComponent {
     @Override
     public boolean onFileDialog(Browser b, FileDialogMode mode, String dialogTitle,
         String defaultFilePath, List<String> acceptFilters, FileDialogCallback callback) {
-      if (applicationListener != null && applicationListener.onFileDialog(b, mode, dialogTitle,
-          defaultFilePath, acceptFilters, callback)) {
-        return true;
-      }
       FileChoosers.chooseFiles(BrowserComponent.this, mode, dialogTitle, defaultFilePath,
           acceptFilters, callback);
       return true;
@@ -703,32 +606,17 @@ public class BrowserComponent extends JComponent {
     @Override
     public boolean onBeforeDownload(Browser b, DownloadItem item, String suggestedName,
         BeforeDownloadCallback callback) {
-      if (applicationListener != null
-          && applicationListener.onBeforeDownload(b, item, suggestedName, callback)) {
-        return true;
-      }
       FileChoosers.chooseDownloadTarget(BrowserComponent.this, item, suggestedName, callback);
       return true;
     }
 
-    @Override
-    public void onDownloadUpdated(Browser b, DownloadItem item, DownloadItemCallback callback) {
-      if (applicationListener != null) {
-        applicationListener.onDownloadUpdated(b, item, callback);
-      }
-    }
-
-    // Questions of trust: the application's listener first; permissions and logins it does not
-    // take are asked of the person (TrustPrompts); a certificate error it does not take is
-    // refused, so the page shows the load's error instead of a prompt.
+    // Questions of trust no application listener took: permissions and logins are asked of the
+    // person (TrustPrompts); a certificate error is refused, so the page shows the load's error
+    // instead of a prompt.
 
     @Override
     public boolean onPermissionRequest(Browser b, String origin, Set<Permission> permissions,
         PermissionCallback callback) {
-      if (applicationListener != null
-          && applicationListener.onPermissionRequest(b, origin, permissions, callback)) {
-        return true;
-      }
       trustPrompts.askPermission(origin, permissions, callback);
       return true;
     }
@@ -736,28 +624,14 @@ public class BrowserComponent extends JComponent {
     @Override
     public boolean onAuthRequest(Browser b, String originUrl, boolean isProxy, String host,
         int port, String realm, String scheme, AuthCallback callback) {
-      if (applicationListener != null && applicationListener.onAuthRequest(b, originUrl, isProxy,
-          host, port, realm, scheme, callback)) {
-        return true;
-      }
       trustPrompts.askLogin(host, port, realm, isProxy, callback);
       return true;
-    }
-
-    @Override
-    public boolean onCertificateError(Browser b, int errorCode, String requestUrl,
-        CertificateInfo certificate, CertificateCallback callback) {
-      return applicationListener != null && applicationListener.onCertificateError(b, errorCode,
-          requestUrl, certificate, callback);
     }
 
     // The page's tooltip is the component's tool-tip text (null hides it).
     @Override
     public void onTooltip(Browser b, String text) {
       SwingUtilities.invokeLater(() -> setToolTipText(text == null || text.isEmpty() ? null : text));
-      if (applicationListener != null) {
-        applicationListener.onTooltip(b, text);
-      }
     }
 
     @Override
@@ -768,19 +642,12 @@ public class BrowserComponent extends JComponent {
         statusText = value;
         firePropertyChange(STATUS_TEXT, old, value);
       });
-      if (applicationListener != null) {
-        applicationListener.onStatusMessage(b, text);
-      }
     }
 
     // An application listener that takes the menu replaces the component's popup.
     @Override
     public boolean onContextMenu(Browser b, ContextMenuParams params, List<MenuItem> items,
         ContextMenuCallback callback) {
-      if (applicationListener != null
-          && applicationListener.onContextMenu(b, params, items, callback)) {
-        return true;
-      }
       SwingUtilities.invokeLater(() -> {
         if (closed) {
           callback.cancel();
@@ -795,28 +662,18 @@ public class BrowserComponent extends JComponent {
     public void onImeCompositionRangeChanged(
         Browser b, Range selectedRange, List<Rectangle> characterBounds) {
       inputMethods.boundsChanged(characterBounds);
-      if (applicationListener != null) {
-        applicationListener.onImeCompositionRangeChanged(b, selectedRange, characterBounds);
-      }
     }
 
-    // Drags: the application's listener may run the page's drag itself; otherwise the component
-    // runs it as a Swing drag.
+    // Drags: an application listener may run the page's drag itself (it comes first); otherwise
+    // the component runs it as a Swing drag.
     @Override
     public boolean onStartDragging(Browser b, DragData data, int allowedOps, int x, int y) {
-      if (applicationListener != null
-          && applicationListener.onStartDragging(b, data, allowedOps, x, y)) {
-        return true;
-      }
       return drags.startDragging(data, allowedOps);
     }
 
     @Override
     public void onUpdateDragCursor(Browser b, int operation) {
       drags.updateDragCursor(operation);
-      if (applicationListener != null) {
-        applicationListener.onUpdateDragCursor(b, operation);
-      }
     }
   }
 }

@@ -56,8 +56,11 @@ final class ContextMenuPopup {
       @Override
       public void popupMenuCanceled(PopupMenuEvent e) {}
     });
-    // The page moved on or the browser closed: the menu goes with its question.
+    // The page withdrew the menu (it navigated, or the browser closed): the menu goes.
     callback.whenWithdrawn(() -> SwingUtilities.invokeLater(() -> popup.setVisible(false)));
+    if (callback.isWithdrawn()) {
+      return null;
+    }
     popup.show(owner, params.x(), params.y());
     return popup;
   }

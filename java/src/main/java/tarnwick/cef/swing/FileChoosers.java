@@ -58,7 +58,7 @@ final class FileChoosers {
           chooser.addChoosableFileFilter(filter);
           chooser.setFileFilter(filter);
         }
-        // The page moved on or the browser closed: the chooser closes, unanswered.
+        // The page withdrew the chooser (it navigated, or the browser closed): the chooser goes.
         callback.whenWithdrawn(() -> SwingUtilities.invokeLater(chooser::cancelSelection));
         if (callback.isWithdrawn()) {
           return;

@@ -5,15 +5,18 @@ import java.awt.Component;
 import java.awt.Dialog;
 import java.awt.FlowLayout;
 import java.awt.Window;
+import java.awt.event.KeyEvent;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
 import java.util.concurrent.atomic.AtomicBoolean;
 import javax.swing.BorderFactory;
 import javax.swing.JButton;
+import javax.swing.JComponent;
 import javax.swing.JDialog;
 import javax.swing.JLabel;
 import javax.swing.JPanel;
 import javax.swing.JTextField;
+import javax.swing.KeyStroke;
 import javax.swing.SwingUtilities;
 import tarnwick.cef.JSDialogCallback;
 import tarnwick.cef.JSDialogType;
@@ -26,6 +29,24 @@ import tarnwick.cef.JSDialogType;
  */
 final class SwingDialogs {
   private SwingDialogs() {}
+
+  /**
+   * The title of a page's dialog: the host of the page's origin ("example.org"), never its whole
+   * address; "This page" for an origin without a host (a file, data or blank page).
+   */
+  static String originTitle(String originUrl) {
+    if (originUrl != null) {
+      try {
+        String host = new java.net.URI(originUrl.trim()).getHost();
+        if (host != null && !host.isEmpty()) {
+          return host;
+        }
+      } catch (java.net.URISyntaxException e) {
+        // not an address: no host to name
+      }
+    }
+    return "This page";
+  }
 
   /** Any thread: shows the dialog for {@code callback} later, on the event thread. */
   static void show(Component owner, JSDialogType type, String title, String message,
@@ -78,6 +99,9 @@ final class SwingDialogs {
     content.add(buttons, BorderLayout.SOUTH);
     dialog.setContentPane(content);
     dialog.getRootPane().setDefaultButton(okButton);
+    // Escape cancels, as in every desktop dialog (acknowledges an alert).
+    dialog.getRootPane().registerKeyboardAction(e -> cancel.run(),
+        KeyStroke.getKeyStroke(KeyEvent.VK_ESCAPE, 0), JComponent.WHEN_IN_FOCUSED_WINDOW);
     dialog.addWindowListener(new WindowAdapter() {
       @Override
       public void windowClosing(WindowEvent e) {

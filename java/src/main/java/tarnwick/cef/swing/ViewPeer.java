@@ -19,12 +19,12 @@ import tarnwick.cef.ScreenInfo;
  * repainted.
  *
  * <p>Thread safety: safe. The geometry is one immutable snapshot in a volatile field, written on
- * the event thread and read on the runtime's callback thread. The frame is written on the callback
+ * the event thread and read on the runtime's pumping thread. The frame is written on the pumping
  * thread and drawn on the event thread, both under {@code frameLock}; the lock is held only for one
  * copy or one draw.
  */
 final class ViewPeer implements DirtyRectanglesPeer {
-  /** Told on the callback thread which part of the frame changed (device pixels). */
+  /** Told on the pumping thread which part of the frame changed (device pixels). */
   interface FrameChanged {
     void changed(int x, int y, int width, int height);
   }
@@ -44,7 +44,7 @@ final class ViewPeer implements DirtyRectanglesPeer {
   private long frames; // guarded by frameLock
 
   /**
-   * {@code frameArrived} runs on the callback thread after each frame with the bounds of what
+   * {@code frameArrived} runs on the pumping thread after each frame with the bounds of what
    * changed (a repaint request).
    */
   ViewPeer(Geometry initial, FrameChanged frameArrived) {

@@ -233,4 +233,50 @@ abstract class QueryChecks {
       assertTrue(result.startsWith("fail:-2:answer too long for the protocol: "), result);
     }
   }
+
+  /** Waits for {@code future} while pumping (it completes on the pumping thread). */
+  private <T> T awaitValue(java.util.concurrent.CompletableFuture<T> future, String what)
+      throws Exception {
+    pumpUntil(runtime, what, future::isDone);
+    return future.get();
+  }
+
+  @Test
+  void evaluateJavaScriptGivesValuesAsJsonFailsOnAThrowAndIsCancelledByANavigation()
+      throws Exception {
+    PageQueries listener = new PageQueries();
+    Browser browser = open(listener);
+    assertEquals("2", awaitValue(browser.evaluateJavaScript("1+1"), "1+1"));
+    assertEquals("{\"a\":[1,\"x\\\"y\"],\"b\":null}",
+        awaitValue(browser.evaluateJavaScript("({a: [1, 'x\"y'], b: null})"), "an object"));
+    assertEquals("\"queries\"", awaitValue(browser.evaluateJavaScript("document.title"), "title"));
+    assertEquals("null", awaitValue(browser.evaluateJavaScript("undefined"), "undefined"));
+    assertEquals("7", awaitValue(browser.evaluateJavaScript("var x = 3; x + 4"), "statements"));
+    assertEquals("5", awaitValue(browser.evaluateJavaScript("Promise.resolve(5)"), "a promise"));
+    // The expression travels as a string: quotes and a closing script tag cannot break out.
+    assertEquals("\"')</script>\"",
+        awaitValue(browser.evaluateJavaScript("\"')</script>\""), "a tricky string"));
+
+    java.util.concurrent.CompletableFuture<String> thrown =
+        browser.evaluateJavaScript("throw new Error('boom')");
+    pumpUntil(runtime, "the throw", thrown::isDone);
+    java.util.concurrent.ExecutionException failure = org.junit.jupiter.api.Assertions.assertThrows(
+        java.util.concurrent.ExecutionException.class, thrown::get);
+    assertTrue(failure.getCause() instanceof tarnwick.cef.ScriptEvaluations.ScriptError);
+    assertEquals("boom", failure.getCause().getMessage());
+
+    // The reserved requests never reach the application's listener, and a forged report completes
+    // nothing; a navigation cancels what is still open.
+    java.util.concurrent.CompletableFuture<String> never =
+        browser.evaluateJavaScript("new Promise(() => {})");
+    run(browser, "cefQuery({request: 'tavrel-evaluate:0123:ok:42', "
+        + "onSuccess: r => report('forged answered'), onFailure: (c, m) => report('forged ' + c)})");
+    awaitReportEquals(listener, "forged answered");
+    assertTrue(listener.requests.isEmpty(), listener.requests.toString());
+    assertTrue(!never.isDone());
+    browser.loadURL(PAGE + "<p>elsewhere</p>");
+    pumpUntil(runtime, "the cancel by navigation", never::isDone);
+    assertTrue(never.isCancelled());
+    assertEquals(PAGE + "<p>elsewhere</p>", browser.getURL());
+  }
 }

@@ -66,9 +66,10 @@ class HostFloodTest {
         }
       });
       host.request("fake_flood", "browser_onQuery_" + browser.id() + "|" + FLOOD);
-      // One request runs, the bound waits, the rest is refused: with an error answer each, and
-      // each refused query failed in the page.
-      int refused = FLOOD - ProgramRequests.MAX_QUEUED_REQUESTS;
+      // Nobody pumps (the application's thread is busy): the title event and the queries up to
+      // the bound wait, the rest is refused: with an error answer each, and each refused query
+      // failed in the page.
+      int refused = FLOOD - (ProgramRequests.MAX_QUEUED_REQUESTS - 1);
       String expected = refused + "," + refused + ",0";
       Waits.until("the refusals", () -> host.request("fake_counts", "").equals(expected));
       busy.countDown();

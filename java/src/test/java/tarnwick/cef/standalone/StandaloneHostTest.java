@@ -62,7 +62,8 @@ class StandaloneHostTest {
       Frame frame = awaitFrame(host, peer, "first frame", f -> true);
       assertTrue(frame.readOnly());
       assertEquals(TestPeer.syntheticBackground("about:blank"), frame.pixel(39, 29));
-      assertTrue(peer.lastCallbackThread().startsWith("tavrel-standalone-callbacks-"));
+      // Peer calls come on the thread that pumps the host, as in-process.
+      assertEquals(Thread.currentThread().getName(), peer.lastCallbackThread());
       browser.sendMouseMoveEvent(1, 1, false);
       pumpUntil(host, "a browser call inside onPaint", () -> readyInsidePaint.get() != null);
       assertEquals(true, readyInsidePaint.get());
@@ -219,11 +220,12 @@ class StandaloneHostTest {
     assertFalse(Files.exists(browser.frameBufferFile()), "the program has it");
 
     host.request("fake_create", browser.id());
-    Waits.until("browserclose after the browser exists",
+    // The program's questions are answered while the host pumps.
+    pumpUntil(host, "browserclose after the browser exists",
         () -> fakeLog(log).stream().anyMatch(l -> l.endsWith("|browserclose|" + browser.id())));
     Waits.until("the buffer file deleted", () -> !Files.exists(browser.frameBufferFile()));
     List<String> answers = List.of(">900|0,0,1,1", ">901|", ">902|null");
-    Waits.until("the answers for the closed browser",
+    pumpUntil(host, "the answers for the closed browser",
         () -> fakeLog(log).containsAll(answers));
     assertEquals(0, peer.calls.get());
     assertFalse(browser.isClosePending());

@@ -1,5 +1,7 @@
 package tarnwick.cef.standalone;
 
+import static tarnwick.cef.testing.Waits.pumpUntil;
+
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
@@ -63,7 +65,7 @@ class StandaloneListenerTest {
       // handled too.
       host.request("fake_title", unsubscribed.id());
       host.request("fake_title", subscribed.id());
-      Waits.until("the kept listener's event", () -> !kept.events().isEmpty());
+      pumpUntil(host, "the kept listener's event", () -> !kept.events().isEmpty());
       assertEquals(List.of("title title of " + subscribed.id()), kept.events());
       assertEquals(List.of(), refused.events());
 
@@ -71,7 +73,7 @@ class StandaloneListenerTest {
       host.request("fake_accept", "");
       unsubscribed.setListener(refused);
       host.request("fake_title", unsubscribed.id());
-      Waits.until("the new listener's event", () -> !refused.events().isEmpty());
+      pumpUntil(host, "the new listener's event", () -> !refused.events().isEmpty());
       assertEquals(List.of("title title of " + unsubscribed.id()), refused.events());
     }
   }
@@ -95,7 +97,7 @@ class StandaloneListenerTest {
       for (String range : new String[] {"5,2", "-1,4", "-3,-3", "1,3"}) {
         host.request("fake_ime", browser.id() + "|" + range + "|0,0,4,4");
       }
-      Waits.until("the four ranges", () -> ranges.size() == 4);
+      pumpUntil(host, "the four ranges", () -> ranges.size() == 4);
       assertEquals(List.of(Range.INVALID, Range.INVALID, Range.INVALID, new Range(1, 3)), ranges);
     }
   }

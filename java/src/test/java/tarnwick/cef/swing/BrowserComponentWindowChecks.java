@@ -10,16 +10,22 @@ import java.awt.Point;
 import java.awt.Robot;
 import java.awt.Window;
 import java.awt.event.InputEvent;
+import java.awt.event.KeyEvent;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.Duration;
+import java.util.List;
+import java.util.concurrent.CopyOnWriteArrayList;
 import javax.swing.AbstractButton;
 import javax.swing.JDialog;
 import javax.swing.JFrame;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.EnumSource;
+import tarnwick.cef.Browser;
+import tarnwick.cef.BrowserListener;
 import tarnwick.cef.CefRuntime;
+import tarnwick.cef.QueryCallback;
 import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.testing.PageServer;
 import tarnwick.cef.testing.Waits;
@@ -42,6 +48,47 @@ class BrowserComponentWindowChecks {
       }
     }
     return null;
+  }
+
+  // The JavaScript dialog showing now, or null (event thread).
+  private static JDialog jsDialog() {
+    for (Window window : Window.getWindows()) {
+      if (window instanceof JDialog && window.isShowing()
+          && "tavrel.jsdialog".equals(window.getName())) {
+        return (JDialog) window;
+      }
+    }
+    return null;
+  }
+
+  /** The application's listener beside the component's: answers "sum:" queries, counts lives. */
+  static final class AppListener implements BrowserListener {
+    final List<Browser> created = new CopyOnWriteArrayList<>();
+    final List<Browser> closed = new CopyOnWriteArrayList<>();
+
+    @Override
+    public void onAfterCreated(Browser browser) {
+      created.add(browser);
+    }
+
+    @Override
+    public void onBeforeClose(Browser browser) {
+      closed.add(browser);
+    }
+
+    @Override
+    public boolean onQuery(Browser browser, long queryId, String request, boolean persistent,
+        QueryCallback callback) {
+      if (!request.startsWith("sum:")) {
+        return false;
+      }
+      int sum = 0;
+      for (String n : request.substring(4).split(",")) {
+        sum += Integer.parseInt(n.trim());
+      }
+      callback.success(Integer.toString(sum));
+      return true;
+    }
   }
 
   // The OK button of the JavaScript dialog showing now, or null (event thread).
@@ -77,11 +124,12 @@ class BrowserComponentWindowChecks {
     Files.createSymbolicLink(extractionDir.resolve("chromium"), dist.resolve("chromium"));
     Files.createSymbolicLink(extractionDir.resolve("tavrel-helper"), dist.resolve("tavrel-helper"));
     Files.createDirectories(extractionDir.resolve("locales"));
+    AppListener app = new AppListener();
     try (PageServer server = new PageServer();
          CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
       JFrame frame = onEdt(() -> {
         JFrame f = new JFrame("starting");
-        BrowserComponent view = new BrowserComponent(runtime, server.url("/events"));
+        BrowserComponent view = new BrowserComponent(runtime, server.url("/events"), app);
         view.setPreferredSize(new Dimension(400, 300));
         view.addPropertyChangeListener(BrowserComponent.TITLE, e -> f.setTitle(view.getTitle()));
         f.add(view);
@@ -140,6 +188,38 @@ class BrowserComponentWindowChecks {
         pumpUntil(runtime, "the page after its alert",
             () -> onEdt(() -> frame.getTitle().equals("answered") && okButton() == null));
 
+        // A confirm's dialog is titled with the page's host and Escape cancels it.
+        view.executeJavaScript(
+            "setTimeout(() => { document.title = 'confirm ' + confirm('sure?'); });");
+        pumpUntil(runtime, "the confirm's dialog", () -> onEdt(() -> jsDialog() != null));
+        assertEquals(java.net.URI.create(server.url("/")).getHost(),
+            onEdt(() -> jsDialog().getTitle()));
+        for (int attempt = 0; attempt < 5 && onEdt(() -> jsDialog() != null); attempt++) {
+          onEdt(() -> {
+            JDialog dialog = jsDialog();
+            if (dialog != null) {
+              dialog.toFront();
+              dialog.requestFocus();
+            }
+            return null;
+          });
+          runtime.pumpUntil(() -> onEdt(() -> jsDialog() != null && jsDialog().isFocused()),
+              Duration.ofSeconds(2));
+          robot.keyPress(KeyEvent.VK_ESCAPE);
+          robot.keyRelease(KeyEvent.VK_ESCAPE);
+          runtime.pumpUntil(() -> onEdt(() -> jsDialog() == null), Duration.ofSeconds(3));
+        }
+        pumpUntil(runtime, "the confirm cancelled by Escape",
+            () -> onEdt(() -> frame.getTitle().equals("confirm false")));
+
+        // The page's queries reach the application's listener beside the component's.
+        view.executeJavaScript("cefQuery({request: 'sum:1,2', "
+            + "onSuccess: r => document.title = 'sum ' + r, "
+            + "onFailure: (c, m) => document.title = 'failed ' + c});");
+        pumpUntil(runtime, "the application's answer",
+            () -> onEdt(() -> frame.getTitle().equals("sum 3")));
+        assertEquals(1, app.created.size(), "the component's own browser");
+
         // A window the page opens becomes a window of its own, sized as asked; the page's
         // window.close() closes it.
         view.executeJavaScript(
@@ -151,6 +231,10 @@ class BrowserComponentWindowChecks {
         pumpUntil(runtime, "the popup painted", () -> popup.frameCount() > 0);
         popup.executeJavaScript("window.close();");
         pumpUntil(runtime, "the popup's window closed", () -> onEdt(() -> popupFrame() == null));
+        // The application heard the popup's life too.
+        pumpUntil(runtime, "the popup's close told", () -> app.closed.size() == 1);
+        assertEquals(2, app.created.size());
+        assertEquals(app.created.get(1), app.closed.get(0));
         // What is queued for a browser its page closed (its focus, lost as the window went, or
         // this script) finds nothing to act on and troubles no one.
         popup.executeJavaScript("1");

@@ -197,7 +197,7 @@ class SwingWindowChecks {
           showing("tavrel.popup").forEach(Window::dispose);
           return null;
         });
-        pumpUntil(runtime, "the count back", () -> BrowserComponent.OPEN_POPUPS.get() == 0);
+        pumpUntil(runtime, "the count back", () -> PopupWindows.OPEN_POPUPS.get() == 0);
       } finally {
         disposeWindows();
       }
@@ -209,8 +209,8 @@ class SwingWindowChecks {
   void aBusyEventThreadCancelsAPopupInsteadOfHoldingTheRuntime(CefRuntime.Mode mode)
       throws Exception {
     Files.createDirectories(extractionDir.resolve("locales"));
-    long wait = BrowserComponent.popupWaitMillis;
-    BrowserComponent.popupWaitMillis = 300;
+    long wait = PopupWindows.popupWaitMillis;
+    PopupWindows.popupWaitMillis = 300;
     CountDownLatch release = new CountDownLatch(1);
     try (CefRuntime runtime = CefRuntimes.create(mode, extractionDir)) {
       BrowserComponent view = shown(runtime, "Opener", null);
@@ -236,10 +236,10 @@ class SwingWindowChecks {
       runtime.pumpUntil(() -> release.getCount() == 0, Duration.ofSeconds(5));
       runtime.pumpUntil(() -> false, Duration.ofMillis(500));
       assertEquals(0, onEdt(() -> showing("tavrel.popup").size()), "a late window");
-      assertEquals(0, BrowserComponent.OPEN_POPUPS.get());
+      assertEquals(0, PopupWindows.OPEN_POPUPS.get());
     } finally {
       release.countDown();
-      BrowserComponent.popupWaitMillis = wait;
+      PopupWindows.popupWaitMillis = wait;
       disposeWindows();
     }
   }
