@@ -338,6 +338,42 @@ final class InProcessBrowser implements Browser {
   }
 
   @Override
+  public CompletableFuture<Boolean> printToPDF(java.nio.file.Path path, PdfPrintSettings settings) {
+    String target;
+    try {
+      target = PdfPrinting.target(path);
+    } catch (IllegalArgumentException e) {
+      return PdfPrinting.failed(e);
+    }
+    PdfPrintSettings copy = settings == null ? new PdfPrintSettings() : settings.copy();
+    CompletableFuture<Boolean> result = new CompletableFuture<>();
+    Runnable work = () -> {
+      JNIBrowser now = jni;
+      if (now == null || closeRequested || now.isClosed()) {
+        PdfPrinting.finish(result, false, "the browser is not open");
+        return;
+      }
+      try {
+        tarnwick.cef.jni.JNIPdf.print(now, target, copy).whenComplete((ok, failure) -> {
+          if (failure != null) {
+            result.completeExceptionally(failure);
+          } else {
+            result.complete(ok);
+          }
+        });
+      } catch (RuntimeException e) {
+        result.completeExceptionally(e);
+      }
+    };
+    if (runtime.onRuntimeThread()) {
+      work.run();
+    } else {
+      runtime.invokeLater(work);
+    }
+    return result;
+  }
+
+  @Override
   public Registration addDevToolsEventListener(DevToolsEventListener listener) {
     checkOpen();
     return devToolsListeners.add(listener);
