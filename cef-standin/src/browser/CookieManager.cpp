@@ -1,5 +1,6 @@
 // The global cookie manager: CefCookieManager's calls checked here and carried out by the
 // engine's cookie store on the UI thread, where visitors and callbacks are called.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,11 +124,20 @@ class CookieManagerImpl : public CefCookieManager {
                     CefRefPtr<CefCookieVisitor> visitor) {
     if (!visitor)
       return false;
-    return postUiTask([url, includeHttpOnly, visitor] {
+    // The visitor is let go on the UI thread once the visit is over (clients take the last
+    // release as its end), not on whichever thread drops the store's last copy of the answer.
+    auto held = std::make_shared<CefRefPtr<CefCookieVisitor>>(visitor);
+    return postUiTask([url, includeHttpOnly, held] {
       CookieStore* cookies = store();
-      if (!cookies)
+      if (!cookies) {
+        *held = nullptr;
         return;
-      cookies->visitCookies(url, includeHttpOnly, [visitor](std::vector<CookieData> found) {
+      }
+      cookies->visitCookies(url, includeHttpOnly, [held](std::vector<CookieData> found) {
+        CefRefPtr<CefCookieVisitor> visitor = *held;
+        *held = nullptr;
+        if (!visitor)
+          return;
         const int total = static_cast<int>(found.size());
         for (int i = 0; i < total; ++i) {
           bool remove = false;

@@ -38,7 +38,7 @@ BrowserManager::BrowserManager(MessageChannel& channel) : channel(&channel) {
     handleBrowserClose(payload, result);
   });
   registerResourceCommands(channel);
-  registerCookieCommands(channel);
+  registerCookieCommands(channel, [this] { waitForRuntime(); });
 }
 
 BrowserManager::~BrowserManager() {

@@ -67,9 +67,11 @@ CookieValues parseCookieFields(const std::string& text) {
   return c;
 }
 
-void registerCookieCommands(MessageChannel& channel) {
+void registerCookieCommands(MessageChannel& channel, std::function<void()> awaitRuntime) {
   MessageChannel* const out = &channel;
-  channel.registerHandler("cookies_visit", [out](const std::string& payload, std::string&) {
+  channel.registerHandler("cookies_visit", [out, awaitRuntime](const std::string& payload,
+                                                      std::string&) {
+    awaitRuntime();
     const std::vector<std::string> f = splitString(payload, '|');
     if (f.size() < 2 || f.size() > 3)
       throw std::invalid_argument("cookies_visit must be requestId|includeHttpOnly|url");
@@ -90,7 +92,9 @@ void registerCookieCommands(MessageChannel& channel) {
                           answer(*out, id + "|f" + head + run);
                         });
   });
-  channel.registerHandler("cookies_set", [out](const std::string& payload, std::string&) {
+  channel.registerHandler("cookies_set", [out, awaitRuntime](const std::string& payload,
+                                                      std::string&) {
+    awaitRuntime();
     const std::vector<std::string> f = splitString(payload, '|');
     if (f.size() != 3)
       throw std::invalid_argument("cookies_set must be requestId|url|cookie");
@@ -99,7 +103,9 @@ void registerCookieCommands(MessageChannel& channel) {
       answer(*out, id + "|f|" + (ok ? "t" : "f"));
     });
   });
-  channel.registerHandler("cookies_delete", [out](const std::string& payload, std::string&) {
+  channel.registerHandler("cookies_delete", [out, awaitRuntime](const std::string& payload,
+                                                      std::string&) {
+    awaitRuntime();
     std::vector<std::string> f = splitString(payload, '|');
     while (f.size() < 3 && !payload.empty() && payload.back() == '|')
       f.emplace_back();  // trailing empty fields
@@ -111,7 +117,9 @@ void registerCookieCommands(MessageChannel& channel) {
                            answer(*out, id + "|f|" + (ok ? "t|" : "f|") + std::to_string(deleted));
                          });
   });
-  channel.registerHandler("cookies_flush", [out](const std::string& payload, std::string&) {
+  channel.registerHandler("cookies_flush", [out, awaitRuntime](const std::string& payload,
+                                                      std::string&) {
+    awaitRuntime();
     const std::string id = std::to_string(parseUInt32(payload));
     CookieAccess::flush([out, id](bool ok) { answer(*out, id + "|f|" + (ok ? "t" : "f")); });
   });

@@ -4,6 +4,7 @@
 #ifndef TAVREL_NATIVE_STANDALONE_COOKIECOMMANDS_H_
 #define TAVREL_NATIVE_STANDALONE_COOKIECOMMANDS_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ constexpr size_t kCookieChunkBytes = size_t{256} << 10;
 // The outcome follows as the request "cookies-answer" `requestId|more|ok...`: a visit's cookies
 // as further `|cookie` fields, in pieces (more t while others follow) of at most
 // kCookieChunkBytes; a delete's count as one more field; ok f when cookies cannot be accessed.
-void registerCookieCommands(MessageChannel& channel);
+// Each command first waits for `awaitRuntime` (CEF initialised), as browser creation does.
+void registerCookieCommands(MessageChannel& channel, std::function<void()> awaitRuntime);
 void unregisterCookieCommands(MessageChannel& channel);
 
 }  // namespace tavrel

@@ -346,31 +346,13 @@ final class InProcessBrowser implements Browser {
       return PdfPrinting.failed(e);
     }
     PdfPrintSettings copy = settings == null ? new PdfPrintSettings() : settings.copy();
-    CompletableFuture<Boolean> result = new CompletableFuture<>();
-    Runnable work = () -> {
+    return InProcessCookies.onRuntime(runtime, () -> {
       JNIBrowser now = jni;
       if (now == null || closeRequested || now.isClosed()) {
-        PdfPrinting.finish(result, false, "the browser is not open");
-        return;
+        return PdfPrinting.failed(new java.io.IOException("the browser is not open"));
       }
-      try {
-        tarnwick.cef.jni.JNIPdf.print(now, target, copy).whenComplete((ok, failure) -> {
-          if (failure != null) {
-            result.completeExceptionally(failure);
-          } else {
-            result.complete(ok);
-          }
-        });
-      } catch (RuntimeException e) {
-        result.completeExceptionally(e);
-      }
-    };
-    if (runtime.onRuntimeThread()) {
-      work.run();
-    } else {
-      runtime.invokeLater(work);
-    }
-    return result;
+      return tarnwick.cef.jni.JNIPdf.print(now, target, copy);
+    });
   }
 
   @Override

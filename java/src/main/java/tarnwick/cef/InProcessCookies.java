@@ -18,6 +18,15 @@ final class InProcessCookies implements CookieManager {
   }
 
   private <T> CompletableFuture<T> onRuntime(Supplier<CompletableFuture<T>> call) {
+    return onRuntime(runtime, call);
+  }
+
+  /**
+   * Runs {@code call} on {@code runtime}'s thread (now, or handed over) and passes its outcome
+   * on; what it throws fails the future.
+   */
+  static <T> CompletableFuture<T> onRuntime(
+      InProcessRuntime runtime, Supplier<CompletableFuture<T>> call) {
     CompletableFuture<T> result = new CompletableFuture<>();
     Runnable work = () -> {
       try {
