@@ -38,8 +38,8 @@ import tarnwick.cef.testing.Waits;
 @TestInstance(TestInstance.Lifecycle.PER_CLASS)
 abstract class RealPdfChecks {
   private static final String THREE_PAGES = "data:text/html,<title>three</title>"
-      + "<p style='break-after:page'>alpha first</p>"
-      + "<p style='break-after:page'>bravo second</p><p>charlie third</p>";
+      + "<p style='page-break-after:always'>alpha first</p>"
+      + "<p style='page-break-after:always'>bravo second</p><p>charlie third</p>";
 
   private RealRuntime real;
   CefRuntime runtime;
@@ -98,11 +98,12 @@ abstract class RealPdfChecks {
   void printsThePagesTheirTextAndTheRangesAndOrientationAsked() throws Exception {
     browser = runtime.createBrowser(THREE_PAGES, new TestPeer(640, 480));
     pumpUntil(runtime, "browser ready", browser::isReady);
-    pumpUntil(runtime, "the page loaded", () -> !browser.isLoading());
+    pumpUntil(runtime, "the page loaded",
+        () -> "three".equals(browser.getTitle()) && !browser.isLoading());
 
     assertTrue(print("all.pdf", null));
-    assertEquals("3", info("all.pdf", "Pages"));
     String all = text("all.pdf");
+    assertEquals("3", info("all.pdf", "Pages"), all);
     assertTrue(all.indexOf("alpha first") >= 0 && all.indexOf("alpha first") < all.indexOf(
         "bravo second") && all.indexOf("bravo second") < all.indexOf("charlie third"), all);
     Matcher portrait = Pattern.compile("([\\d.]+) x ([\\d.]+) pts")
