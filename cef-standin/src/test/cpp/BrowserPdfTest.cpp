@@ -41,8 +41,9 @@ TEST(PdfPagesTest, RangesSelectPagesAsCefReadsThem) {
   for (const Case& c : cases) {
     std::vector<int> pages;
     EXPECT_EQ(selectPdfPages(c.ranges, c.pageCount, pages), c.ok) << c.ranges;
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(pages, c.pages) << c.ranges;
+    }
   }
 }
 
