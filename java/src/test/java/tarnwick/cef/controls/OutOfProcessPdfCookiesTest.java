@@ -2,8 +2,8 @@ package tarnwick.cef.controls;
 
 import tarnwick.cef.CefRuntime;
 
-/** Cookies on real pages, out-of-process mode. */
-class OutOfProcessCookiesTest extends RealCookieChecks {
+/** Printing to PDF and cookies on real pages, out-of-process mode. */
+class OutOfProcessPdfCookiesTest extends RealPdfCookieChecks {
   @Override
   CefRuntime.Mode mode() {
     return CefRuntime.Mode.OUT_OF_PROCESS;

@@ -26,22 +26,27 @@ import org.junit.jupiter.api.TestInstance;
 import org.junit.jupiter.api.io.TempDir;
 import tarnwick.cef.Browser;
 import tarnwick.cef.CefRuntime;
+import tarnwick.cef.Cookie;
+import tarnwick.cef.CookieManager;
 import tarnwick.cef.PdfPrintSettings;
+import tarnwick.cef.testing.PageServer;
 import tarnwick.cef.testing.RealRuntime;
 import tarnwick.cef.testing.TestPeer;
 import tarnwick.cef.testing.Waits;
 
 /**
- * Printing real pages to PDF through headless Chromium, the same checks in each mode (the
- * subclasses), read back with poppler's pdfinfo and pdftotext.
+ * Printing real pages to PDF (read back with poppler's pdfinfo and pdftotext) and the runtime's
+ * cookies against real pages, through headless Chromium, the same checks in each mode (the
+ * subclasses).
  */
 @TestInstance(TestInstance.Lifecycle.PER_CLASS)
-abstract class RealPdfChecks {
+abstract class RealPdfCookieChecks {
   private static final String THREE_PAGES = "data:text/html,<title>three</title>"
       + "<p style='page-break-after:always'>alpha first</p>"
       + "<p style='page-break-after:always'>bravo second</p><p>charlie third</p>";
 
   private RealRuntime real;
+  private PageServer server;
   CefRuntime runtime;
   Browser browser;
   @TempDir Path out;
@@ -50,7 +55,8 @@ abstract class RealPdfChecks {
 
   @BeforeAll
   void startRuntime() throws Exception {
-    real = new RealRuntime(mode(), "pdf");
+    real = new RealRuntime(mode(), "pdf-cookies");
+    server = real.server();
     runtime = real.runtime();
   }
 
@@ -130,5 +136,59 @@ abstract class RealPdfChecks {
           files.map(p -> p.getFileName().toString()).sorted().toList());
     }
     assertFalse(Files.exists(out.resolve("beyond.pdf")));
+  }
+
+  <T> T await(CompletableFuture<T> future) throws Exception {
+    pumpUntil(runtime, "the answer", future::isDone);
+    return future.get();
+  }
+
+  private String evaluate(Browser browser, String expression) throws Exception {
+    String answer = await(browser.executeDevToolsMethod("Runtime.evaluate",
+        "{\"expression\":" + quoted(expression) + ",\"returnByValue\":true}"));
+    Matcher m = Pattern.compile("\"value\":\"((?:[^\"\\\\]|\\\\.)*)\"").matcher(answer);
+    return m.find() ? m.group(1) : answer;
+  }
+
+  private static String quoted(String text) {
+    return "\"" + text.replace("\\", "\\\\").replace("\"", "\\\"") + "\"";
+  }
+
+  private static List<String> names(List<Cookie> cookies) {
+    return cookies.stream().map(Cookie::name).sorted().toList();
+  }
+
+  @Test
+  void javaAndThePageSeeEachOthersCookies() throws Exception {
+    CookieManager cookies = runtime.cookies();
+    String page = server.url("/");
+    assertTrue(await(cookies.setCookie(page, Cookie.of("fromJava", "j1"))));
+    Browser browser = runtime.createBrowser(page, new TestPeer(320, 240));
+    try {
+      pumpUntil(runtime, "browser ready", browser::isReady);
+      pumpUntil(runtime, "the page loaded", () -> !browser.isLoading());
+      assertTrue(evaluate(browser, "document.cookie").contains("fromJava=j1"));
+
+      evaluate(browser, "document.cookie = 'fromPage=p1; path=/'; 'set'");
+      List<Cookie> seen = await(cookies.visitUrlCookies(page, true));
+      assertEquals(List.of("fromJava", "fromPage"), names(seen));
+      assertEquals("p1", seen.stream().filter(c -> c.name().equals("fromPage")).findFirst()
+          .orElseThrow().value());
+
+      // Visit by URL: another host's cookie is not among them, but in the whole store.
+      String other = page.replace("127.0.0.1", "localhost");
+      assertTrue(await(cookies.setCookie(other, Cookie.of("elsewhere", "e"))));
+      assertEquals(List.of("fromJava", "fromPage"), names(await(cookies.visitUrlCookies(page, true))));
+      assertTrue(names(await(cookies.visitAllCookies())).contains("elsewhere"));
+
+      assertEquals(1, await(cookies.deleteCookies(page, "fromPage")));
+      assertEquals(List.of("fromJava"), names(await(cookies.visitUrlCookies(page, true))));
+      assertEquals("fromJava=j1", evaluate(browser, "document.cookie"));
+      await(cookies.deleteCookies(null, null));
+      assertEquals(List.of(), await(cookies.visitAllCookies()));
+      await(cookies.flushStore());
+    } finally {
+      browser.close();
+    }
   }
 }

@@ -2,8 +2,8 @@ package tarnwick.cef.controls;
 
 import tarnwick.cef.CefRuntime;
 
-/** Printing real pages to PDF, in-process mode. */
-class InProcessPdfTest extends RealPdfChecks {
+/** Printing to PDF and cookies on real pages, in-process mode. */
+class InProcessPdfCookiesTest extends RealPdfCookieChecks {
   @Override
   CefRuntime.Mode mode() {
     return CefRuntime.Mode.IN_PROCESS;
