@@ -32,7 +32,6 @@ import tarnwick.cef.PdfPrintSettings;
 import tarnwick.cef.testing.PageServer;
 import tarnwick.cef.testing.RealRuntime;
 import tarnwick.cef.testing.TestPeer;
-import tarnwick.cef.testing.Waits;
 
 /**
  * Printing real pages to PDF (read back with poppler's pdfinfo and pdftotext) and the runtime's
