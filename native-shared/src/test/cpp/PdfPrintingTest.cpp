@@ -70,8 +70,9 @@ TEST(PdfPrintingTest, RefusesTargetsThatCannotBeWritten) {
 #ifndef _WIN32
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
                                                std::filesystem::perms::owner_exec);
-  if (geteuid() != 0)  // root writes anywhere
+  if (geteuid() != 0) {  // root writes anywhere
     EXPECT_THROW(checkPdfTarget(dir.str() + "/page.pdf"), std::invalid_argument);
+  }
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
 #endif
 }
