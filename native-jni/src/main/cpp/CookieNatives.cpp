@@ -14,12 +14,15 @@
 
 #include "CookieAccess.h"
 #include "JNIHelper.h"
+#include "NativeArguments.h"
 #include "ScopedLocalRef.h"
 #include "include/internal/cef_string.h"
 
 using tavrel::CookieAccess;
 using tavrel::CookieValues;
 using tavrel::ScopedLocalRef;
+using tavrel::jni::throwIllegalArgument;
+using tavrel::jni::utf8Of;
 
 namespace {
 
@@ -76,16 +79,7 @@ class CookieReceiver {
   jmethodID onDone = nullptr;
 };
 
-std::string utf8Of(JNIEnv* env, jstring text) {
-  return text ? CefString(tavrel::JNIHelper::toUtf16(env, text)).ToString() : std::string();
-}
 
-void throwIllegalArgument(JNIEnv* env, const char* message) {
-  if (jclass cls = tavrel::JNIHelper::resolveClass(env, "java/lang/IllegalArgumentException")) {
-    env->ThrowNew(cls, message);
-    env->DeleteLocalRef(cls);
-  }
-}
 
 std::shared_ptr<CookieReceiver> receiverOf(JNIEnv* env, jobject receiver) {
   if (!receiver) {

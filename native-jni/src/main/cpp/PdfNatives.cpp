@@ -11,11 +11,14 @@
 #include "BrowserClient.h"
 #include "BrowserHandle.h"
 #include "JNIHelper.h"
+#include "NativeArguments.h"
 #include "ScopedLocalRef.h"
 #include "include/base/cef_logging.h"
 
 using tavrel::BrowserClient;
 using tavrel::ScopedLocalRef;
+using tavrel::jni::throwIllegalArgument;
+using tavrel::jni::utf8Of;
 
 namespace {
 
@@ -48,16 +51,7 @@ class PdfReceiver {
   jmethodID onPrinted = nullptr;
 };
 
-std::string utf8Of(JNIEnv* env, jstring text) {
-  return text ? CefString(tavrel::JNIHelper::toUtf16(env, text)).ToString() : std::string();
-}
 
-void throwIllegalArgument(JNIEnv* env, const char* message) {
-  if (jclass cls = tavrel::JNIHelper::resolveClass(env, "java/lang/IllegalArgumentException")) {
-    env->ThrowNew(cls, message);
-    env->DeleteLocalRef(cls);
-  }
-}
 
 }  // namespace
 
