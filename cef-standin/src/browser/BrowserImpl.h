@@ -109,6 +109,10 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   // find handler under the identifier of the latest request.
   void Find(const CefString& searchText, bool forward, bool matchCase, bool findNext) override;
   void StopFinding(bool clearSelection) override;
+  // PDF (BrowserPdf.cpp): the engine view prints on the UI thread; the callback hears the end
+  // there, false at once for a closed browser or a relative path.
+  void PrintToPDF(const CefString& path, const CefPdfPrintSettings& settings,
+                  CefRefPtr<CefPdfPrintCallback> callback) override;
 
   // ViewHost methods (UI thread): answered by the client's render handler, events to its handlers.
   CefRect viewRect() override;

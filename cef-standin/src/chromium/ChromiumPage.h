@@ -17,6 +17,7 @@
 //   PageDrag.cpp      drags into the page and out of it
 //   PageDevTools.cpp  the client's own DevTools session: method calls, results and events
 //   PageFind.cpp      finding text: a main-world script marks, selects and scrolls to matches
+//   PagePdf.cpp       printing to PDF through a DevTools stream
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -148,6 +149,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // Finding text (PageFind.cpp), reported through the host's findResult.
   void find(const std::string& text, bool forward, bool matchCase, bool findNext);
   void stopFind(bool clearSelection);
+  // Printing to PDF (PagePdf.cpp); `done` runs on the UI thread whatever happens.
+  void printToPdf(const std::string& path, const CefPdfPrintSettings& settings,
+                  EngineView::PdfDone done);
 
   // The client's DevTools method call, answered through the host (PageDevTools.cpp).
   void devToolsCall(int id, const std::string& method, const std::string& paramsJson);

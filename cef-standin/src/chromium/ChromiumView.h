@@ -92,6 +92,10 @@ class ChromiumView : public EngineView {
     page->find(text, forward, matchCase, findNext);
   }
   void stopFind(bool clearSelection) override { page->stopFind(clearSelection); }
+  void printToPdf(const std::string& path, const CefPdfPrintSettings& settings,
+                  PdfDone done) override {
+    page->printToPdf(path, settings, std::move(done));
+  }
   bool devToolsCall(int id, const std::string& method, const std::string& paramsJson) override {
     page->devToolsCall(id, method, paramsJson);
     return true;

@@ -11,6 +11,7 @@
 #include "BrowserEvents.h"
 #include "DragContent.h"
 #include "DevToolsClient.h"
+#include "PdfPrinting.h"
 #include "FileQuestions.h"
 #include "PendingQuestions.h"
 #include "TrustQuestions.h"
@@ -262,6 +263,11 @@ class BrowserClient : public CefClient,
   // it, with `clearSelection` dropping the active match's selection. Nothing without a browser.
   void find(const CefString& text, bool forward, bool matchCase, bool findNext);
   void stopFinding(bool clearSelection);
+
+  // Prints the page to the PDF file `path` (UTF-8; PdfPrinting.cpp). A bad path or settings
+  // throw std::invalid_argument and print nothing; otherwise `done` hears the outcome once, on
+  // the UI thread (at once without a browser).
+  void printToPdf(const std::string& path, const PdfSettings& settings, PdfDone done);
 
  private:
   CefRefPtr<CefBrowser> currentBrowser();
