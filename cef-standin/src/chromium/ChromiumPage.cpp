@@ -102,9 +102,10 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
     navigate(url);
 }
 
-void ChromiumPage::engineFailed(bool report) {
+void ChromiumPage::engineFailed(bool report, const char* text) {
   if (closed || engineDead)
     return;
+  engineDeadText = text;
   closeSelectPopup(false);
   ++generation;
   engineDead = true;
@@ -123,7 +124,7 @@ void ChromiumPage::engineFailed(bool report) {
   screencastStarting = false;
   setLoading(false);
   if (report && !closed)
-    host->loadError(ERR_FAILED, kEngineFailedText, url);
+    host->loadError(ERR_FAILED, engineDeadText, url);
 }
 
 void ChromiumPage::attached(const std::string& target, const std::string& session) {
@@ -222,7 +223,7 @@ void ChromiumPage::navigate(const std::string& newUrl) {
   url = newUrl;
   transition = TT_EXPLICIT;
   if (engineDead) {
-    host->loadError(ERR_FAILED, kEngineFailedText, newUrl);
+    host->loadError(ERR_FAILED, engineDeadText, newUrl);
     return;
   }
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
@@ -250,7 +251,7 @@ void ChromiumPage::reload(bool ignoreCache) {
     return;
   transition = TT_RELOAD;
   if (engineDead) {
-    host->loadError(ERR_FAILED, kEngineFailedText, url);
+    host->loadError(ERR_FAILED, engineDeadText, url);
     return;
   }
   sendOnSession("Page.reload", {{"ignoreCache", ignoreCache}});

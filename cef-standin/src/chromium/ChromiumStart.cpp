@@ -90,14 +90,18 @@ void StartAbandon::unwatch() {
   connection = std::move(watched);
 }
 
+void requireRunnableHelper(const std::string& helper) {
+  if (::access(helper.c_str(), X_OK) != 0)
+    throw std::runtime_error("chromium engine: the sub-process executable " + helper +
+                             " cannot be run");
+}
+
 std::unique_ptr<RunningChromium> startChromium(const ChromiumStartSettings& settings,
                                                uint64_t number,
                                                std::chrono::milliseconds timeout,
                                                ChromiumGone gone,
                                                StartAbandon* abandon) {
-  if (::access(settings.helper.c_str(), X_OK) != 0)
-    throw std::runtime_error("chromium engine: the sub-process executable " + settings.helper +
-                             " cannot be run");
+  requireRunnableHelper(settings.helper);
   auto fresh = std::make_shared<EngineContext>();
   fresh->format = settings.format;
   fresh->decoder = settings.decoder;
