@@ -117,5 +117,57 @@ TEST(ResourceLoadsTest, LoadsBeyondTheThreadBoundWaitAndAllComplete) {
   resources::finishLoads(5000);
 }
 
+// Past kMaxQueuedLoads waiting for a thread, a load fails at once with ERR_INSUFFICIENT_RESOURCES
+// without its handler; the ones that waited are still served.
+TEST(ResourceLoadsTest, LoadsPastTheQueueBoundFailAtOnce) {
+  Gate gate;
+  CefRefPtr<HeldFactory> factory = new HeldFactory(gate);
+  std::atomic<int> ok{0};
+  std::atomic<int> refused{0};
+  std::atomic<int> other{0};
+  std::vector<std::shared_ptr<resources::ResourceLoad>> loads;
+  auto start = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      CefRefPtr<CefRequest> request = CefRequest::Create();
+      request->SetURL("app://held/" + std::to_string(loads.size()));
+      resources::LoadSink sink;
+      sink.head = [](const resources::Head&) {};
+      sink.data = [](const char*, size_t) { return true; };
+      sink.end = [&](cef_errorcode_t error) {
+        ++(error == ERR_NONE ? ok : error == ERR_INSUFFICIENT_RESOURCES ? refused : other);
+      };
+      loads.push_back(
+          resources::ResourceLoad::start(factory, "app", nullptr, nullptr, request, sink));
+    }
+  };
+  const auto waiting = [&] {
+    std::lock_guard<std::mutex> guard(gate.lock);
+    return gate.waiting.size();
+  };
+  // Every thread held first, so the queue holds exactly the loads started after.
+  start(resources::kMaxLoadThreads);
+  ASSERT_TRUE(tavrel::test::waitUntil([&] { return waiting() == resources::kMaxLoadThreads; }));
+  start(resources::kMaxQueuedLoads);
+  EXPECT_EQ(refused.load(), 0);
+  constexpr int kPast = 3;
+  start(kPast);
+  EXPECT_EQ(refused.load(), kPast);
+  EXPECT_EQ(gate.created.load(), static_cast<int>(resources::kMaxLoadThreads));
+
+  const int served = static_cast<int>(resources::kMaxLoadThreads + resources::kMaxQueuedLoads);
+  ASSERT_TRUE(tavrel::test::waitUntil([&] {
+    std::vector<CefRefPtr<CefCallback>> go;
+    {
+      std::lock_guard<std::mutex> guard(gate.lock);
+      go.swap(gate.waiting);
+    }
+    for (auto& callback : go)
+      callback->Continue();
+    return ok == served;
+  }));
+  EXPECT_EQ(other.load(), 0);
+  resources::finishLoads(5000);
+}
+
 }  // namespace
 }  // namespace cefstandin
