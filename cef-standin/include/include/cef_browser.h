@@ -6,7 +6,9 @@
 
 #include "include/cef_base.h"
 #include "include/cef_drag_data.h"
+#include "include/cef_devtools_message_observer.h"
 #include "include/cef_frame.h"
+#include "include/cef_registration.h"
 #include "include/cef_request_context.h"
 #include "include/cef_values.h"
 
@@ -105,6 +107,35 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual void DragSourceEndedAt(int x, int y, DragOperationsMask op) {}
   // That drag is over; alone it cancels the drag.
   virtual void DragSourceSystemDragEnded() {}
+
+  // The DevTools protocol, as a client of the page's own DevTools agent (bodies for fakes written
+  // before them, as above). SendDevToolsMessage takes a UTF-8 JSON dictionary with "id", "method"
+  // and optional "params"; true when called on the UI thread and submitted (a message that does not
+  // read is dropped without a word). The result, and the events of the domains enabled, go to the
+  // observers.
+  virtual bool SendDevToolsMessage(const void* message, size_t message_size) { return false; }
+  // The structured form; this runtime keeps no dictionary values, so it submits nothing (0).
+  virtual int ExecuteDevToolsMethod(int message_id,
+                                    const CefString& method,
+                                    CefRefPtr<CefDictionaryValue> params) {
+    return 0;
+  }
+  // The observer hears every message of this browser's agent until the registration goes.
+  virtual CefRefPtr<CefRegistration> AddDevToolsMessageObserver(
+      CefRefPtr<CefDevToolsMessageObserver> observer) {
+    return nullptr;
+  }
+
+  // Zoom: 0.0 is 100%, each level a factor of 1.2 (level = log(factor) / log(1.2)). The page lays
+  // itself out at the view size divided by the factor. GetZoomLevel on the UI thread.
+  virtual double GetZoomLevel() { return 0.0; }
+  virtual void SetZoomLevel(double zoomLevel) {}
+
+  // Finds `searchText` in the page: a new search, or with `findNext` the next (`forward`) or
+  // previous match of the same one. The client's find handler hears the count and the active
+  // match. StopFinding ends it; `clearSelection` drops the active match's selection.
+  virtual void Find(const CefString& searchText, bool forward, bool matchCase, bool findNext) {}
+  virtual void StopFinding(bool clearSelection) {}
 };
 
 #endif  // CEF_INCLUDE_CEF_BROWSER_H_

@@ -37,6 +37,7 @@ void BrowserImpl::closeNow() {
   // The view cancelled its downloads as it closed; their controls do nothing any more.
   downloads.clear();
   dismissPermissionPrompts();
+  devToolsObservers.clear();
   CefRefPtr<CefClient> c = client();
   if (c) {
     if (CefRefPtr<CefLifeSpanHandler> lifeSpan = c->GetLifeSpanHandler())

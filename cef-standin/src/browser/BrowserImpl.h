@@ -97,6 +97,18 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   void DragTargetDrop(const CefMouseEvent& event) override;
   void DragSourceEndedAt(int x, int y, DragOperationsMask op) override;
   void DragSourceSystemDragEnded() override;
+  // DevTools and zoom (BrowserDevTools.cpp). SendDevToolsMessage answers false off the UI thread
+  // or for a message that does not read (logged), as CEF does.
+  bool SendDevToolsMessage(const void* message, size_t message_size) override;
+  CefRefPtr<CefRegistration> AddDevToolsMessageObserver(
+      CefRefPtr<CefDevToolsMessageObserver> observer) override;
+  double GetZoomLevel() override { return zoomLevel.load(); }
+  // A level that is not finite is ignored (WARNING).
+  void SetZoomLevel(double zoomLevel) override;
+  // Each Find is a request of its own identifier (counting from 1); results go to the client's
+  // find handler under the identifier of the latest request.
+  void Find(const CefString& searchText, bool forward, bool matchCase, bool findNext) override;
+  void StopFinding(bool clearSelection) override;
 
   // ViewHost methods (UI thread): answered by the client's render handler, events to its handlers.
   CefRect viewRect() override;
@@ -175,6 +187,13 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   // of the view point) and UpdateDragCursor.
   bool startDragging(const DragPayload& data, uint32_t allowedOps, int x, int y) override;
   void updateDragCursor(uint32_t operation) override;
+  void devToolsResult(int id, bool success, const std::string& json) override;
+  void devToolsEvent(const std::string& method, const std::string& paramsJson) override;
+  void devToolsDetached() override;
+  void findResult(int count, const CefRect& activeRect, int activeOrdinal,
+                  bool finalUpdate) override;
+  // UI thread: drops the observer registered under `token` (its registration went).
+  void removeDevToolsObserver(uint64_t token);
 
  private:
   CefRefPtr<CefPermissionHandler> permissionHandler();
@@ -204,6 +223,13 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   std::map<uint32_t, std::shared_ptr<DownloadControl>> downloads;
   // The permission prompts shown and not yet answered or dismissed, by id; UI thread only.
   std::map<uint64_t, PermissionPromptAnswer> openPrompts;
+  // DevTools observers by registration token, and whether the agent is attached; UI thread only.
+  std::map<uint64_t, CefRefPtr<CefDevToolsMessageObserver>> devToolsObservers;
+  uint64_t nextObserverToken = 1;
+  bool devToolsAttached = false;
+  std::atomic<double> zoomLevel{0.0};
+  std::atomic<int> findRequests{0};
+  int findIdentifier = 0;  // of the request the page works on; UI thread only
 
   IMPLEMENT_REFCOUNTING(BrowserImpl);
 };

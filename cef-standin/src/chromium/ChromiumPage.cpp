@@ -66,6 +66,7 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   if (closed)
     return;
   closeSelectPopup(false);
+  dropDevToolsSession();
   ++generation;
   abandonDownloads();
   if (frames)
@@ -107,6 +108,7 @@ void ChromiumPage::engineFailed(bool report, const char* text) {
     return;
   engineDeadText = text;
   closeSelectPopup(false);
+  dropDevToolsSession();
   ++generation;
   engineDead = true;
   abandonDownloads();
@@ -314,6 +316,9 @@ void ChromiumPage::close() {
   if (closed)
     return;
   closeSelectPopup(false);
+  if (!devToolsSession.empty() && context && context->connection)
+    context->connection->setEventHandler(devToolsSession, nullptr);
+  devToolsQueue.clear();
   closed = true;
   host = nullptr;
   abandonDownloads();

@@ -15,6 +15,8 @@
 //   PageClipboard.cpp copy, cut and paste through the desktop's clipboard (DesktopClipboard)
 //   PageTrust.cpp     permissions, logins and certificate errors asked of the client
 //   PageDrag.cpp      drags into the page and out of it
+//   PageDevTools.cpp  the client's own DevTools session: method calls, results and events
+//   PageFind.cpp      finding text: a main-world script marks, selects and scrolls to matches
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -89,6 +91,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void reload(bool ignoreCache);
   void resized();
   void invalidate();
+  // Zoom (PageFrames.cpp): the page lays out at the view size divided by `factor`, with a device
+  // scale `factor` times the view's, so its frames keep the view's size and stay sharp.
+  void setZoomFactor(double factor);
   void mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave);
   void mouseClick(int x,
                   int y,
@@ -141,6 +146,13 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // An answer of the message router for the page's script (PageQueries.cpp).
   void messageToPage(const CefRefPtr<CefProcessMessage>& message);
 
+  // Finding text (PageFind.cpp), reported through the host's findResult.
+  void find(const std::string& text, bool forward, bool matchCase, bool findNext);
+  void stopFind(bool clearSelection);
+
+  // The client's DevTools method call, answered through the host (PageDevTools.cpp).
+  void devToolsCall(int id, const std::string& method, const std::string& paramsJson);
+
   // Closes the target; the host hears nothing more from this page.
   void close();
 
@@ -160,6 +172,13 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void downloadEvent(const std::string& method, const nlohmann::json& params);
   // Cancels every running download without a report (the page closes or its Chromium is gone).
   void abandonDownloads();
+
+  // The client's DevTools session (PageDevTools.cpp). Calls wait in `devToolsQueue` until it is
+  // attached; a restart or a dead engine drops it (the host hears the agent detach).
+  void attachDevToolsSession();
+  void devToolsSessionAttached(const std::string& session, const std::string& error);
+  void flushDevToolsQueue();
+  void dropDevToolsSession();
 
   // Session (ChromiumPage.cpp).
   void attached(const std::string& target, const std::string& session);
@@ -306,6 +325,10 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   int viewWidth = 1, viewHeight = 1;          // the host's view rectangle
   int viewportWidth = 1, viewportHeight = 1;  // what Chromium lays out: the view, capped
   float scale = 1;
+  double zoomFactor = 1;
+  // What the page lays out at: the viewport divided by the zoom factor.
+  int layoutWidth() const;
+  int layoutHeight() const;
   int frameWidth = 1, frameHeight = 1;
   int screenWidth = 0, screenHeight = 0;
   bool screencastOn = false;
@@ -368,6 +391,15 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   bool dragInActive = false;
   int dragCursor = -1;
   bool dragOutActive = false;
+  // The client's DevTools session; empty while there is none.
+  struct DevToolsCallWaiting {
+    int id;
+    std::string method;
+    nlohmann::json params;
+  };
+  std::string devToolsSession;
+  bool devToolsAttaching = false;
+  std::vector<DevToolsCallWaiting> devToolsQueue;
 };
 
 }  // namespace cefstandin

@@ -86,6 +86,16 @@ class ChromiumView : public EngineView {
   void messageToPage(CefRefPtr<CefProcessMessage> message) override {
     page->messageToPage(message);
   }
+  void setZoomFactor(double factor) override { page->setZoomFactor(factor); }
+  void find(const std::string& text, bool forward, bool matchCase, bool findNext,
+            ViewHost&) override {
+    page->find(text, forward, matchCase, findNext);
+  }
+  void stopFind(bool clearSelection) override { page->stopFind(clearSelection); }
+  bool devToolsCall(int id, const std::string& method, const std::string& paramsJson) override {
+    page->devToolsCall(id, method, paramsJson);
+    return true;
+  }
 
  private:
   const std::shared_ptr<ChromiumPage> page;

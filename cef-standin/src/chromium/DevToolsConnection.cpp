@@ -325,7 +325,8 @@ void DevToolsConnection::handleMessage(const char* data, size_t size) {
         if (error->is_object() && error->contains("message") && (*error)["message"].is_string()) {
           text = (*error)["message"].get<std::string>();
         }
-        callback(json::object(), text);
+        // The error dictionary goes along for callers that hand it on whole.
+        callback(error->is_object() ? *error : json::object(), text);
       } else {
         auto result = message.find("result");
         callback(result != message.end() && result->is_object() ? *result : json::object(), "");

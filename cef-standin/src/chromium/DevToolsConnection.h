@@ -21,7 +21,8 @@ namespace cefstandin {
 // time and in the order they arrived. Callbacks are never called with a lock of this class held.
 class DevToolsConnection {
  public:
-  // `error` is empty on success and otherwise the protocol's error message (or "disconnected").
+  // `error` is empty on success and otherwise the protocol's error message (or "disconnected");
+  // with a protocol error, `result` is its error dictionary ("code", "message").
   using ResultCallback =
       std::function<void(const nlohmann::json& result, const std::string& error)>;
   using EventHandler = std::function<void(const std::string& method, const nlohmann::json& params)>;

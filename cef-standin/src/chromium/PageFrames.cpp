@@ -45,13 +45,40 @@ void ChromiumPage::readGeometry() {
   if (frames)
     frames->resampleTo(frameWidth, frameHeight);
   if (beginFrames)
-    beginFrames->setViewport(viewportWidth, viewportHeight);
+    beginFrames->setViewport(layoutWidth(), layoutHeight());
+}
+
+int ChromiumPage::layoutWidth() const {
+  return std::max(1, static_cast<int>(std::lround(viewportWidth / zoomFactor)));
+}
+
+int ChromiumPage::layoutHeight() const {
+  return std::max(1, static_cast<int>(std::lround(viewportHeight / zoomFactor)));
+}
+
+void ChromiumPage::setZoomFactor(double factor) {
+  if (factor == zoomFactor)
+    return;
+  zoomFactor = factor;
+  applyMetrics();
+  if (beginFrames) {
+    beginFrames->setViewport(layoutWidth(), layoutHeight());
+    beginFrames->frameNow();
+  }
+  if (screencastOn || screencastStarting) {
+    // Frames of the old layout size are dropped; a restarted screencast sends one at once.
+    sendOnSession("Page.stopScreencast", json::object());
+    screencastOn = false;
+    screencastStarting = false;
+    ensureScreencast();
+  }
 }
 
 json ChromiumPage::metrics() const {
-  json params = {{"width", viewportWidth},
-                 {"height", viewportHeight},
-                 {"deviceScaleFactor", scale},
+  // Zoom as a desktop browser zooms: a smaller layout viewport at a larger device scale.
+  json params = {{"width", layoutWidth()},
+                 {"height", layoutHeight()},
+                 {"deviceScaleFactor", scale * zoomFactor},
                  {"mobile", false}};
   if (screenWidth > 0 && screenHeight > 0) {
     params["screenWidth"] = screenWidth;
@@ -136,9 +163,9 @@ void ChromiumPage::framed(DecodedFrame& frame) {
     return;
   }
   // A frame captured before the last resize has the old viewport; the next one will fit.
-  int capturedWidth = intField(frame.metadata, "deviceWidth", viewportWidth);
-  int capturedHeight = intField(frame.metadata, "deviceHeight", viewportHeight);
-  if (capturedWidth != viewportWidth || capturedHeight != viewportHeight)
+  int capturedWidth = intField(frame.metadata, "deviceWidth", layoutWidth());
+  int capturedHeight = intField(frame.metadata, "deviceHeight", layoutHeight());
+  if (capturedWidth != layoutWidth() || capturedHeight != layoutHeight())
     return;
   BgraImage& image = *frame.image;
   if (image.width != frameWidth || image.height != frameHeight)

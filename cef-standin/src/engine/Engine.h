@@ -227,6 +227,18 @@ class ViewHost : public FileQuestionsHost, public TrustQuestionsHost {
   // The operation the page accepts for the drag over it (UpdateDragCursor); engines call it
   // only when it changes during a drag.
   virtual void updateDragCursor(uint32_t /*operation*/) {}
+
+  // The page's DevTools agent answers a method call of the browser's client (devToolsCall): the
+  // "result" dictionary, or the "error" dictionary ({"code":..,"message":..}), as JSON text; an
+  // event of a domain the client enabled; and the agent's loss (the page's target went: calls
+  // still pending get no answer, enabled domains are forgotten).
+  virtual void devToolsResult(int /*id*/, bool /*success*/, const std::string& /*json*/) {}
+  virtual void devToolsEvent(const std::string& /*method*/, const std::string& /*paramsJson*/) {}
+  virtual void devToolsDetached() {}
+  // A result of the find in progress (EngineView::find): matches, the active one's rectangle (view
+  // coordinates) and 1-based ordinal (0 none), and whether it is the last report of the request.
+  virtual void findResult(int /*count*/, const CefRect& /*activeRect*/, int /*activeOrdinal*/,
+                          bool /*finalUpdate*/) {}
 };
 
 // The page of one browser inside an engine. Created, called and destroyed on the UI thread. After
@@ -306,6 +318,30 @@ class EngineView {
   // A message of the browser process for the page's render process (CefFrame::SendProcessMessage):
   // the message router's answers. Engines that play no renderer ignore it.
   virtual void messageToPage(CefRefPtr<CefProcessMessage> message) {}
+
+  // A DevTools method call of the browser's client for the page's own agent (a session of its own:
+  // the domains it enables are the client's). Answered through the host's devToolsResult, now or
+  // later. False (the default): the engine has no agent, and the browser answers the method as
+  // unknown.
+  virtual bool devToolsCall(int /*id*/, const std::string& /*method*/,
+                            const std::string& /*paramsJson*/) {
+    return false;
+  }
+
+  // Zoom as a desktop browser's: the page lays out at the view size divided by `factor` (1.2 to
+  // the power of CEF's zoom level) and draws at the view's size; the default ignores it.
+  virtual void setZoomFactor(double /*factor*/) {}
+
+  // Finds `text` (UTF-8) in the page: the matches are marked, the active one selected and scrolled
+  // into view, and the host hears findResult. `findNext` moves to the next (`forward`) or previous
+  // match of the same search, wrapping round; otherwise a new search starts at the first (or, not
+  // `forward`, the last) match. stopFind ends it: the marks go, and with `clearSelection` the
+  // selection too. The defaults find nothing (one final result of 0 matches).
+  virtual void find(const std::string& /*text*/, bool /*forward*/, bool /*matchCase*/,
+                    bool /*findNext*/, ViewHost& host) {
+    host.findResult(0, CefRect(), 0, true);
+  }
+  virtual void stopFind(bool /*clearSelection*/) {}
 };
 
 // One per running runtime; created by CefInitialize, shut down by CefShutdown (UI thread).
@@ -323,6 +359,9 @@ struct EngineConfig {
   std::string extractionDir;   // resources_dir_path, UTF-8
   std::string subprocessPath;  // browser_subprocess_path, UTF-8
 };
+
+// DevTools' answer to a method no domain has: {"code":-32601,"message":"'<method>' wasn't found"}.
+std::string devToolsMethodNotFound(const std::string& method);
 
 std::unique_ptr<Engine> createSyntheticEngine(const EngineConfig& config);
 // Starts the engine's browser process; throws std::runtime_error with the reason when it cannot.

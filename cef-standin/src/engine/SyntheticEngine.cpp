@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime.h"
+#include "engine/SyntheticDevTools.h"
 #include "engine/SyntheticFiles.h"
 #include "engine/SyntheticView.h"
 
@@ -18,7 +19,9 @@ namespace {
 class SyntheticView : public EngineView {
  public:
   SyntheticView(ViewHost& host, std::shared_ptr<std::u16string> clipboard)
-      : core(std::make_shared<ViewCore>(host)), files(std::make_shared<SyntheticFiles>(host)) {
+      : core(std::make_shared<ViewCore>(host)),
+        files(std::make_shared<SyntheticFiles>(host)),
+        devTools(std::make_shared<SyntheticDevTools>(host)) {
     core->setClipboard(std::move(clipboard));
     core->askGeometry();
   }
@@ -30,10 +33,12 @@ class SyntheticView : public EngineView {
   void navigate(const std::string& url) override {
     if (core)
       core->navigate(url);
+    navigated();
   }
   void reload(bool ignoreCache) override {
     if (core)
       core->reload(ignoreCache);
+    navigated();
   }
   void resized() override {
     if (!core)
@@ -120,10 +125,33 @@ class SyntheticView : public EngineView {
   void goBack() override {
     if (core)
       core->goBack();
+    navigated();
   }
   void goForward() override {
     if (core)
       core->goForward();
+    navigated();
+  }
+  void setZoomFactor(double factor) override { devTools->setZoomFactor(factor); }
+  void find(const std::string& text, bool forward, bool matchCase, bool findNext,
+            ViewHost& host) override {
+    if (!core)
+      return;
+    const int count = syntheticFindCount(core->currentUrl(), text, matchCase);
+    if (count == 0)
+      findOrdinal = 0;
+    else if (!findNext || findOrdinal == 0)
+      findOrdinal = forward ? 1 : count;
+    else
+      findOrdinal = forward ? findOrdinal % count + 1 : (findOrdinal + count - 2) % count + 1;
+    host.findResult(count, count ? CefRect(10 * findOrdinal, 0, 10, 10) : CefRect(), findOrdinal,
+                    true);
+  }
+  void stopFind(bool) override { findOrdinal = 0; }
+  bool devToolsCall(int id, const std::string& method, const std::string& paramsJson) override {
+    if (core)
+      devTools->call(id, method, paramsJson);
+    return true;
   }
   bool canGoBack() const override { return core && core->canGoBack(); }
   bool canGoForward() const override { return core && core->canGoForward(); }
@@ -167,13 +195,22 @@ class SyntheticView : public EngineView {
     core.reset();
     files->detach();
     files.reset();
+    devTools->detach();
   }
 
  private:
+  void navigated() {
+    if (core)
+      devTools->navigated(core->currentUrl());
+  }
+
   // Null once closed. A pending paint holds it weakly and finds it gone or detached.
   std::shared_ptr<ViewCore> core;
   // The page's file choosers and downloads (SyntheticFiles.h); null once closed.
   std::shared_ptr<SyntheticFiles> files;
+  // Its answers come in UI tasks that hold it weakly.
+  std::shared_ptr<SyntheticDevTools> devTools;
+  int findOrdinal = 0;  // the active match of the find in progress; 0 none
 };
 
 // Holds the clipboard its views share; the views themselves belong to the browsers.

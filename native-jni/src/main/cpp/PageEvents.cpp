@@ -42,6 +42,7 @@ std::shared_ptr<JavaPageEvents> JavaPageEvents::createFor(JNIEnv* env, jobject p
   events->onQueryMethod = optionalMethod(env, cls, "onQuery", "(JLjava/lang/String;Z)Z");
   events->onImeCompositionRangeChangedMethod =
       optionalMethod(env, cls, "onImeCompositionRangeChanged", "(II[I)V");
+  events->onFindResultMethod = optionalMethod(env, cls, "onFindResult", "(IIIIIIIZ)V");
   const jmethodID found[] = {
       events->onLoadStartMethod,          events->onLoadEndMethod,
       events->onLoadErrorMethod,          events->onLoadingStateChangeMethod,
@@ -49,6 +50,7 @@ std::shared_ptr<JavaPageEvents> JavaPageEvents::createFor(JNIEnv* env, jobject p
       events->onCursorChangeMethod,       events->onQuestionWithdrawnMethod,
       events->onQueryMethod,
       events->onImeCompositionRangeChangedMethod,
+      events->onFindResultMethod,
   };
   bool any = events->findDialogMethods(env, cls);
   any = events->findFileQuestionMethods(env, cls) || any;
@@ -201,6 +203,21 @@ void JavaPageEvents::onImeCompositionRangeChanged(const CefRange& range,
   env->CallVoidMethod(javaPeer, onImeCompositionRangeChangedMethod, static_cast<jint>(range.from),
                       static_cast<jint>(range.to), bounds.get());
   JNIHelper::clearPendingException(env, "onImeCompositionRangeChanged");
+}
+
+void JavaPageEvents::onFindResult(int identifier, int count, const CefRect& selectionRect,
+                                  int activeMatchOrdinal, bool finalUpdate) {
+  if (!onFindResultMethod)
+    return;
+  JNIEnv* env = callbackEnv();
+  if (!env)
+    return;
+  env->CallVoidMethod(javaPeer, onFindResultMethod, static_cast<jint>(identifier),
+                      static_cast<jint>(count), static_cast<jint>(selectionRect.x),
+                      static_cast<jint>(selectionRect.y), static_cast<jint>(selectionRect.width),
+                      static_cast<jint>(selectionRect.height),
+                      static_cast<jint>(activeMatchOrdinal), finalUpdate ? JNI_TRUE : JNI_FALSE);
+  JNIHelper::clearPendingException(env, "onFindResult");
 }
 
 void JavaPageEvents::callWithText(jmethodID method, const CefString& text, const char* name) {

@@ -58,6 +58,8 @@ namespace jni {
 //       String issuer, long validFromMillis, long validUntilMillis, String sha256)
 //   boolean onStartDragging(String[] texts, int allowedOps, int x, int y), void
 //   onUpdateDragCursor(int operation) (DragEvents.cpp)
+//   void onFindResult(int identifier, int count, int x, int y, int width, int height,
+//       int activeMatchOrdinal, boolean finalUpdate)
 // A method the class lacks (or declares with another signature) is never called and costs no log
 // line. After each call a pending Java exception is logged (WARNING) and cleared, as for the render
 // handler's callbacks; the next event is delivered as usual.
@@ -128,6 +130,8 @@ class JavaPageEvents : public BrowserEvents {
   // the drag is refused), and the page's drop answer.
   bool onStartDragging(const DragContent& data, uint32_t allowedOps, int x, int y) override;
   void onUpdateDragCursor(uint32_t operation) override;
+  void onFindResult(int identifier, int count, const CefRect& selectionRect,
+                    int activeMatchOrdinal, bool finalUpdate) override;
 
  private:
   // Looks up the dialog methods of `cls` (DialogEvents.cpp); true when it has any.
@@ -182,6 +186,7 @@ class JavaPageEvents : public BrowserEvents {
   jmethodID onCertificateErrorMethod = nullptr;
   jmethodID onStartDraggingMethod = nullptr;
   jmethodID onUpdateDragCursorMethod = nullptr;
+  jmethodID onFindResultMethod = nullptr;
 };
 
 }  // namespace jni

@@ -51,12 +51,16 @@ void BrowserClient::OnAfterCreated(CefRefPtr<CefBrowser> created) {
   }
   LOG(INFO) << "browser created: " << kept->GetIdentifier();
   kept->GetHost()->WasResized();
+  // A zoom set before the browser existed (a set racing with this one is applied twice).
+  if (zoom.load() != 0.0)
+    kept->GetHost()->SetZoomLevel(zoom.load());
   if (events)
     events->onAfterCreated();
 }
 
 void BrowserClient::OnBeforeClose(CefRefPtr<CefBrowser> closing) {
   messageRouter->OnBeforeClose(closing);
+  devTools->browserClosed();
   heldButtonFlags = 0;
   for (uint64_t id : pendingQuestions.withdrawAll()) {
     if (events)

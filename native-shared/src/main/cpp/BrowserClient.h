@@ -10,6 +10,7 @@
 
 #include "BrowserEvents.h"
 #include "DragContent.h"
+#include "DevToolsClient.h"
 #include "FileQuestions.h"
 #include "PendingQuestions.h"
 #include "TrustQuestions.h"
@@ -17,6 +18,7 @@
 #include "include/cef_client.h"
 #include "include/cef_context_menu_handler.h"
 #include "include/cef_display_handler.h"
+#include "include/cef_find_handler.h"
 #include "include/cef_jsdialog_handler.h"
 #include "include/cef_life_span_handler.h"
 #include "include/cef_load_handler.h"
@@ -42,6 +44,7 @@ class QueryHandler;
 class BrowserClient : public CefClient,
                       public CefContextMenuHandler,
                       public CefDisplayHandler,
+                      public CefFindHandler,
                       public CefJSDialogHandler,
                       public CefLifeSpanHandler,
                       public CefLoadHandler,
@@ -75,6 +78,12 @@ class BrowserClient : public CefClient,
   CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
   // Permissions are questions to the host; without a sink CEF's default denies them.
   CefRefPtr<CefPermissionHandler> GetPermissionHandler() override { return trustQuestions; }
+  // Find results go to the events sink; without one CEF gets no find handler.
+  CefRefPtr<CefFindHandler> GetFindHandler() override { return events ? this : nullptr; }
+  // CefFindHandler methods (UI thread; BrowserControls.cpp):
+  void OnFindResult(CefRefPtr<CefBrowser> browser, int identifier, int count,
+                    const CefRect& selectionRect, int activeMatchOrdinal,
+                    bool finalUpdate) override;
   // The message router's messages (UI thread).
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                 CefProcessId sourceProcess,
@@ -231,6 +240,29 @@ class BrowserClient : public CefClient,
   // selection; nothing without a browser.
   void editCommand(EditCommand command);
 
+  // DevTools (any thread; DevToolsClient.h). The method's result or error reaches `done` on the
+  // UI thread; bad arguments throw std::invalid_argument and send nothing. Events of the domains
+  // the host enabled go to `handler` while one is set (empty: none); a host that never sets one
+  // hears none.
+  int executeDevToolsMethod(const std::string& method, const std::string& paramsJson,
+                            DevToolsClient::ResultCallback done);
+  void setDevToolsEventHandler(DevToolsClient::EventHandler handler);
+
+  // Zoom with CEF's meaning: level 0 is 100%, each level a factor of 1.2. Levels outside
+  // [kMinZoomLevel, kMaxZoomLevel] (25% to 500%, Chromium's bounds) or not finite throw
+  // std::invalid_argument and change nothing. Set before the browser exists, the level applies
+  // once it does. zoomLevel() is the level last set (any thread).
+  static constexpr double kMinZoomLevel = -7.6;
+  static constexpr double kMaxZoomLevel = 8.8;
+  void setZoomLevel(double level);
+  double zoomLevel() const { return zoom.load(); }
+
+  // Finds `text` in the page (CefBrowserHost::Find): a new search, or with `findNext` the next
+  // (`forward`) or previous match; results reach the events sink's onFindResult. stopFinding ends
+  // it, with `clearSelection` dropping the active match's selection. Nothing without a browser.
+  void find(const CefString& text, bool forward, bool matchCase, bool findNext);
+  void stopFinding(bool clearSelection);
+
  private:
   CefRefPtr<CefBrowser> currentBrowser();
 
@@ -254,6 +286,9 @@ class BrowserClient : public CefClient,
   // with the client, used on the UI thread only; the handler is removed when the client goes.
   CefRefPtr<CefMessageRouterBrowserSide> messageRouter;
   std::unique_ptr<QueryHandler> queryHandler;
+  // Made with the client; observes the browser from its first method call on.
+  const CefRefPtr<DevToolsClient> devTools = new DevToolsClient();
+  std::atomic<double> zoom{0.0};
 
   IMPLEMENT_REFCOUNTING(BrowserClient);
 };

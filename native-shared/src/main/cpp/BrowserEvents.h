@@ -168,6 +168,11 @@ class BrowserEvents {
   }
   // The operation the page accepts for the drag over the view (UpdateDragCursor).
   virtual void onUpdateDragCursor(uint32_t /*operation*/) {}
+  // A result of the find in progress (BrowserClient::find), as CefFindHandler::OnFindResult:
+  // `identifier` of the request, the matches, the active one's rectangle (view coordinates) and
+  // 1-based ordinal (0 none), and whether it is the request's last report.
+  virtual void onFindResult(int /*identifier*/, int /*count*/, const CefRect& /*selectionRect*/,
+                            int /*activeMatchOrdinal*/, bool /*finalUpdate*/) {}
 };
 
 }  // namespace tavrel

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ControlCommands.h"
 #include "FrameCommands.h"
 #include "DragCommands.h"
 #include "ImeCommands.h"
@@ -98,6 +99,7 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   registerMouseCommands(*channel, id, client);
   registerImeCommands(*channel, id, client);
   registerDragCommands(*channel, id, client);
+  registerControlCommands(*channel, id, client);
 }
 
 CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id,
@@ -133,6 +135,7 @@ CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id
   registerMouseCommands(*channel, id, client);
   registerImeCommands(*channel, id, client);
   registerDragCommands(*channel, id, client);
+  registerControlCommands(*channel, id, client);
   return client;
 }
 
@@ -188,6 +191,7 @@ void BrowserManager::handleBrowserClose(const std::string& payload, std::string&
   unregisterMouseCommands(*channel, id);
   unregisterImeCommands(*channel, id);
   unregisterDragCommands(*channel, id);
+  unregisterControlCommands(*channel, id);
   CefRefPtr<BrowserClient> client;
   {
     std::lock_guard<std::mutex> lock(browsersLock);

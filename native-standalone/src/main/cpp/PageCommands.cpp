@@ -11,7 +11,7 @@ namespace tavrel {
 // The subscription names "browser_subscribe_" takes, as its error answer lists them.
 constexpr char kKnownEvents[] =
     "load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, "
-    "contextmenu, query, popupwidget, ime, permission, auth, certificate, filetypes, drag";
+    "contextmenu, query, popupwidget, ime, permission, auth, certificate, filetypes, drag, find";
 
 namespace {
 
@@ -140,6 +140,8 @@ void RemoteBrowserEvents::subscribe(const std::string& payload) {
       groups |= kSubscribeCertificate;
     else if (name == "drag")
       groups |= kSubscribeDrag;
+    else if (name == "find")
+      groups |= kSubscribeFind;
     else
       throw std::invalid_argument("unknown event \"" + name + "\" (known: " +
                                   std::string(kKnownEvents) + ")");
@@ -254,6 +256,15 @@ void RemoteBrowserEvents::onImeCompositionRangeChanged(const CefRange& range,
                std::to_string(r.width) + "," + std::to_string(r.height);
   }
   send(kIme, "browser_onImeCompositionRangeChanged_", payload);
+}
+
+void RemoteBrowserEvents::onFindResult(int identifier, int count, const CefRect& selectionRect,
+                                       int activeMatchOrdinal, bool finalUpdate) {
+  send(kSubscribeFind, "browser_onFindResult_",
+       std::to_string(identifier) + "," + std::to_string(count) + "," +
+           std::to_string(selectionRect.x) + "," + std::to_string(selectionRect.y) + "," +
+           std::to_string(selectionRect.width) + "," + std::to_string(selectionRect.height) + "," +
+           std::to_string(activeMatchOrdinal) + "," + flag(finalUpdate));
 }
 
 QuestionReply parseQuestionAnswer(const std::string& payload) {

@@ -145,6 +145,10 @@ class RemoteBrowserEvents : public BrowserEvents {
   // "browser_onUpdateDragCursor_" + id with the operation the page accepts (unsigned decimal).
   bool onStartDragging(const DragContent& data, uint32_t allowedOps, int x, int y) override;
   void onUpdateDragCursor(uint32_t operation) override;
+  // Subscription "find": "browser_onFindResult_" + id with
+  // `identifier,count,x,y,width,height,activeMatchOrdinal,finalUpdate` (finalUpdate t/f).
+  void onFindResult(int identifier, int count, const CefRect& selectionRect,
+                    int activeMatchOrdinal, bool finalUpdate) override;
 
  private:
   bool isSubscribed(uint32_t group) const { return (subscribed.load() & group) != 0; }
@@ -205,6 +209,7 @@ constexpr uint32_t kSubscribePermission = 1u << 16;
 constexpr uint32_t kSubscribeAuth = 1u << 17;
 constexpr uint32_t kSubscribeCertificate = 1u << 18;
 constexpr uint32_t kSubscribeDrag = 1u << 24;
+constexpr uint32_t kSubscribeFind = 1u << 25;
 
 // Registers "browser_edit_" + id (payload: undo, redo, cut, copy, paste, delete or selectall; the
 // main frame's edit command) beside the other per-browser commands (MouseCommands.cpp), and

@@ -98,7 +98,7 @@ TEST(PageCommandsTest, EventsGoOutOnlyAsSubscribedInOneLineEach) {
     ADD_FAILURE() << "an empty name was taken";
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(),
-                 "unknown event \"\" (known: load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, contextmenu, query, popupwidget, ime, permission, auth, certificate, filetypes, drag)");
+                 "unknown event \"\" (known: load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, contextmenu, query, popupwidget, ime, permission, auth, certificate, filetypes, drag, find)");
   }
 }
 

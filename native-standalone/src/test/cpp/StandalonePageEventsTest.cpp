@@ -180,7 +180,7 @@ TEST_F(StandalonePageEventsTest, SubscribedEventsArriveInOrderAndCommandsReachTh
 
   // An unknown name is refused and keeps the subscription; an empty one ends it.
   EXPECT_EQ(failure("browser_subscribe_7", "title,keys"),
-            "unknown event \"keys\" (known: load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, contextmenu, query, popupwidget, ime, permission, auth, certificate, filetypes, drag)");
+            "unknown event \"keys\" (known: load, title, address, cursor, jsdialog, newwindow, filedialog, download, tooltip, status, contextmenu, query, popupwidget, ime, permission, auth, certificate, filetypes, drag, find)");
   ASSERT_TRUE(ok("browser_evt-mousemove_7", "2,2,f"));
   ASSERT_TRUE(waitForRequest("browser_onCursorChange_7|0"));
   takeEvents();

@@ -299,6 +299,61 @@ public interface Browser extends AutoCloseable {
         getClass().getName() + " has no dragSourceSystemDragEnded");
   }
 
+  /**
+   * Calls DevTools protocol method {@code method} (for example {@code "Runtime.evaluate"}) with
+   * {@code paramsJson}, a JSON object (null or empty: none), on this browser's page, as CEF's
+   * {@code ExecuteDevToolsMethod}. The future completes with the result object as JSON text,
+   * whole (a screenshot of many megabytes included), or exceptionally with a {@link
+   * DevToolsException} carrying DevTools' error (an unknown method, bad params, a closed
+   * browser). A method name that is not letters, digits, "." and "_" or params that are not one
+   * JSON object throw {@link IllegalArgumentException} and nothing is sent. Out of process the
+   * params may take at most about 1 MiB (the program's line limit); results and events have no
+   * limit.
+   */
+  default CompletableFuture<String> executeDevToolsMethod(String method, String paramsJson) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no executeDevTools");
+  }
+
+  /**
+   * Adds a listener of this browser's DevTools events (those of the domains enabled through
+   * {@link #executeDevToolsMethod}); events come only while at least one listener is registered.
+   * Closing the registration removes the listener.
+   */
+  default Registration addDevToolsEventListener(DevToolsEventListener listener) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no DevTools events");
+  }
+
+  /**
+   * Zooms the page as a desktop browser does, with CEF's meaning: level 0 is 100%, each level a
+   * factor of 1.2 (level 1 is 120%, -1 about 83%). The page lays itself out at the view size
+   * divided by the factor and draws at the view's size. A level that is not finite or lies outside
+   * -7.6 to 8.8 (25% to 500%) throws {@link IllegalArgumentException} and changes nothing.
+   */
+  default void setZoomLevel(double level) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no setZoomLevel");
+  }
+
+  /**
+   * Finds {@code text} in the page, as CEF's {@code Find}: the matches are marked, the active one
+   * selected and scrolled into view. A new search ({@code findNext} false) activates the first
+   * match ({@code forward}) or the last; {@code findNext} moves to the next or previous match of
+   * the same search, wrapping round. Results come to the listeners' {@link
+   * BrowserListener#onFindResult}.
+   */
+  default void find(String text, boolean forward, boolean matchCase, boolean findNext) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no find");
+  }
+
+  /** Ends the find: the marks go, and with {@code clearSelection} the active match's selection. */
+  default void stopFinding(boolean clearSelection) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no stopFinding");
+  }
+
+  /** The zoom level last set (0 until then). */
+  default double getZoomLevel() {
+    return 0;
+  }
+
   /** Closes the browser; the peer gets no further calls. Closing twice does nothing. */
   @Override
   void close();

@@ -224,4 +224,12 @@ public interface BrowserListener {
    * accepts there ({@link DragOperations#NONE}: no drop here), for the cursor.
    */
   default void onUpdateDragCursor(Browser browser, int operation) {}
+
+  /**
+   * A result of {@link Browser#find}: request {@code identifier}, {@code count} matches, the
+   * active match's rectangle in view coordinates and its 1-based ordinal (0: none), and whether
+   * this is the request's last report.
+   */
+  default void onFindResult(Browser browser, int identifier, int count, Rectangle selectionRect,
+      int activeMatchOrdinal, boolean finalUpdate) {}
 }

@@ -326,4 +326,11 @@ public final class BrowserListeners implements BrowserListener {
   public void onUpdateDragCursor(Browser browser, int operation) {
     each("onUpdateDragCursor", l -> l.onUpdateDragCursor(browser, operation));
   }
+
+  @Override
+  public void onFindResult(Browser browser, int identifier, int count, Rectangle selectionRect,
+      int activeMatchOrdinal, boolean finalUpdate) {
+    each("onFindResult", l -> l.onFindResult(browser, identifier, count, selectionRect,
+        activeMatchOrdinal, finalUpdate));
+  }
 }

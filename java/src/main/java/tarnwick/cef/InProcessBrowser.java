@@ -295,6 +295,77 @@ final class InProcessBrowser implements Browser {
     call("dragSourceSystemDragEnded", JNIBrowser::dragSourceSystemEnded);
   }
 
+  // ---- DevTools, zoom and find ----
+
+  // DevTools event listeners; the first turns the native side's events on (runtime thread).
+  private final DevToolsListeners devToolsListeners = new DevToolsListeners(
+      on -> call("addDevToolsEventListener", b -> b.devToolsEvents(on ? devToolsReceiver() : null)));
+  private volatile double zoomLevel;
+
+  private tarnwick.cef.jni.DevToolsReceiver devToolsReceiver() {
+    return new tarnwick.cef.jni.DevToolsReceiver() {
+      @Override
+      public void onDevToolsEvent(String method, byte[] paramsJson) {
+        devToolsListeners.deliver(InProcessBrowser.this, method,
+            new String(paramsJson, java.nio.charset.StandardCharsets.UTF_8));
+      }
+    };
+  }
+
+  @Override
+  public CompletableFuture<String> executeDevToolsMethod(String method, String paramsJson) {
+    BrowserControls.checkDevToolsMethod(method);
+    JNIBrowser current = jni;
+    if (current != null && runtime.onRuntimeThread() && !closeRequested) {
+      return current.devToolsMethod(method, paramsJson); // bad params throw here
+    }
+    // Handed over: what the native side refuses fails the future instead.
+    CompletableFuture<String> result = new CompletableFuture<>();
+    call("executeDevToolsMethod", b -> {
+      try {
+        b.devToolsMethod(method, paramsJson).whenComplete((json, failure) -> {
+          if (failure != null) {
+            result.completeExceptionally(failure);
+          } else {
+            result.complete(json);
+          }
+        });
+      } catch (RuntimeException e) {
+        result.completeExceptionally(e);
+      }
+    });
+    return result;
+  }
+
+  @Override
+  public Registration addDevToolsEventListener(DevToolsEventListener listener) {
+    checkOpen();
+    return devToolsListeners.add(listener);
+  }
+
+  @Override
+  public void find(String text, boolean forward, boolean matchCase, boolean findNext) {
+    String searched = text == null ? "" : text;
+    call("find", b -> b.findText(searched, forward, matchCase, findNext));
+  }
+
+  @Override
+  public void stopFinding(boolean clearSelection) {
+    call("stopFinding", b -> b.stopFindingText(clearSelection));
+  }
+
+  @Override
+  public void setZoomLevel(double level) {
+    BrowserControls.checkZoomLevel(level);
+    call("setZoomLevel", b -> b.zoom(level));
+    zoomLevel = level;
+  }
+
+  @Override
+  public double getZoomLevel() {
+    return zoomLevel;
+  }
+
   @Override
   public void setListener(BrowserListener newListener) {
     checkOpen();

@@ -143,6 +143,14 @@ class InProcessEventPeer
   }
 
   @Override
+  public void onFindResult(int identifier, int count, int x, int y, int width, int height,
+      int activeMatchOrdinal, boolean finalUpdate) {
+    Rectangle rect = new Rectangle(x, y, width, height);
+    deliver("onFindResult", l -> l.onFindResult(browser, identifier, count, rect,
+        activeMatchOrdinal, finalUpdate));
+  }
+
+  @Override
   public void onCursorChange(int cefCursorType) {
     CursorType cursor = CursorType.fromCefValue(cefCursorType);
     deliver("onCursorChange", l -> l.onCursorChange(browser, cursor));

@@ -306,6 +306,15 @@ final class GuardPeers {
         events.onUpdateDragCursor(operation);
       }
     }
+
+    @Override
+    public void onFindResult(int identifier, int count, int x, int y, int width, int height,
+        int activeMatchOrdinal, boolean finalUpdate) {
+      if (!detached()) {
+        events.onFindResult(identifier, count, x, y, width, height, activeMatchOrdinal,
+            finalUpdate);
+      }
+    }
   }
 
   /** An event guard that carries the reused-buffers marker on as well. */

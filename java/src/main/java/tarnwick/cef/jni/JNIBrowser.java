@@ -379,6 +379,71 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
     JNICef.browserClosed(this);
   }
 
+  /**
+   * Calls DevTools method {@code method} with {@code paramsJson} (a JSON object; null or empty for
+   * none) on this browser's page. The future completes on CEF's UI thread with the result object
+   * as JSON text, or exceptionally with a {@link tarnwick.cef.DevToolsException} carrying
+   * DevTools' error. A method name or params that do not read throw IllegalArgumentException and
+   * nothing is sent.
+   */
+  public synchronized java.util.concurrent.CompletableFuture<String> devToolsMethod(
+      String method, String paramsJson) {
+    Objects.requireNonNull(method, "method");
+    requireOpen();
+    java.util.concurrent.CompletableFuture<String> future =
+        new java.util.concurrent.CompletableFuture<>();
+    byte[] params = (paramsJson == null ? "" : paramsJson)
+        .getBytes(java.nio.charset.StandardCharsets.UTF_8);
+    int id = executeDevToolsMethod(method, params, new DevToolsReceiver() {
+      @Override
+      public void onDevToolsResult(boolean success, byte[] json) {
+        String text = new String(json, java.nio.charset.StandardCharsets.UTF_8);
+        if (success) {
+          future.complete(text);
+        } else {
+          future.completeExceptionally(new tarnwick.cef.DevToolsException(method, text));
+        }
+      }
+
+      @Override
+      public void onDevToolsEvent(String name, byte[] paramsJson) {}
+    });
+    if (id == 0 && !future.isDone()) {
+      future.completeExceptionally(new tarnwick.cef.DevToolsException(method,
+          "{\"code\":-32000,\"message\":\"the browser is closed\"}"));
+    }
+    return future;
+  }
+
+  /**
+   * Sets the zoom level (0 is 100%, each level a factor of 1.2); one that is not finite or lies
+   * outside -7.6 to 8.8 (25% to 500%) throws IllegalArgumentException and changes nothing.
+   */
+  public synchronized void zoom(double level) {
+    requireOpen();
+    setZoomLevel(level);
+  }
+
+  /** Finds {@code text} in the page; results are the peer's onFindResult events. */
+  public synchronized void findText(
+      String text, boolean forward, boolean matchCase, boolean findNext) {
+    Objects.requireNonNull(text, "text");
+    requireOpen();
+    find(text, forward, matchCase, findNext);
+  }
+
+  /** Ends the find; {@code clearSelection} drops the active match's selection. */
+  public synchronized void stopFindingText(boolean clearSelection) {
+    requireOpen();
+    stopFinding(clearSelection);
+  }
+
+  /** DevTools events go to {@code receiver} from now on; null stops them. */
+  public synchronized void devToolsEvents(DevToolsReceiver receiver) {
+    requireOpen();
+    setDevToolsEventReceiver(receiver);
+  }
+
   private void requireOpen() {
     if (closed) {
       throw new IllegalStateException("browser is closed");
@@ -458,4 +523,15 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
   private native void dragSourceEndedAt(int x, int y, int operation);
 
   private native void dragSourceSystemDragEnded();
+
+  private native int executeDevToolsMethod(
+      String method, byte[] paramsJson, DevToolsReceiver receiver);
+
+  private native void setDevToolsEventReceiver(DevToolsReceiver receiver);
+
+  private native void setZoomLevel(double level);
+
+  private native void find(String text, boolean forward, boolean matchCase, boolean findNext);
+
+  private native void stopFinding(boolean clearSelection);
 }

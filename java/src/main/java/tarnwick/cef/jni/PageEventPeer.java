@@ -158,4 +158,8 @@ public interface PageEventPeer {
 
   /** The operation the page accepts for the drag over it changed. */
   default void onUpdateDragCursor(int operation) {}
+
+  /** A find result: the request, the matches, the active one's rectangle and ordinal. */
+  default void onFindResult(int identifier, int count, int x, int y, int width, int height,
+      int activeMatchOrdinal, boolean finalUpdate) {}
 }

@@ -29,6 +29,7 @@ final class PageEvents {
       case "browser_onTooltip_":
       case "browser_onStatusMessage_":
       case "browser_onImeCompositionRangeChanged_":
+      case "browser_onFindResult_":
         return true;
       default:
         return FileQuestionEvents.isEvent(prefix) || TrustQuestionEvents.isEvent(prefix)
@@ -85,6 +86,17 @@ final class PageEvents {
       case "browser_onImeCompositionRangeChanged_":
         deliverImeRange(browser, listener, payload);
         break;
+      case "browser_onFindResult_": {
+        // identifier,count,x,y,width,height,activeMatchOrdinal,finalUpdate
+        String[] f = payload.split(",", -1);
+        if (f.length != 8) {
+          throw new IllegalArgumentException("find result: " + payload);
+        }
+        int[] n = ints(String.join(",", java.util.Arrays.copyOf(f, 7)), 7, "find result");
+        listener.onFindResult(browser, n[0], n[1], new Rectangle(n[2], n[3], n[4], n[5]), n[6],
+            "t".equals(f[7]));
+        break;
+      }
       default:
         if (FileQuestionEvents.isEvent(prefix) && browser instanceof StandaloneBrowser) {
           FileQuestionEvents.deliver((StandaloneBrowser) browser, listener, prefix, payload);

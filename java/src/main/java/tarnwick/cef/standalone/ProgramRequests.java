@@ -332,6 +332,9 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
         return browser.answerQuery(payload);
       case "browser_onQuestionWithdrawn_":
         return browser.answerQuestionWithdrawn(payload);
+      case "browser_onDevToolsResult_":
+      case "browser_onDevToolsEvent_":
+        return browser.answerDevTools(prefix, payload);
       default:
         throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
     }
@@ -372,6 +375,9 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       case "browser_onPermissionRequest_":
       case "browser_onAuthRequest_":
       case "browser_onCertificateError_":
+      case "browser_onDevToolsResult_":
+      case "browser_onDevToolsEvent_":
+      case "browser_onFindResult_":
         return "";
       default:
         return DialogRequests.closedAnswer(prefix);

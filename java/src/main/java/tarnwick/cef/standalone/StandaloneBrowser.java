@@ -52,7 +52,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
   static final String CLOSED_VIEW_RECT = "0,0,1,1";
   static final String ALL_EVENTS =
       "load,title,address,cursor,jsdialog,newwindow,filedialog,download,tooltip,status,"
-      + "contextmenu,query,ime,permission,auth,certificate,drag";
+      + "contextmenu,query,ime,permission,auth,certificate,drag,find";
   // Without a listener: what the getters and evaluateJavaScript need.
   static final String STATE_EVENTS = "load,title,address,query";
   // The longest line the program reads (MessageChannel::kMaxLineBytes), newline excluded.
@@ -454,6 +454,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     if (!closeTold.compareAndSet(false, true)) {
       return;
     }
+    devToolsCalls.closed();
     questions.withdrawAll();
     evaluations.cancelAll("the browser closed");
     listeners.onBeforeClose(this);
@@ -650,6 +651,88 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     } catch (IllegalStateException e) {
       return true;  // closed meanwhile
     }
+  }
+
+  // ---- DevTools ----
+
+  private final DevToolsCalls devToolsCalls = new DevToolsCalls();
+  private final tarnwick.cef.DevToolsListeners devToolsListeners =
+      new tarnwick.cef.DevToolsListeners(on -> send("browser_devtools-events_", flag(on)));
+
+  /**
+   * "browser_devtools-method_" with {@code method|params} (see {@link DevToolsCalls#escape});
+   * answered with the message id, the result comes in pieces as "browser_onDevToolsResult_".
+   */
+  @Override
+  public java.util.concurrent.CompletableFuture<String> executeDevToolsMethod(
+      String method, String paramsJson) {
+    tarnwick.cef.BrowserControls.checkDevToolsMethod(method);
+    String params = paramsJson == null ? "" : DevToolsCalls.escape(paramsJson);
+    if (params.length() + method.length() + 64 > MAX_LINE_BYTES) {
+      throw new IllegalArgumentException("DevTools params of " + params.length()
+          + " characters do not fit the program's line of " + MAX_LINE_BYTES + " bytes");
+    }
+    java.util.concurrent.CompletableFuture<String> future =
+        new java.util.concurrent.CompletableFuture<>();
+    String id;
+    try {
+      id = send("browser_devtools-method_", method + "|" + params);
+    } catch (StandaloneException.ErrorResponse e) {
+      throw new IllegalArgumentException(e.remoteMessage(), e);
+    }
+    devToolsCalls.register(Integer.parseInt(id.trim()), method, future);
+    return future;
+  }
+
+  @Override
+  public tarnwick.cef.Registration addDevToolsEventListener(
+      tarnwick.cef.DevToolsEventListener listener) {
+    if (closed.get()) {
+      throw new IllegalStateException("browser " + id + " is closed");
+    }
+    return devToolsListeners.add(listener);
+  }
+
+  private volatile double zoomLevel;
+
+  /** "browser_find_" with {@code forward|matchCase|findNext|text} (text percent-encoded). */
+  @Override
+  public void find(String text, boolean forward, boolean matchCase, boolean findNext) {
+    send("browser_find_", flag(forward) + "|" + flag(matchCase) + "|" + flag(findNext) + "|"
+        + PageEvents.percentEncode(text == null ? "" : text));
+  }
+
+  @Override
+  public void stopFinding(boolean clearSelection) {
+    send("browser_stop-finding_", flag(clearSelection));
+  }
+
+  /** "browser_zoom_" with the level; the program refuses what the core refuses. */
+  @Override
+  public void setZoomLevel(double level) {
+    tarnwick.cef.BrowserControls.checkZoomLevel(level);
+    try {
+      send("browser_zoom_", Double.toString(level));
+    } catch (StandaloneException.ErrorResponse e) {
+      throw new IllegalArgumentException(e.remoteMessage(), e);
+    }
+    zoomLevel = level;
+  }
+
+  @Override
+  public double getZoomLevel() {
+    return zoomLevel;
+  }
+
+  /** Callback thread: a piece of a DevTools result or event. */
+  String answerDevTools(String prefix, String payload) {
+    if ("browser_onDevToolsResult_".equals(prefix)) {
+      devToolsCalls.resultPiece(payload);
+    } else if (!closed.get()) {
+      devToolsCalls.eventPiece(payload,
+          (method, params) -> devToolsListeners.deliver(this, method, params));
+    }
+    return "";
   }
 
   private void checkUsableForSubscribe() {

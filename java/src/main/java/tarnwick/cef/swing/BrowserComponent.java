@@ -123,6 +123,8 @@ public class BrowserComponent extends JComponent {
   private CursorType pageCursor = CursorType.POINTER;
   private String statusText = "";
   private transient JPopupMenu contextMenu;
+  // Ctrl+F's find bar, a child at the top right while it shows.
+  private final FindBar findBar;
 
   /** Shows {@code url} in a new browser on {@code runtime}. */
   public BrowserComponent(CefRuntime runtime, String url) {
@@ -144,7 +146,9 @@ public class BrowserComponent extends JComponent {
     setOpaque(true);
     setBackground(Color.WHITE);
     peer = new ViewPeer(measure(DEFAULT_SIZE.width, DEFAULT_SIZE.height), this::repaintFrame);
-    new InputForwarder(this, this::onBrowser).install();
+    findBar = new FindBar(this, this::onBrowser);
+    add(findBar);
+    new InputForwarder(this, this::onBrowser).onFindShortcut(findBar::open).install();
     inputMethods = new InputMethodSupport(this, this::onBrowser);
     addInputMethodListener(inputMethods);
     enableInputMethods(true);
@@ -422,6 +426,9 @@ public class BrowserComponent extends JComponent {
 
   // Measures the component again; tells the browser when its size or scale changed.
   private void remeasure() {
+    if (findBar.isVisible()) {
+      findBar.place();
+    }
     ViewPeer.Geometry old = peer.geometry();
     int width = getWidth() > 0 ? getWidth() : old.width();
     int height = getHeight() > 0 ? getHeight() : old.height();
@@ -476,7 +483,18 @@ public class BrowserComponent extends JComponent {
   // The person's answers to permission requests and logins; remembers permissions per origin.
   private final TrustPrompts trustPrompts = new TrustPrompts(this);
 
+  /** The find bar (opened by Ctrl+F); event thread. */
+  FindBar findBar() {
+    return findBar;
+  }
+
   private final class Events implements BrowserListener {
+    @Override
+    public void onFindResult(Browser b, int identifier, int count, tarnwick.cef.Rectangle rect,
+        int activeMatchOrdinal, boolean finalUpdate) {
+      javax.swing.SwingUtilities.invokeLater(() -> findBar.showResult(count, activeMatchOrdinal));
+    }
+
     // ---- Dialogs, popups and the browser's life: Swing's defaults ----
 
     @Override

@@ -31,9 +31,18 @@ final class InputForwarder
   private final JComponent component;
   private final Consumer<Consumer<Browser>> toBrowser;
 
+  // Runs on Ctrl+F (the component's find bar); nothing when null.
+  private Runnable findShortcut;
+
   InputForwarder(JComponent component, Consumer<Consumer<Browser>> toBrowser) {
     this.component = component;
     this.toBrowser = toBrowser;
+  }
+
+  /** Ctrl+F runs {@code action} instead of going to the page. */
+  InputForwarder onFindShortcut(Runnable action) {
+    this.findShortcut = action;
+    return this;
   }
 
   /** Listens to every kind of input of the component; Tab goes to the page, not to Swing. */
@@ -104,6 +113,15 @@ final class InputForwarder
 
   @Override
   public void mouseWheelMoved(MouseWheelEvent e) {
+    if (isZoomModifier(e)) {
+      // Ctrl+wheel zooms, as in a desktop browser: away from the user zooms in.
+      double rotation = e.getPreciseWheelRotation();
+      if (rotation != 0) {
+        zoom(rotation < 0 ? 1 : -1);
+      }
+      e.consume();
+      return;
+    }
     int[] deltas = AwtMouseEvents.wheelDeltas(e);
     if (deltas[0] == 0 && deltas[1] == 0) {
       return;
@@ -130,9 +148,64 @@ final class InputForwarder
   }
 
   private void key(KeyEvent e) {
+    if (findShortcut != null && isZoomModifier(e)
+        && (e.getKeyCode() == KeyEvent.VK_F || (e.getID() == KeyEvent.KEY_TYPED
+            && (e.getKeyChar() == 'f' || e.getKeyChar() == 'F' || e.getKeyChar() == 6)))) {
+      if (e.getID() == KeyEvent.KEY_PRESSED) {
+        findShortcut.run();
+      }
+      e.consume();
+      return;
+    }
+    if (zoomKey(e)) {
+      e.consume();
+      return;
+    }
     AwtKeyEvents.convert(e).ifPresent(k -> toBrowser.accept(b -> b.sendKeyEvent(k)));
     // The page has the key; Swing's bindings (for example a scroll pane's arrows) do not get it.
     e.consume();
+  }
+
+  // ---- Zoom: Ctrl+Plus, Ctrl+Minus, Ctrl+0 and Ctrl+wheel, one zoom level (a factor of 1.2) a
+  // step, within the browser's bounds ----
+
+  private static final double MIN_ZOOM_LEVEL = -7.6, MAX_ZOOM_LEVEL = 8.8;
+
+  private static boolean isZoomModifier(InputEvent e) {
+    int mods = e.getModifiersEx();
+    return (mods & InputEvent.CTRL_DOWN_MASK) != 0 && (mods & InputEvent.ALT_DOWN_MASK) == 0;
+  }
+
+  /** Whether {@code e} is a zoom key (press, typed or release); a press zooms. */
+  private boolean zoomKey(KeyEvent e) {
+    if (!isZoomModifier(e)) {
+      return false;
+    }
+    int step;
+    if (e.getID() == KeyEvent.KEY_TYPED) {
+      char c = e.getKeyChar();
+      return c == '+' || c == '=' || c == '-' || c == '0';
+    }
+    switch (e.getKeyCode()) {
+      case KeyEvent.VK_PLUS, KeyEvent.VK_EQUALS, KeyEvent.VK_ADD -> step = 1;
+      case KeyEvent.VK_MINUS, KeyEvent.VK_SUBTRACT -> step = -1;
+      case KeyEvent.VK_0, KeyEvent.VK_NUMPAD0 -> step = 0;
+      default -> {
+        return false;
+      }
+    }
+    if (e.getID() == KeyEvent.KEY_PRESSED) {
+      zoom(step);
+    }
+    return true;
+  }
+
+  /** One level in (1), out (-1), or back to 100% (0). */
+  private void zoom(int step) {
+    toBrowser.accept(b -> {
+      double level = step == 0 ? 0 : Math.round(b.getZoomLevel()) + step;
+      b.setZoomLevel(Math.max(MIN_ZOOM_LEVEL, Math.min(MAX_ZOOM_LEVEL, level)));
+    });
   }
 
   @Override
