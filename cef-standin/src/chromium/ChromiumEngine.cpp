@@ -77,8 +77,8 @@ class ChromiumEngine : public Engine {
 
   // Checks what can be checked at once and starts Chromium on the restart thread: CEF's own
   // initialisation does not wait for its sub-processes, and a Chromium that hangs on its first
-  // start must not hold up the caller nor a shutdown behind it. Browsers made meanwhile wait for it,
-  // as they do during a restart; a first start that fails fails every browser.
+  // start must not hold up the caller nor a shutdown behind it. Browsers made meanwhile wait for
+  // it, as they do during a restart; a first start that fails fails every browser.
   void start(const EngineConfig& config) {
     settings.launch.binary = resolveChromiumBinary(config.extractionDir);
     settings.helper = config.subprocessPath.empty() ? config.extractionDir + "/tavrel-helper"
@@ -103,15 +103,9 @@ class ChromiumEngine : public Engine {
     }
     // Until the first Chromium answers, pages hold a context whose connection is closed, as pages
     // of a dead Chromium do while it restarts.
-    auto pending = std::make_shared<EngineContext>();
+    std::shared_ptr<EngineContext> pending = startContext(settings);
     pending->connection = std::make_shared<DevToolsConnection>(-1, nullptr);
     pending->connection->close();
-    pending->decoder = settings.decoder;
-    pending->clock = settings.clock;
-    pending->clipboard = settings.clipboard;
-    pending->source = settings.source;
-    pending->format = settings.format;
-    pending->decodeParallel = settings.decodeParallel;
     context = pending;
     restarting = true;
     firstStart = true;

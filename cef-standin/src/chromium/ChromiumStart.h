@@ -83,6 +83,9 @@ class StartAbandon {
 // that Chromium's number.
 using ChromiumGone = std::function<void(uint64_t number)>;
 
+// A context with what every start shares (`settings`), and no connection yet.
+std::shared_ptr<EngineContext> startContext(const ChromiumStartSettings& settings);
+
 // Throws std::runtime_error ("chromium engine: ...") when `helper` cannot be run.
 void requireRunnableHelper(const std::string& helper);
 

@@ -69,6 +69,18 @@ class HeldFactory : public CefSchemeHandlerFactory {
   IMPLEMENT_REFCOUNTING(HeldFactory);
 };
 
+// Lets the loads held in Open go on; how many there were.
+size_t releaseHeld(Gate& gate) {
+  std::vector<CefRefPtr<CefCallback>> go;
+  {
+    std::lock_guard<std::mutex> guard(gate.lock);
+    go.swap(gate.waiting);
+  }
+  for (auto& callback : go)
+    callback->Continue();
+  return go.size();
+}
+
 TEST(ResourceLoadsTest, LoadsBeyondTheThreadBoundWaitAndAllComplete) {
   Gate gate;
   CefRefPtr<HeldFactory> factory = new HeldFactory(gate);
@@ -100,14 +112,7 @@ TEST(ResourceLoadsTest, LoadsBeyondTheThreadBoundWaitAndAllComplete) {
   // Letting the held ones go serves the waiting loads in turn.
   size_t released = 0;
   ASSERT_TRUE(tavrel::test::waitUntil([&] {
-    std::vector<CefRefPtr<CefCallback>> go;
-    {
-      std::lock_guard<std::mutex> guard(gate.lock);
-      go.swap(gate.waiting);
-    }
-    for (auto& callback : go)
-      callback->Continue();
-    released += go.size();
+    released += releaseHeld(gate);
     return ok + aborted == kLoads;
   }));
   EXPECT_EQ(ok.load(), kLoads - 1);
@@ -156,13 +161,7 @@ TEST(ResourceLoadsTest, LoadsPastTheQueueBoundFailAtOnce) {
 
   const int served = static_cast<int>(resources::kMaxLoadThreads + resources::kMaxQueuedLoads);
   ASSERT_TRUE(tavrel::test::waitUntil([&] {
-    std::vector<CefRefPtr<CefCallback>> go;
-    {
-      std::lock_guard<std::mutex> guard(gate.lock);
-      go.swap(gate.waiting);
-    }
-    for (auto& callback : go)
-      callback->Continue();
+    releaseHeld(gate);
     return ok == served;
   }));
   EXPECT_EQ(other.load(), 0);

@@ -9,13 +9,11 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.Duration;
 import java.util.ArrayList;
-import java.util.Comparator;
 import java.util.List;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicInteger;
-import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
@@ -28,15 +26,17 @@ import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.PopupAction;
 import tarnwick.cef.QueryCallback;
 import tarnwick.cef.ResourceResponse;
+import tarnwick.cef.testing.ExtractionDirs;
 import tarnwick.cef.testing.TestPeer;
 import tarnwick.cef.testing.Waits;
 
 /**
  * What a hostile page can grow, in each mode (the subclasses): a real page that loops on popups
  * without a gesture, on queries nobody answers and on served-resource loads that never finish
- * (each in a browser of its own) leaves the threads, descriptors and memory of the process that runs the browsers (the program out
- * of process, this JVM in process) within a fixed bound, and another browser answers a script
- * within a second all the while. The loop runs for {@code tavrel.boundsSeconds} (60 unless set).
+ * (each in a browser of its own) leaves the threads, descriptors and memory of the process that
+ * runs the browsers (the program out of process, this JVM in process) within a fixed bound, and
+ * another browser answers a script within a second all the while. The loop runs for {@code
+ * tavrel.boundsSeconds} (60 unless set).
  */
 @TestInstance(TestInstance.Lifecycle.PER_CLASS)
 abstract class RealBoundsChecks {
@@ -77,12 +77,7 @@ abstract class RealBoundsChecks {
 
   @BeforeAll
   void startRuntime() throws Exception {
-    Path dist = Waits.dist();
-    extractionDir =
-        Files.createTempDirectory("tavrel-bounds-" + mode().name().toLowerCase() + "-");
-    Files.createSymbolicLink(extractionDir.resolve("chromium"), dist.resolve("chromium"));
-    Files.createSymbolicLink(extractionDir.resolve("tavrel-helper"), dist.resolve("tavrel-helper"));
-    Files.createDirectories(extractionDir.resolve("locales"));
+    extractionDir = ExtractionDirs.chromium("tavrel-bounds-" + mode().name().toLowerCase() + "-");
     runtime = CefRuntimes.create(mode(), extractionDir);
     runtime.registerResourceHandler("https", "app.localhost", request -> {
       String path = request.path();
@@ -103,13 +98,7 @@ abstract class RealBoundsChecks {
     if (runtime != null) {
       runtime.close();
     }
-    if (extractionDir != null) {
-      try (Stream<Path> paths = Files.walk(extractionDir)) {
-        for (Path p : paths.sorted(Comparator.reverseOrder()).collect(Collectors.toList())) {
-          Files.deleteIfExists(p);
-        }
-      }
-    }
+    ExtractionDirs.delete(extractionDir);
   }
 
   /** The figures of the process that runs the browsers. */

@@ -8,12 +8,10 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.Comparator;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Consumer;
 import java.util.regex.Pattern;
-import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
@@ -30,6 +28,7 @@ import tarnwick.cef.FileDialogMode;
 import tarnwick.cef.MenuItem;
 import tarnwick.cef.MouseButton;
 import tarnwick.cef.PopupAction;
+import tarnwick.cef.testing.ExtractionDirs;
 import tarnwick.cef.testing.TestPeer;
 import tarnwick.cef.testing.Waits;
 
@@ -70,11 +69,7 @@ abstract class RealPageTextChecks {
 
   @BeforeAll
   void startRuntime() throws Exception {
-    Path dist = Waits.dist();
-    extractionDir = Files.createTempDirectory("tavrel-text-" + mode().name().toLowerCase() + "-");
-    Files.createSymbolicLink(extractionDir.resolve("chromium"), dist.resolve("chromium"));
-    Files.createSymbolicLink(extractionDir.resolve("tavrel-helper"), dist.resolve("tavrel-helper"));
-    Files.createDirectories(extractionDir.resolve("locales"));
+    extractionDir = ExtractionDirs.chromium("tavrel-text-" + mode().name().toLowerCase() + "-");
     Files.writeString(extractionDir.resolve("text.html"), PAGE, StandardCharsets.UTF_8);
     runtime = CefRuntimes.create(mode(), extractionDir);
   }
@@ -84,13 +79,7 @@ abstract class RealPageTextChecks {
     if (runtime != null) {
       runtime.close();
     }
-    if (extractionDir != null) {
-      try (Stream<Path> paths = Files.walk(extractionDir)) {
-        for (Path p : paths.sorted(Comparator.reverseOrder()).collect(Collectors.toList())) {
-          Files.deleteIfExists(p);
-        }
-      }
-    }
+    ExtractionDirs.delete(extractionDir);
   }
 
   /** What the listener heard of one piece of page text. */
