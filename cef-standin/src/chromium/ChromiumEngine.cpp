@@ -67,8 +67,8 @@ EngineContext::FrameSource frameSourceSetting() {
 // meanwhile and hears only the outcome, and then every open page gets a fresh target at its last
 // URL. A Chromium that dies again within kStableRun of a restart counts as a failed attempt, so a
 // page that kills Chromium cannot keep the engine restarting forever. When no attempt succeeds the
-// engine stays down: every browser gets a load error, now and on each navigation. Shutdown
-// abandons a restart under way at once.
+// engine stays down: every browser gets a load error, now and on each navigation. The first start
+// runs on the restart thread too. Shutdown abandons a start or restart under way at once.
 class ChromiumEngine : public Engine {
  public:
   ChromiumEngine() = default;
@@ -76,11 +76,15 @@ class ChromiumEngine : public Engine {
 
   const char* name() const override { return "chromium"; }
 
-  // Starts the engine process and waits (bounded) until Chromium answers on its pipe.
+  // Checks what can be checked at once and starts Chromium on the restart thread: CEF's own
+  // initialisation does not wait for its sub-processes, and a Chromium that hangs on its first
+  // start must not hold up the caller nor a shutdown behind it. Browsers made meanwhile wait for
+  // it, as they do during a restart; a first start that fails fails every browser.
   void start(const EngineConfig& config) {
     settings.launch.binary = resolveChromiumBinary(config.extractionDir);
     settings.helper = config.subprocessPath.empty() ? config.extractionDir + "/tavrel-helper"
                                                     : config.subprocessPath;
+    requireRunnableHelper(settings.helper);
     settings.launch.deviceScale = processScaleSetting();
     const char* format = std::getenv("TAVREL_SCREENCAST_FORMAT");
     settings.format = format && std::string(format) == "jpeg" ? "jpeg" : "png";
@@ -91,13 +95,22 @@ class ChromiumEngine : public Engine {
     settings.decodeParallel = kDecoderThreads;
     settings.clipboard = openDesktopClipboard();
     try {
-      running = startChromium(settings, ++starts, kStartupTimeout, goneHandler(), nullptr);
+      restarter =
+          std::make_unique<ChromiumRestarter>(settings, kStartupTimeout, goneHandler(), starts);
     } catch (...) {
       settings.clock->stop();
       settings.decoder->stop();
       throw;
     }
-    context = running->context;
+    // Until the first Chromium answers, pages hold a context whose connection is closed, as pages
+    // of a dead Chromium do while it restarts.
+    std::shared_ptr<EngineContext> pending = startContext(settings);
+    pending->connection = std::make_shared<DevToolsConnection>(-1, nullptr);
+    pending->connection->close();
+    context = pending;
+    restarting = true;
+    firstStart = true;
+    restarter->start(restartDone());
   }
 
   // Cookies through the running Chromium; none while it restarts or after it failed.
@@ -120,7 +133,7 @@ class ChromiumEngine : public Engine {
                 pages.end());
     pages.push_back(page);
     if (failed)
-      page->engineFailed(false);
+      page->engineFailed(false, failureText);
     else if (!restarting)
       page->start();
     // While Chromium restarts the page waits: the restart gives it its target, or its failure.
@@ -188,18 +201,19 @@ class ChromiumEngine : public Engine {
                     " s of each restart");
       return;
     }
-    if (!restarter)
-      restarter =
-          std::make_unique<ChromiumRestarter>(settings, kStartupTimeout, goneHandler(), starts);
     restarting = true;
+    restarter->restart(quickDeaths + 1, kRestartAttempts, restartDone());
+  }
+
+  // What the restart thread runs when a (re)start is done: the outcome is taken on the UI thread.
+  std::function<void()> restartDone() {
     std::weak_ptr<bool> engine = alive;
-    restarter->restart(quickDeaths + 1, kRestartAttempts, [this, engine] {
-      // Restart thread: the outcome is taken on the UI thread.
+    return [this, engine] {
       postUiTask([this, engine] {
         if (engine.lock())
           restartFinished();
       });
-    });
+    };
   }
 
   // UI thread: the restart thread is done.
@@ -207,10 +221,15 @@ class ChromiumEngine : public Engine {
     if (!restarting || !restarter)
       return;
     restarting = false;
+    const bool first = firstStart;
+    firstStart = false;
     std::string reason;
     running = restarter->take(reason);
     if (!running) {
-      restartFailed(reason);
+      if (first)
+        startFailed(reason);
+      else
+        restartFailed(reason);
       return;
     }
     context = running->context;
@@ -220,8 +239,11 @@ class ChromiumEngine : public Engine {
       return;
     }
     std::vector<std::weak_ptr<ChromiumPage>> open = openPages();
-    LOG(WARNING) << "chromium engine: Chromium restarted; reopening " << open.size()
-                 << " page(s) at their last address";
+    if (first)
+      VLOG(1) << "chromium engine: Chromium started; opening " << open.size() << " page(s)";
+    else
+      LOG(WARNING) << "chromium engine: Chromium restarted; reopening " << open.size()
+                   << " page(s) at their last address";
     for (auto& weak : open) {
       if (auto page = weak.lock())
         page->restart(context);
@@ -229,12 +251,23 @@ class ChromiumEngine : public Engine {
   }
 
   void restartFailed(const std::string& reason) {
-    failed = true;
     LOG(ERROR) << "chromium engine: Chromium could not be restarted (" << reason
                << "); every browser reports a load error";
+    failAll(kEngineFailedText);
+  }
+
+  void startFailed(const std::string& reason) {
+    LOG(ERROR) << "failed to start the rendering engine: " << reason
+               << "; every browser reports a load error";
+    failAll(kEngineNotStartedText);
+  }
+
+  void failAll(const char* text) {
+    failed = true;
+    failureText = text;
     for (auto& weak : openPages()) {
       if (auto page = weak.lock())
-        page->engineFailed(true);
+        page->engineFailed(true, text);
     }
   }
 
@@ -256,8 +289,10 @@ class ChromiumEngine : public Engine {
   std::atomic<uint64_t> starts{0};  // also counted on the restart thread
   int quickDeaths = 0;              // deaths in a row, each within kStableRun of its start
   bool restarting = false;          // a restart is under way on the restart thread
-  bool failed = false;              // could not be restarted; the engine stays down
-  // Made at the first restart; lives until shutdown (see ChromiumRestarter).
+  bool firstStart = false;          // the restart under way is the engine's first start
+  bool failed = false;              // could not be (re)started; the engine stays down
+  const char* failureText = kEngineFailedText;  // the pages' load error text once failed
+  // Made at start; lives until shutdown (see ChromiumRestarter).
   std::unique_ptr<ChromiumRestarter> restarter;
 
   std::vector<std::weak_ptr<ChromiumPage>> pages;

@@ -103,9 +103,10 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
     navigate(url);
 }
 
-void ChromiumPage::engineFailed(bool report) {
+void ChromiumPage::engineFailed(bool report, const char* text) {
   if (closed || engineDead)
     return;
+  engineDeadText = text;
   closeSelectPopup(false);
   dropDevToolsSession();
   ++generation;
@@ -125,7 +126,7 @@ void ChromiumPage::engineFailed(bool report) {
   screencastStarting = false;
   setLoading(false);
   if (report && !closed)
-    host->loadError(ERR_FAILED, kEngineFailedText, url);
+    host->loadError(ERR_FAILED, engineDeadText, url);
 }
 
 void ChromiumPage::attached(const std::string& target, const std::string& session) {
@@ -224,7 +225,7 @@ void ChromiumPage::navigate(const std::string& newUrl) {
   url = newUrl;
   transition = TT_EXPLICIT;
   if (engineDead) {
-    host->loadError(ERR_FAILED, kEngineFailedText, newUrl);
+    host->loadError(ERR_FAILED, engineDeadText, newUrl);
     return;
   }
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
@@ -252,7 +253,7 @@ void ChromiumPage::reload(bool ignoreCache) {
     return;
   transition = TT_RELOAD;
   if (engineDead) {
-    host->loadError(ERR_FAILED, kEngineFailedText, url);
+    host->loadError(ERR_FAILED, engineDeadText, url);
     return;
   }
   sendOnSession("Page.reload", {{"ignoreCache", ignoreCache}});

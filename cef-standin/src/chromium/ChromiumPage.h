@@ -48,6 +48,7 @@ namespace cefstandin {
 // The load error texts of pages whose renderer or whole Chromium is gone.
 constexpr const char kPageCrashedText[] = "the page crashed";
 constexpr const char kEngineFailedText[] = "Chromium could not be restarted";
+constexpr const char kEngineNotStartedText[] = "Chromium could not be started";
 // The main-world binding of the permission script (PageTrust.cpp).
 extern const char kPermissionBinding[];
 
@@ -159,11 +160,12 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // Closes the target; the host hears nothing more from this page.
   void close();
 
-  // Chromium was restarted: a fresh target on `fresh`, showing the last URL again.
+  // Chromium was (re)started: a fresh target on `fresh`, showing the last URL again. Also how a
+  // page made while the engine's first Chromium was starting gets its first target.
   void restart(std::shared_ptr<const EngineContext> fresh);
-  // Chromium is gone for good: a load error for the current URL when `report`, and one for every
-  // later navigation.
-  void engineFailed(bool report);
+  // Chromium is gone for good: a load error (`text`, one of the texts above) for the current URL
+  // when `report`, and one for every later navigation.
+  void engineFailed(bool report, const char* text = kEngineFailedText);
 
   // File choosers and downloads (PageFiles.cpp). Reports a download's state to the host.
   void downloadUpdated(const DownloadState& state);
@@ -315,6 +317,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::shared_ptr<const EngineContext> context;
   uint64_t generation = 0;  // counts targets: a restart or failure makes older events stale
   bool engineDead = false;
+  const char* engineDeadText = kEngineFailedText;  // the load error text while engineDead
   bool closed = false;
   std::string targetId;
   std::string sessionId;

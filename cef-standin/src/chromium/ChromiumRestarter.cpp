@@ -24,11 +24,23 @@ ChromiumRestarter::~ChromiumRestarter() {
 }
 
 void ChromiumRestarter::restart(int firstAttempt, int lastAttempt, std::function<void()> done) {
+  ask(false, firstAttempt, lastAttempt, std::move(done));
+}
+
+void ChromiumRestarter::start(std::function<void()> done) {
+  ask(true, 1, 1, std::move(done));
+}
+
+void ChromiumRestarter::ask(bool firstStart,
+                            int firstAttempt,
+                            int lastAttempt,
+                            std::function<void()> done) {
   {
     std::lock_guard<std::mutex> guard(lock);
     if (stopping || busy)
       return;
     busy = true;
+    initial = firstStart;
     first = firstAttempt;
     last = lastAttempt;
     finished = std::move(done);
@@ -61,6 +73,7 @@ void ChromiumRestarter::run() {
     if (stopping)
       break;
     const int from = first, to = last;
+    const bool firstStart = initial;
     std::function<void()> done = std::move(finished);
     finished = nullptr;
     guard.unlock();
@@ -68,8 +81,11 @@ void ChromiumRestarter::run() {
     std::unique_ptr<RunningChromium> started;
     std::string reason;
     for (int attempt = from; attempt <= to && !abandon.isAbandoned(); ++attempt) {
-      LOG(ERROR) << "chromium engine: restarting Chromium (attempt " << attempt << " of " << to
-                 << ")";
+      if (firstStart)
+        VLOG(1) << "chromium engine: starting Chromium";
+      else
+        LOG(ERROR) << "chromium engine: restarting Chromium (attempt " << attempt << " of " << to
+                   << ")";
       try {
         started = startChromium(settings, ++starts, timeout, gone, &abandon);
         break;

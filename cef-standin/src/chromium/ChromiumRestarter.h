@@ -1,6 +1,6 @@
-// Restarting a dead Chromium off the UI thread: a Chromium that will not start takes its startup
-// timeout for each attempt, which the UI thread (a host's message loop, a Java thread pumping)
-// must not wait out.
+// Starting Chromium, and restarting a dead one, off the UI thread: a Chromium that will not start
+// takes its startup timeout for each attempt, which neither the UI thread (a host's message loop, a
+// Java thread pumping) nor a shutdown may wait out.
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMRESTARTER_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMRESTARTER_H_
 
@@ -42,6 +42,8 @@ class ChromiumRestarter {
   // after the other until one starts; then `finished` runs there (it should post to the UI thread,
   // which take()s the outcome). Ignored while a restart is under way or after stop().
   void restart(int first, int last, std::function<void()> finished);
+  // UI thread: the engine's first start, one attempt, as restart() otherwise.
+  void start(std::function<void()> finished);
 
   // UI thread, after `finished`: the restarted Chromium, or null with `failure` set to the reason
   // of the last failed attempt.
@@ -52,6 +54,7 @@ class ChromiumRestarter {
 
  private:
   void run();
+  void ask(bool firstStart, int first, int last, std::function<void()> finished);
 
   const ChromiumStartSettings settings;
   const std::chrono::milliseconds timeout;
@@ -64,6 +67,7 @@ class ChromiumRestarter {
   // Guarded by `lock`.
   bool stopping = false;
   bool busy = false;  // a restart asked for and not yet taken
+  bool initial = false;  // that restart is the engine's first start
   int first = 0, last = 0;
   std::function<void()> finished;
   std::unique_ptr<RunningChromium> outcome;

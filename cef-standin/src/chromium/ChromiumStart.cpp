@@ -90,21 +90,30 @@ void StartAbandon::unwatch() {
   connection = std::move(watched);
 }
 
+std::shared_ptr<EngineContext> startContext(const ChromiumStartSettings& settings) {
+  auto context = std::make_shared<EngineContext>();
+  context->format = settings.format;
+  context->decoder = settings.decoder;
+  context->clipboard = settings.clipboard;
+  context->source = settings.source;
+  context->clock = settings.clock;
+  context->decodeParallel = settings.decodeParallel;
+  return context;
+}
+
+void requireRunnableHelper(const std::string& helper) {
+  if (::access(helper.c_str(), X_OK) != 0)
+    throw std::runtime_error("chromium engine: the sub-process executable " + helper +
+                             " cannot be run");
+}
+
 std::unique_ptr<RunningChromium> startChromium(const ChromiumStartSettings& settings,
                                                uint64_t number,
                                                std::chrono::milliseconds timeout,
                                                ChromiumGone gone,
                                                StartAbandon* abandon) {
-  if (::access(settings.helper.c_str(), X_OK) != 0)
-    throw std::runtime_error("chromium engine: the sub-process executable " + settings.helper +
-                             " cannot be run");
-  auto fresh = std::make_shared<EngineContext>();
-  fresh->format = settings.format;
-  fresh->decoder = settings.decoder;
-  fresh->clipboard = settings.clipboard;
-  fresh->source = settings.source;
-  fresh->clock = settings.clock;
-  fresh->decodeParallel = settings.decodeParallel;
+  requireRunnableHelper(settings.helper);
+  std::shared_ptr<EngineContext> fresh = startContext(settings);
   auto chromium = std::make_unique<RunningChromium>();
   chromium->number = number;
   chromium->profileDir = makePrivateDirectory(kProfilePrefix);

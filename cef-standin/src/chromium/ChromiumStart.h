@@ -83,6 +83,12 @@ class StartAbandon {
 // that Chromium's number.
 using ChromiumGone = std::function<void(uint64_t number)>;
 
+// A context with what every start shares (`settings`), and no connection yet.
+std::shared_ptr<EngineContext> startContext(const ChromiumStartSettings& settings);
+
+// Throws std::runtime_error ("chromium engine: ...") when `helper` cannot be run.
+void requireRunnableHelper(const std::string& helper);
+
 // Starts a Chromium numbered `number` and waits (up to `timeout` per command) until it answers
 // and its own first pages are closed. Throws std::runtime_error with the reason ("chromium engine:
 // ..."), everything undone; also when `abandon` (may be null) is abandoned.

@@ -36,7 +36,8 @@ std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>
 
 // The resource threads: at most kMaxLoadThreads, made as loads need them and ended after a while
 // idle. A load that finds every thread busy (handlers waiting on their hosts) waits in `queued`
-// for one, in order; it is never dropped. Thread safety: all under `poolLock`.
+// for one, in order, up to kMaxQueuedLoads; past that it fails at once, as Chromium fails the
+// requests of a renderer that has too many outstanding. Thread safety: all under `poolLock`.
 constexpr auto kIdleThreadLife = std::chrono::seconds(5);
 std::mutex poolLock;
 std::condition_variable poolWork;
@@ -67,14 +68,27 @@ void poolWorker() {
   }
 }
 
-// Queues `task` for a resource thread, making one when none is idle and the bound allows. False
-// (and `task` dropped) only when no thread exists and none can be made: the caller fails the load.
-bool runOnResourceThread(std::function<void()> task) {
+uint64_t refusedLoads = 0;
+
+enum class Queued { kYes, kNoThread, kFull };
+
+// Queues `task` for a resource thread, making one when none is idle and the bound allows. Else
+// (and `task` dropped) when no thread exists and none can be made, or when kMaxQueuedLoads wait
+// already: the caller fails the load.
+Queued runOnResourceThread(std::function<void()> task) {
   std::lock_guard<std::mutex> guard(poolLock);
+  if (queued().size() >= kMaxQueuedLoads) {
+    // Logged at the first refusal and at every doubling, so a page cannot flood the log.
+    ++refusedLoads;
+    if ((refusedLoads & (refusedLoads - 1)) == 0)
+      LOG(WARNING) << "resource load refused: " << kMaxQueuedLoads << " loads wait already ("
+                   << refusedLoads << " refused so far)";
+    return Queued::kFull;
+  }
   queued().push_back(std::move(task));
   if (idleThreads >= queued().size() || poolThreads >= kMaxLoadThreads) {
     poolWork.notify_one();
-    return true;
+    return Queued::kYes;
   }
   try {
     std::thread(poolWorker).detach();
@@ -85,11 +99,11 @@ bool runOnResourceThread(std::function<void()> task) {
                  << " running)";
     if (poolThreads == 0) {
       queued().pop_back();
-      return false;
+      return Queued::kNoThread;
     }
   }
   poolWork.notify_one();
-  return true;
+  return Queued::kYes;
 }
 
 std::string lower(std::string text) {
@@ -241,7 +255,7 @@ std::shared_ptr<ResourceLoad> ResourceLoad::start(CefRefPtr<CefSchemeHandlerFact
     loads.push_back(load);
     ++runningCount;
   }
-  const bool queuedLoad = runOnResourceThread([load, factory, scheme, browser, frame, request,
+  const Queued queuedLoad = runOnResourceThread([load, factory, scheme, browser, frame, request,
                                                pieceBytes]() mutable {
     load->run(factory, scheme, browser, frame, request, pieceBytes);
     // Everything the load held goes before it counts as ended.
@@ -258,9 +272,10 @@ std::shared_ptr<ResourceLoad> ResourceLoad::start(CefRefPtr<CefSchemeHandlerFact
     --runningCount;
     loadsDone.notify_all();
   });
-  if (!queuedLoad) {
-    LOG(ERROR) << "resource load failed: no resource thread could be started";
-    load->sink.end(ERR_FAILED);
+  if (queuedLoad != Queued::kYes) {
+    if (queuedLoad == Queued::kNoThread)
+      LOG(ERROR) << "resource load failed: no resource thread could be started";
+    load->sink.end(queuedLoad == Queued::kFull ? ERR_INSUFFICIENT_RESOURCES : ERR_FAILED);
     load->sink = LoadSink();
     std::lock_guard<std::mutex> guard(loadsLock);
     --runningCount;

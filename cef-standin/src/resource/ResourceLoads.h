@@ -1,6 +1,6 @@
 // The application's scheme handler factories and the loads they answer: each request runs on one
 // of a bounded set of resource threads (never the UI thread, so a slow handler blocks no page; a
-// request arriving while every thread serves a slow handler waits for one, it is not dropped),
+// request arriving while every thread serves a slow handler waits for one, up to a bound),
 // through Open, GetResponseHeaders and Read in pieces; what the engine does with the
 // pieces is its own (the synthetic engine hashes them, the chromium engine fulfils the request).
 #ifndef TAVREL_STANDIN_RESOURCE_RESOURCELOADS_H_
@@ -23,6 +23,9 @@ namespace resources {
 
 // The most resource threads the runtime runs at once.
 constexpr size_t kMaxLoadThreads = 24;
+// The most loads waiting for a resource thread; one more fails at once with
+// ERR_INSUFFICIENT_RESOURCES (logged at the first refusal and at every doubling).
+constexpr size_t kMaxQueuedLoads = 1024;
 
 // The registered (scheme, domain) pairs; an empty domain matches every host. Any thread.
 std::vector<std::pair<std::string, std::string>> registeredPatterns();
@@ -49,7 +52,8 @@ struct Head {
 
 // What a load tells its engine, on the load's resource thread, in this order: head once (unless the
 // load failed first), data for each piece (false cancels the load), end once (ERR_NONE, or the
-// error: ERR_ABORTED when canceled, ERR_FAILED when the handler failed or declined).
+// error: ERR_ABORTED when canceled, ERR_FAILED when the handler failed or declined,
+// ERR_INSUFFICIENT_RESOURCES when too many loads wait for a thread).
 struct LoadSink {
   std::function<void(const Head&)> head;
   std::function<bool(const char* data, size_t size)> data;

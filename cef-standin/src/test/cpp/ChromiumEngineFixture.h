@@ -343,7 +343,7 @@ class ChromiumEngineTest : public ::testing::Test {
       GTEST_SKIP() << "no Chromium linked in " << dist;
     fs::create_symlink(fs::canonical(dist / "chromium"), extraction / "chromium");
     fs::create_symlink(dist / "tavrel-helper", extraction / "tavrel-helper");
-    initialize();
+    initialize(true);
   }
 
   void TearDown() override {
@@ -358,7 +358,8 @@ class ChromiumEngineTest : public ::testing::Test {
     }
   }
 
-  void initialize() {
+  // `waitForChromium`: until the engine's Chromium answers.
+  void initialize(bool waitForChromium) {
     CefSettings settings;
     settings.windowless_rendering_enabled = 1;
     settings.no_sandbox = 1;
@@ -368,7 +369,14 @@ class ChromiumEngineTest : public ::testing::Test {
     CefString(&settings.log_file) = (extraction / "debug.log").string();
     ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
     initialized = true;
+    // Chromium starts off the UI thread; the tests that look at its processes want it up.
+    if (waitForChromium) {
+      ASSERT_TRUE(pumpUntil([&] { return logHas(kChromiumStarted); }));
+    }
   }
+
+  // What the engine logs once a Chromium it started answers.
+  static constexpr char kChromiumStarted[] = " in engine process ";
 
   std::string writePage(const std::string& name, const std::string& html) {
     fs::path file = extraction / name;

@@ -76,6 +76,18 @@ TEST_F(ChromiumRestartTest, DeathOfTheOwningProcessTakesChromiumAlong) {
     CefString(&settings.log_file) = (extraction / "owner.log").string();
     if (!CefInitialize(CefMainArgs(), settings, nullptr, nullptr))
       ::_exit(3);
+    // Chromium starts off this thread: the owner dies once it is up.
+    const fs::path ownerLog = extraction / "owner.log";
+    if (!tavrel::test::waitUntil(
+            [&] {
+              for (const std::string& line : tavrel::test::readLines(ownerLog)) {
+                if (line.find(kChromiumStarted) != std::string::npos)
+                  return true;
+              }
+              return false;
+            },
+            [] { CefDoMessageLoopWork(); }, kWait))
+      ::_exit(4);
     std::set<pid_t> engine = descendantsOf(::getpid());
     for (pid_t pid : engine) {
       ssize_t ignored = ::write(report[1], &pid, sizeof(pid));
@@ -257,6 +269,62 @@ TEST_F(ChromiumRestartTest, ShutdownDuringAHangingRestartReturnsAtOnce) {
   // The engine process that never answered is gone with it.
   EXPECT_TRUE(tavrel::test::waitUntil([] { return descendantsOf(::getpid()).empty(); }, [] {},
                                       kWait));
+}
+
+// A Chromium that hangs on its first start (it never answers on its pipe) holds up neither
+// CefInitialize, nor the loop, nor a shutdown, which would otherwise each wait out the 30 s start-up
+// timeout; a browser made meanwhile waits for it and closes with the runtime.
+TEST_F(ChromiumRestartTest, AHangingFirstStartHoldsUpNeitherInitialisationNorShutdown) {
+  CefShutdown();
+  initialized = false;
+  const fs::path chromium = extraction / "chromium";
+  const fs::path started = extraction / "fake-chromium-pid";
+  fs::remove(chromium);
+  std::ofstream(chromium) << "#!/bin/sh\necho $$ > " << started.string() << "\nexec sleep 600\n";
+  fs::permissions(chromium, fs::perms::owner_all);
+
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  };
+  Clock::time_point start = Clock::now();
+  initialize(false);
+  EXPECT_LT(since(start), std::chrono::seconds(10));
+  CefRefPtr<RecordingClient> client = open(writePage("page.html", testPage()));
+  ASSERT_TRUE(pumpUntil([&] { return fs::exists(started); })) << "the fake Chromium never ran";
+  pumpFor(std::chrono::seconds(1));
+  EXPECT_FALSE(client->sawPrefix("end:"));
+
+  start = Clock::now();
+  CefShutdown();
+  initialized = false;
+  EXPECT_LT(since(start), std::chrono::seconds(10)) << "shutdown waited for the start";
+  EXPECT_FALSE(logHas("failed to start the rendering engine"));
+  // The engine process and the Chromium that never answered are gone with it.
+  EXPECT_TRUE(tavrel::test::waitUntil([] { return descendantsOf(::getpid()).empty(); }, [] {},
+                                      kWait));
+  const pid_t fake = std::stoi(tavrel::test::readFile(started));
+  EXPECT_TRUE(tavrel::test::waitUntil([&] { return !alive(fake); }, [] {}, kWait));
+}
+
+// A Chromium that cannot start at all fails the browsers made meanwhile, and every later one,
+// with a load error that says so.
+TEST_F(ChromiumRestartTest, AFirstStartThatFailsFailsEveryBrowser) {
+  CefShutdown();
+  initialized = false;
+  const fs::path chromium = extraction / "chromium";
+  fs::remove(chromium);
+  std::ofstream(chromium) << "#!/bin/sh\nexit 7\n";
+  fs::permissions(chromium, fs::perms::owner_all);
+  initialize(false);
+  const std::string url = writePage("page.html", testPage());
+  CefRefPtr<RecordingClient> early = open(url);
+  const std::string failure =
+      "error:" + std::to_string(ERR_FAILED) + ":Chromium could not be started:" + url;
+  EXPECT_TRUE(pumpUntil([&] { return early->saw(failure); }));
+  EXPECT_TRUE(logHas("failed to start the rendering engine"));
+  CefRefPtr<RecordingClient> late = open(url);
+  EXPECT_TRUE(pumpUntil([&] { return late->saw(failure); }));
 }
 
 }  // namespace

@@ -69,6 +69,18 @@ class HeldFactory : public CefSchemeHandlerFactory {
   IMPLEMENT_REFCOUNTING(HeldFactory);
 };
 
+// Lets the loads held in Open go on; how many there were.
+size_t releaseHeld(Gate& gate) {
+  std::vector<CefRefPtr<CefCallback>> go;
+  {
+    std::lock_guard<std::mutex> guard(gate.lock);
+    go.swap(gate.waiting);
+  }
+  for (auto& callback : go)
+    callback->Continue();
+  return go.size();
+}
+
 TEST(ResourceLoadsTest, LoadsBeyondTheThreadBoundWaitAndAllComplete) {
   Gate gate;
   CefRefPtr<HeldFactory> factory = new HeldFactory(gate);
@@ -100,20 +112,59 @@ TEST(ResourceLoadsTest, LoadsBeyondTheThreadBoundWaitAndAllComplete) {
   // Letting the held ones go serves the waiting loads in turn.
   size_t released = 0;
   ASSERT_TRUE(tavrel::test::waitUntil([&] {
-    std::vector<CefRefPtr<CefCallback>> go;
-    {
-      std::lock_guard<std::mutex> guard(gate.lock);
-      go.swap(gate.waiting);
-    }
-    for (auto& callback : go)
-      callback->Continue();
-    released += go.size();
+    released += releaseHeld(gate);
     return ok + aborted == kLoads;
   }));
   EXPECT_EQ(ok.load(), kLoads - 1);
   EXPECT_EQ(aborted.load(), 1);
   EXPECT_EQ(released, static_cast<size_t>(kLoads - 1));
   EXPECT_LE(gate.mostInOpen.load(), static_cast<int>(resources::kMaxLoadThreads));
+  resources::finishLoads(5000);
+}
+
+// Past kMaxQueuedLoads waiting for a thread, a load fails at once with ERR_INSUFFICIENT_RESOURCES
+// without its handler; the ones that waited are still served.
+TEST(ResourceLoadsTest, LoadsPastTheQueueBoundFailAtOnce) {
+  Gate gate;
+  CefRefPtr<HeldFactory> factory = new HeldFactory(gate);
+  std::atomic<int> ok{0};
+  std::atomic<int> refused{0};
+  std::atomic<int> other{0};
+  std::vector<std::shared_ptr<resources::ResourceLoad>> loads;
+  auto start = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      CefRefPtr<CefRequest> request = CefRequest::Create();
+      request->SetURL("app://held/" + std::to_string(loads.size()));
+      resources::LoadSink sink;
+      sink.head = [](const resources::Head&) {};
+      sink.data = [](const char*, size_t) { return true; };
+      sink.end = [&](cef_errorcode_t error) {
+        ++(error == ERR_NONE ? ok : error == ERR_INSUFFICIENT_RESOURCES ? refused : other);
+      };
+      loads.push_back(
+          resources::ResourceLoad::start(factory, "app", nullptr, nullptr, request, sink));
+    }
+  };
+  const auto waiting = [&] {
+    std::lock_guard<std::mutex> guard(gate.lock);
+    return gate.waiting.size();
+  };
+  // Every thread held first, so the queue holds exactly the loads started after.
+  start(resources::kMaxLoadThreads);
+  ASSERT_TRUE(tavrel::test::waitUntil([&] { return waiting() == resources::kMaxLoadThreads; }));
+  start(resources::kMaxQueuedLoads);
+  EXPECT_EQ(refused.load(), 0);
+  constexpr int kPast = 3;
+  start(kPast);
+  EXPECT_EQ(refused.load(), kPast);
+  EXPECT_EQ(gate.created.load(), static_cast<int>(resources::kMaxLoadThreads));
+
+  const int served = static_cast<int>(resources::kMaxLoadThreads + resources::kMaxQueuedLoads);
+  ASSERT_TRUE(tavrel::test::waitUntil([&] {
+    releaseHeld(gate);
+    return ok == served;
+  }));
+  EXPECT_EQ(other.load(), 0);
   resources::finishLoads(5000);
 }
 
