@@ -83,6 +83,8 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   waiting.clear();
   screencastOn = false;
   screencastStarting = false;
+  visibleByEmulation = false;  // the new target is visible and has no mute script
+  audioScript.clear();
   committedLoader.clear();
   committedErrorPage = false;
   loadEndSent = false;
@@ -190,6 +192,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
                             nullptr);
   installClipboard();
   installDrags();
+  applyIdleState();
 }
 
 void ChromiumPage::ready() {
@@ -313,6 +316,9 @@ void ChromiumPage::setFocus(bool focus) {
   // away without hiding the page, so turning the emulation off leaves such a page focused.
   if (!focus)
     closeSelectPopup(true);
+  focused = focus;
+  if (hidden || (!focus && visibleByEmulation))
+    return;  // see visibleByEmulation
   sendOnSession("Emulation.setFocusEmulationEnabled", {{"enabled", focus}});
 }
 

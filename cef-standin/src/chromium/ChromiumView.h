@@ -92,6 +92,9 @@ class ChromiumView : public EngineView {
     page->find(text, forward, matchCase, findNext);
   }
   void stopFind(bool clearSelection) override { page->stopFind(clearSelection); }
+  void setHidden(bool hidden) override { page->setHidden(hidden); }
+  void setFrameRate(int framesPerSecond) override { page->setFrameRate(framesPerSecond); }
+  void setAudioMuted(bool muted) override { page->setAudioMuted(muted); }
   bool devToolsCall(int id, const std::string& method, const std::string& paramsJson) override {
     page->devToolsCall(id, method, paramsJson);
     return true;

@@ -342,6 +342,14 @@ class EngineView {
     host.findResult(0, CefRect(), 0, true);
   }
   virtual void stopFind(bool /*clearSelection*/) {}
+
+  // Idle cost and sound (defaults: nothing). Hidden, the view paints nothing and its engine
+  // stops producing frames (the browser also drops a paint already on its way); shown again, it
+  // paints a whole frame at once. `framesPerSecond` (1..60) is the most frames painted a second.
+  // Muted, the page's media elements and audio contexts are silent, those made later too.
+  virtual void setHidden(bool /*hidden*/) {}
+  virtual void setFrameRate(int /*framesPerSecond*/) {}
+  virtual void setAudioMuted(bool /*muted*/) {}
 };
 
 // One per running runtime; created by CefInitialize, shut down by CefShutdown (UI thread).
