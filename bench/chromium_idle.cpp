@@ -1,0 +1,211 @@
+// What a browser costs while it waits: the CPU of Chromium's whole process tree (utime + stime of
+// every process below this one, from /proc) for the animated 1280x720 page over a few seconds,
+//   - through the chromium engine, visible (every frame), at 10 frames a second, and hidden;
+//   - beside raw headless Chromium showing the same page (started with the page's URL, no
+//     DevTools client, nothing captured).
+// Ends with `ratio idle_hidden_cpu` (hidden / visible CPU, goal <= 0.2: a hidden browser costs at
+// least five times less). Prints figures and always exits 0.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chromium/ProfileDirectory.h"
+#include "chromium_cpu.h"
+#include "chromium_raw.h"
+#include "include/cef_app.h"
+#include "include/cef_browser.h"
+#include "include/cef_client.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace bench;
+
+constexpr double kSeconds = 5.0;
+
+class CountingClient : public CefClient, public CefLifeSpanHandler, public CefRenderHandler {
+ public:
+  CefRefPtr<CefBrowser> browser;
+  bool closed = false;
+  int paints = 0;
+
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefRenderHandler> GetRenderHandler() override { return this; }
+  void OnAfterCreated(CefRefPtr<CefBrowser> b) override { browser = b; }
+  void OnBeforeClose(CefRefPtr<CefBrowser>) override { closed = true; }
+  void GetViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override {
+    rect = {0, 0, kWidth, kHeight};
+  }
+  void OnPaint(CefRefPtr<CefBrowser>, PaintElementType, const RectList&, const void*, int,
+               int) override {
+    ++paints;
+  }
+
+  IMPLEMENT_REFCOUNTING(CountingClient);
+};
+
+bool pumpUntil(const std::function<bool()>& done, double seconds) {
+  auto start = Clock::now();
+  while (!done()) {
+    if (secondsSince(start) > seconds)
+      return false;
+    CefDoMessageLoopWork();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+struct Share {
+  double cpu = std::nan("");  // of one core
+  double framesPerSecond = 0;
+};
+
+// CPU share of the descendants over kSeconds, pumping the runtime while `pump`.
+Share measure(bool pump, const std::function<int()>& frames) {
+  const double before = descendantsCpuSeconds();
+  const int framesBefore = frames();
+  auto start = Clock::now();
+  if (pump)
+    pumpUntil([] { return false; }, kSeconds);
+  else
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+  const double elapsed = secondsSince(start);
+  return {(descendantsCpuSeconds() - before) / elapsed, (frames() - framesBefore) / elapsed};
+}
+
+// Raw headless Chromium with the page: no DevTools client, no capture.
+Share rawChromium(const std::string& chromium, const std::string& url) {
+  const std::string profile = cefstandin::makePrivateDirectory("tavrel-bench-profile-");
+  std::vector<std::string> arguments = {chromium,
+                                        "--headless",
+                                        "--disable-gpu",
+                                        "--no-first-run",
+                                        "--disable-background-networking",
+                                        "--disable-component-update",
+                                        "--force-device-scale-factor=1",
+                                        "--window-size=1280,720",
+                                        "--user-data-dir=" + profile};
+  if (::geteuid() == 0)
+    arguments.push_back("--no-sandbox");
+  arguments.push_back(url);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  Share share;
+  if (posix_spawn(&pid, chromium.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // start and settle
+    share = measure(false, [] { return 0; });
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::string error;
+  cefstandin::removeDirectoryTree(profile, error);
+  return share;
+}
+
+void print(const char* what, const Share& share, bool frames) {
+  if (frames)
+    std::printf("  %-52s %5.1f%% of one core, %5.1f frames/s\n", what, share.cpu * 100,
+                share.framesPerSecond);
+  else
+    std::printf("  %-52s %5.1f%% of one core\n", what, share.cpu * 100);
+}
+
+}  // namespace
+
+int main() {
+  try {
+    const fs::path dist = TAVREL_DIST_DIR;
+    if (!fs::exists(dist / "chromium")) {
+      std::printf("chromium_idle: no Chromium linked in %s; nothing to measure\n", dist.c_str());
+      return 0;
+    }
+    std::string dirTemplate = (fs::temp_directory_path() / "tavrel-bench-XXXXXX").string();
+    if (!::mkdtemp(dirTemplate.data())) {
+      std::printf("chromium_idle: cannot make a temporary directory\n");
+      return 0;
+    }
+    const fs::path extraction = dirTemplate;
+    const std::string chromium = fs::canonical(dist / "chromium").string();
+    fs::create_symlink(chromium, extraction / "chromium");
+    fs::create_symlink(dist / "tavrel-helper", extraction / "tavrel-helper");
+    std::ofstream(extraction / "animated.html") << animatedPage();
+    const std::string url = "file://" + (extraction / "animated.html").string();
+    std::printf("chromium_idle: CPU of Chromium's process tree, animated page at %dx%d, %.0f s "
+                "each\n", kWidth, kHeight, kSeconds);
+
+    print("raw headless Chromium with the page", rawChromium(chromium, url), false);
+
+    CefSettings settings;
+    settings.windowless_rendering_enabled = 1;
+    CefString(&settings.browser_subprocess_path) = (extraction / "tavrel-helper").string();
+    CefString(&settings.resources_dir_path) = extraction.string();
+    CefString(&settings.log_file) = (extraction / "debug.log").string();
+    if (!CefInitialize(CefMainArgs(), settings, nullptr, nullptr)) {
+      std::printf("  engine: CefInitialize failed\n");
+      return 0;
+    }
+    CefRefPtr<CountingClient> client = new CountingClient();
+    CefWindowInfo info;
+    info.SetAsWindowless(kNullWindowHandle);
+    CefBrowserSettings browserSettings;
+    CefBrowserHost::CreateBrowser(info, client.get(), url, browserSettings, nullptr, nullptr);
+    Share visible, tenFps, hidden;
+    auto frames = [&] { return client->paints; };
+    if (!pumpUntil([&] { return client->paints > 0; }, 30)) {
+      std::printf("  engine: no frame within 30 s\n");
+    } else {
+      CefRefPtr<CefBrowserHost> host = client->browser->GetHost();
+      pumpUntil([] { return false; }, 2.0);
+      visible = measure(true, frames);
+      print("chromium engine, visible (every frame)", visible, true);
+      host->SetWindowlessFrameRate(10);
+      pumpUntil([] { return false; }, 2.0);
+      tenFps = measure(true, frames);
+      print("chromium engine, visible at 10 frames/s", tenFps, true);
+      host->SetWindowlessFrameRate(60);
+      host->WasHidden(true);
+      pumpUntil([] { return false; }, 2.0);
+      hidden = measure(true, frames);
+      print("chromium engine, hidden", hidden, true);
+      host->WasHidden(false);
+      const int shownAt = client->paints;
+      auto shown = Clock::now();
+      if (pumpUntil([&] { return client->paints > shownAt; }, 5))
+        std::printf("  first frame after showing: %.0f ms\n", secondsSince(shown) * 1000);
+      host->CloseBrowser(true);
+    }
+    pumpUntil([&] { return client->closed; }, 5);
+    CefShutdown();
+    std::error_code ec;
+    fs::remove_all(extraction, ec);
+    printRatio("idle_hidden_cpu", visible.cpu > 0 ? hidden.cpu / visible.cpu : std::nan(""), "<=",
+               0.2);
+  } catch (const std::exception& e) {
+    std::printf("chromium_idle: stopped: %s\n", e.what());
+  }
+  return 0;
+}
