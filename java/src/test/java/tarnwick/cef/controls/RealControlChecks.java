@@ -221,11 +221,14 @@ abstract class RealControlChecks {
 
     browser.wasHidden(true);
     framesOver(peer, 0.3); // a frame already on its way
+    int hiddenFrames = peer.frameCount();
     assertEquals(0, framesOver(peer, 1.0), "frames of a hidden browser");
     assertEquals("\"hidden\"", evaluate("document.visibilityState"));
-    String ticks = evaluate("ticks");
-    runtime.pumpUntil(() -> false, java.time.Duration.ofMillis(300));
-    assertTrue(Integer.parseInt(evaluate("ticks")) > Integer.parseInt(ticks), "timers still run");
+    // Timers still run (a hidden page's at most once a second), as in a hidden desktop tab.
+    int ticks = Integer.parseInt(evaluate("ticks"));
+    pumpUntil(runtime, "a timer of the hidden page",
+        () -> Integer.parseInt(uncheckedEvaluate("ticks")) > ticks);
+    assertEquals(0, peer.frameCount() - hiddenFrames, "frames of a hidden browser");
 
     int hiddenAt = peer.frameCount();
     long shown = System.nanoTime();
@@ -263,7 +266,7 @@ abstract class RealControlChecks {
     assertEquals("true", evaluate("late.muted&&document.getElementById('v').muted"));
     browser.loadURL(page + "<p>again");
     pumpUntil(runtime, "muted after navigating", () -> "\"true,true/true/true\"".equals(
-        uncheckedEvaluate("document.body.innerText.includes('again')&&(" + all + ")")));
+        uncheckedEvaluate("!!document.body&&document.body.innerText.includes('again')&&(" + all + ")")));
     browser.setAudioMuted(false);
     assertTrue(!browser.isAudioMuted());
     // Unmuted, each element has the page's own value back.
@@ -282,8 +285,8 @@ abstract class RealControlChecks {
   private String uncheckedEvaluate(String expression) {
     try {
       return evaluate(expression);
-    } catch (Exception e) {
-      return e.toString();
+    } catch (Exception | AssertionError e) {
+      return "-1";
     }
   }
 
