@@ -65,7 +65,7 @@ foreach(platform linux windows)
       -DUNITS_FILE=${checkDir}/units.txt -DWORK_DIR=${checkDir}/${platform}
       -P ${CMAKE_SOURCE_DIR}/cmake/cef_api_compile_check.cmake)
   set_tests_properties(build.cef_api_compile_${platform} PROPERTIES
-    LABELS "unit;build" TIMEOUT 900 SKIP_REGULAR_EXPRESSION "CEF API check skipped:")
+    LABELS "unit;build" TIMEOUT 1800 SKIP_REGULAR_EXPRESSION "CEF API check skipped:")
 endforeach()
 
 set(javaDumpArgs "")

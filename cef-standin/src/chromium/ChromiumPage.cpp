@@ -3,7 +3,6 @@
 #include <atomic>
 #include <optional>
 
-#include "chromium/ClipboardReporter.h"
 #include "chromium/PageReporter.h"
 #include "chromium/PageMouseReporter.h"
 #include "chromium/SelectReporter.h"
@@ -104,8 +103,6 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   start();
   if (!url.empty())
     navigate(url);
-  // A paste under way went with the old target; what waited for it goes to the new one.
-  releasePaste(pastes);
 }
 
 void ChromiumPage::engineFailed(bool report) {
@@ -129,7 +126,6 @@ void ChromiumPage::engineFailed(bool report) {
   screencastOn = false;
   screencastStarting = false;
   setLoading(false);
-  releasePaste(pastes);
   if (report && !closed)
     host->loadError(ERR_FAILED, kEngineFailedText, url);
 }
@@ -143,7 +139,8 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   // before would commit unseen (no Page.frameNavigated). So queued commands wait for the answers.
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
-  auto left = std::make_shared<std::atomic<int>>(8 + kMouseReporterCommands);
+  auto left =
+      std::make_shared<std::atomic<int>>(8 + kMouseReporterCommands + kTrustSetupCommands);
   auto answered = [weak, current, left](const json&, const std::string& error) {
     if (!error.empty())
       LOG(WARNING) << "chromium engine: page set-up: " << error;
@@ -181,7 +178,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
   addMouseReporter(send);
   installQueries();
   updateInterception();
-  installTrust();
+  installTrust(send);
   // Dropdowns: a binding and a script of their own in the same world. Sent after the counted
   // set-up commands, which Chromium answers in order, so nothing waits for them.
   context->connection->send("Runtime.addBinding",
@@ -301,12 +298,10 @@ void ChromiumPage::mouseWheel(int x, int y, uint32_t modifiers, int deltaX, int 
 }
 
 void ChromiumPage::keyEvent(const CefKeyEvent& event) {
-  if (holdForPaste([this, event] { keyEvent(event); }))
-    return;
   if (selectKeyEvent(event))
     return;
   if (std::optional<json> params = keys.map(event))
-    sendOnSession("Input.dispatchKeyEvent", *params, isPasteKey(event) ? pasteSent() : nullptr);
+    sendOnSession("Input.dispatchKeyEvent", *params);
 }
 
 void ChromiumPage::setFocus(bool focus) {
@@ -333,7 +328,6 @@ void ChromiumPage::close() {
   host = nullptr;
   abandonDownloads();
   waiting.clear();
-  heldInput.clear();
   cancelResourceLoads();
   if (frames)
     frames->close();

@@ -270,9 +270,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void addMouseReporter(const std::function<void(const char*, const nlohmann::json&)>& send);
   void mouseReported(const std::string& payload);
   // Dispatches Chromium's editing command `name` with a key event nobody typed.
-  // `handled` (may be null) runs on the reader thread once Chromium handled the key down.
-  void sendEditingCommand(const std::string& name,
-                          DevToolsConnection::ResultCallback handled = nullptr);
+  void sendEditingCommand(const std::string& name);
   // Queries (PageQueries.cpp): the binding and script of every document; the binding's calls.
   void installQueries();
   void queryBindingCalled(const nlohmann::json& params);
@@ -285,7 +283,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // Questions of trust (PageTrust.cpp): the set-up of a new session (sent in order before any
   // navigation), the permission script's binding calls, Fetch.authRequired and
   // Security.certificateError.
-  void installTrust();
+  static constexpr int kTrustSetupCommands = 4;
+  void installTrust(const std::function<void(const char*, const nlohmann::json&)>& send);
   void permissionBindingCalled(const nlohmann::json& params);
   void authRequired(const nlohmann::json& params);
   void certificateError(const nlohmann::json& params);
@@ -306,12 +305,6 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // messages, `contextId` being the execution context of the world that sent one.
   void installClipboard();
   void clipboardReported(const std::string& payload, int contextId);
-  // A paste key or command was sent: key and edit input waits until its text is in (or no paste
-  // came of it). The callback goes with the key down's command.
-  DevToolsConnection::ResultCallback pasteSent();
-  // Queues `input` while a paste is under way (true), else false.
-  bool holdForPaste(std::function<void()> input);
-  void releasePaste(uint64_t paste);
   // Drags (PageDrag.cpp): the reporter and interception of a new session, one drag event with
   // the drag's data, the reporter's drop effect, a drag the page started, and its cancel.
   void installDrags();
@@ -406,14 +399,6 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::shared_ptr<SelectPopup> selectPopup;
   int selectContext = 0;
   bool swallowRelease = false;  // the press that closed a list was spent; so is its release
-
-  // A paste under way (PageClipboard.cpp): key and edit input sent after it waits in `heldInput`
-  // so that it reaches the page after the pasted text; `pastes` counts pastes, so a late answer
-  // of an older one releases nothing.
-  bool pasteHeld = false;
-  bool pasteReported = false;
-  uint64_t pastes = 0;
-  std::vector<std::function<void()>> heldInput;
 
   // The input method's composition as last set; empty when none.
   std::string compositionText;

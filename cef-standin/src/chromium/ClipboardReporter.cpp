@@ -171,17 +171,4 @@ std::string pasteExpression(int pasteId, const std::string& text) {
          nlohmann::json(clipboardText(text)).dump() + ")";
 }
 
-bool isPasteKey(const CefKeyEvent& event) {
-  if (event.type != KEYEVENT_RAWKEYDOWN && event.type != KEYEVENT_KEYDOWN)
-    return false;
-  const uint32_t modifiers = event.modifiers;
-  if (modifiers & (EVENTFLAG_ALT_DOWN | EVENTFLAG_ALTGR_DOWN | EVENTFLAG_COMMAND_DOWN))
-    return false;
-  const bool ctrl = modifiers & EVENTFLAG_CONTROL_DOWN;
-  const bool shift = modifiers & EVENTFLAG_SHIFT_DOWN;
-  constexpr int kV = 0x56, kInsert = 0x2D;
-  return (ctrl && event.windows_key_code == kV) ||
-         (shift && !ctrl && event.windows_key_code == kInsert);
-}
-
 }  // namespace cefstandin

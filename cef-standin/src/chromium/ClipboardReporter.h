@@ -8,7 +8,6 @@
 #include <string>
 
 #include "chromium/DesktopClipboard.h"
-#include "include/internal/cef_types_wrappers.h"
 
 namespace cefstandin {
 
@@ -42,10 +41,6 @@ ClipboardReport parseClipboardReport(const std::string& payload);
 // the text goes to the element the paste was aimed at, and when the page does not cancel it the
 // text is inserted as typed text would be.
 std::string pasteExpression(int pasteId, const std::string& text);
-
-// True for the key downs that paste on Linux and Windows: Ctrl+V (with or without Shift) and
-// Shift+Insert, without Alt.
-bool isPasteKey(const CefKeyEvent& event);
 
 }  // namespace cefstandin
 

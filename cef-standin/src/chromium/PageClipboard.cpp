@@ -41,80 +41,26 @@ void ChromiumPage::clipboardReported(const std::string& payload, int contextId) 
     case ClipboardReport::Kind::kPaste:
       break;
   }
-  // Input held for a paste key waits for this paste's text now.
-  if (pasteHeld)
-    pasteReported = true;
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
   const uint64_t current = generation;
-  const uint64_t paste = pastes;
   const int pasteId = report.pasteId;
-  context->clipboard->readText(report.selection, [weak, current, contextId, paste,
+  context->clipboard->readText(report.selection, [weak, current, contextId,
                                                   pasteId](std::string text) {
     // The clipboard's thread (or this one): the paste is made on the UI thread.
-    postUiTask([weak, current, contextId, paste, pasteId, text = std::move(text)] {
+    postUiTask([weak, current, contextId, pasteId, text = std::move(text)] {
       auto page = weak.lock();
       if (!page || page->closed || page->generation != current)
         return;
       VLOG(1) << "chromium engine: pasting " << text.size() << " bytes";
-      page->sendOnSession(
-          "Runtime.evaluate",
-          {{"expression", pasteExpression(pasteId, text)}, {"contextId", contextId}},
-          [weak, paste](const json&, const std::string& error) {
-            if (!error.empty())
-              VLOG(1) << "chromium engine: paste: " << error;
-            postUiTask([weak, paste] {
-              if (auto page = weak.lock())
-                page->releasePaste(paste);
-            });
-          });
-    });
-  });
-}
-
-DevToolsConnection::ResultCallback ChromiumPage::pasteSent() {
-  pasteHeld = true;
-  pasteReported = false;
-  const uint64_t paste = ++pastes;
-  std::weak_ptr<ChromiumPage> weak = shared_from_this();
-  // Reader thread, once Chromium handled the key down: a paste it made has been reported by now,
-  // or is reported before the answer to a command sent after it; without one the input goes on.
-  return [weak, paste](const json&, const std::string&) {
-    postUiTask([weak, paste] {
-      auto page = weak.lock();
-      if (!page || page->closed || !page->pasteHeld || page->pastes != paste)
-        return;
-      page->sendOnSession("Runtime.evaluate", {{"expression", "0"}},
-                          [weak, paste](const json&, const std::string&) {
-                            postUiTask([weak, paste] {
-                              auto page = weak.lock();
-                              if (page && !page->pasteReported)
-                                page->releasePaste(paste);
-                            });
+      page->sendOnSession("Runtime.evaluate",
+                          {{"expression", pasteExpression(pasteId, text)},
+                           {"contextId", contextId}},
+                          [](const json&, const std::string& error) {
+                            if (!error.empty())
+                              VLOG(1) << "chromium engine: paste: " << error;
                           });
     });
-  };
-}
-
-bool ChromiumPage::holdForPaste(std::function<void()> input) {
-  if (!pasteHeld || closed)
-    return false;
-  heldInput.push_back(std::move(input));
-  return true;
-}
-
-void ChromiumPage::releasePaste(uint64_t paste) {
-  if (!pasteHeld || paste != pastes)
-    return;
-  pasteHeld = false;
-  pasteReported = false;
-  std::vector<std::function<void()>> held;
-  held.swap(heldInput);
-  // In order; a paste key among them holds the rest again.
-  for (auto& input : held) {
-    if (closed)
-      return;
-    input();
-  }
+  });
 }
 
 void ChromiumPage::copyText(const std::string& text) {

@@ -42,26 +42,34 @@ void ChromiumPage::mouseReported(const std::string& payload) {
   }
 }
 
-void ChromiumPage::sendEditingCommand(const std::string& name,
-                                      DevToolsConnection::ResultCallback handled) {
+void ChromiumPage::sendEditingCommand(const std::string& name) {
   // The command rides on a key event, as a menu's accelerator would send it; a key down with
   // no key and its key up.
   sendOnSession("Input.dispatchKeyEvent",
                 {{"type", "rawKeyDown"}, {"commands", json::array({name})}},
-                [name, handled](const json& result, const std::string& error) {
+                [name](const json&, const std::string& error) {
                   if (!error.empty())
                     LOG(WARNING) << "chromium engine: editing command " << name << ": " << error;
-                  if (handled)
-                    handled(result, error);
                 });
   sendOnSession("Input.dispatchKeyEvent", {{"type", "keyUp"}});
 }
 
 void ChromiumPage::editCommand(EditCommand command) {
-  if (holdForPaste([this, command] { editCommand(command); }))
+  if (command == EditCommand::kPaste) {
+    // Chromium's Paste as an editing command is refused while clipboard reading is denied to
+    // pages; its Ctrl+V key binding is not, and reaches the clipboard reporter's paste like a
+    // typed Ctrl+V.
+    const json key = {{"modifiers", 2}, {"windowsVirtualKeyCode", 0x56}, {"key", "v"},
+                      {"code", "KeyV"}};
+    json down = key;
+    down["type"] = "rawKeyDown";
+    json up = key;
+    up["type"] = "keyUp";
+    sendOnSession("Input.dispatchKeyEvent", down);
+    sendOnSession("Input.dispatchKeyEvent", up);
     return;
-  sendEditingCommand(editingCommandName(command),
-                     command == EditCommand::kPaste ? pasteSent() : nullptr);
+  }
+  sendEditingCommand(editingCommandName(command));
 }
 
 }  // namespace cefstandin

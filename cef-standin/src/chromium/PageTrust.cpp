@@ -61,15 +61,24 @@ const std::string& permissionScript() {
   static const std::string script = std::string(R"JS((() => {
   if (Object.prototype.hasOwnProperty.call(window, '__tavrelPermissionAnswer')) return;
   const bindingName = ')JS") + kPermissionBinding + R"JS(';
-  const binding = globalThis[bindingName];
-  if (typeof binding !== 'function') return;
-  try { delete globalThis[bindingName]; } catch (e) {}
+  let binding = null;
+  const take = () => {
+    if (!binding && typeof globalThis[bindingName] === 'function') {
+      binding = globalThis[bindingName];
+      try { delete globalThis[bindingName]; } catch (e) {}
+    }
+    return binding;
+  };
+  take();
   const waiting = new Map();
   let next = 0;
+  // Without the binding nobody can be asked: refused.
   const ask = (question) => new Promise((resolve) => {
+    const send = take();
+    if (!send) { resolve(false); return; }
     const id = ++next;
     waiting.set(id, resolve);
-    binding(JSON.stringify(Object.assign({id}, question)));
+    send(JSON.stringify(Object.assign({id}, question)));
   });
   Object.defineProperty(window, '__tavrelPermissionAnswer', {
     value: (id, granted) => {
@@ -141,22 +150,20 @@ void logged(const json&, const std::string& error) {
 
 }  // namespace
 
-void ChromiumPage::installTrust() {
-  auto& connection = *context->connection;
+void ChromiumPage::installTrust(
+    const std::function<void(const char*, const nlohmann::json&)>& send) {
   // Browser-wide defaults: nothing the client did not grant.
   for (const char* name : {"geolocation", "notifications", "camera", "microphone",
                            "clipboard-read"}) {
-    connection.send("Browser.setPermission",
-                    {{"permission", {{"name", name}}}, {"setting", "denied"}}, std::string(),
-                    logged);
+    context->connection->send("Browser.setPermission",
+                              {{"permission", {{"name", name}}}, {"setting", "denied"}},
+                              std::string(), logged);
   }
-  connection.send("Security.enable", json::object(), sessionId, logged);
-  connection.send("Security.setOverrideCertificateErrors", {{"override", true}}, sessionId,
-                  logged);
-  connection.send("Runtime.addBinding", {{"name", std::string(kPermissionBinding)}}, sessionId,
-                  logged);
-  connection.send("Page.addScriptToEvaluateOnNewDocument", {{"source", permissionScript()}},
-                  sessionId, logged);
+  // kTrustSetupCommands of them, counted by attached(): the first document must have them.
+  send("Security.enable", json::object());
+  send("Security.setOverrideCertificateErrors", {{"override", true}});
+  send("Runtime.addBinding", {{"name", std::string(kPermissionBinding)}});
+  send("Page.addScriptToEvaluateOnNewDocument", {{"source", permissionScript()}});
 }
 
 void ChromiumPage::permissionBindingCalled(const json& params) {

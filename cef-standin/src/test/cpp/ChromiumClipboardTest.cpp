@@ -202,14 +202,6 @@ TEST_F(ChromiumClipboardTest, WhatAnotherClientPutsOnTheClipboardIsPasted) {
   ASSERT_TRUE(xtest::xclipWrite("clipboard", " and more"));
   client->browser->GetMainFrame()->Paste();
   EXPECT_TRUE(titleBecomes(*client, "field:from xclip \xE2\x9C\x93 and more|pasted: and more"));
-
-  // A key typed right after Ctrl+V lands after the pasted text.
-  ASSERT_TRUE(xtest::xclipWrite("clipboard", "X"));
-  pressCtrl(host, 'V');
-  host->SendKeyEvent(keyEvent(KEYEVENT_RAWKEYDOWN, 'Z', 0));
-  host->SendKeyEvent(keyEvent(KEYEVENT_CHAR, u'z', 0, u'z'));
-  host->SendKeyEvent(keyEvent(KEYEVENT_KEYUP, 'Z', 0));
-  EXPECT_TRUE(titleBecomes(*client, "field:from xclip \xE2\x9C\x93 and moreXz|pasted:X"));
 }
 
 // Without a display the engine's pages share a clipboard in memory.

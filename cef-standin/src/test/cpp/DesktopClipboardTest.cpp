@@ -90,32 +90,6 @@ TEST(DesktopClipboardTest, ReporterMessagesAreReadStrictly) {
             cefstandin::pasteExpression(4, "a\"b\n</script>"));
 }
 
-TEST(DesktopClipboardTest, PasteKeysAreCtrlVAndShiftInsert) {
-  const struct {
-    cef_key_event_type_t type;
-    int code;
-    uint32_t modifiers;
-    bool paste;
-  } cases[] = {
-      {KEYEVENT_RAWKEYDOWN, 'V', EVENTFLAG_CONTROL_DOWN, true},
-      {KEYEVENT_KEYDOWN, 'V', EVENTFLAG_CONTROL_DOWN | EVENTFLAG_SHIFT_DOWN, true},
-      {KEYEVENT_RAWKEYDOWN, 0x2D, EVENTFLAG_SHIFT_DOWN, true},
-      {KEYEVENT_KEYUP, 'V', EVENTFLAG_CONTROL_DOWN, false},
-      {KEYEVENT_CHAR, 0x16, EVENTFLAG_CONTROL_DOWN, false},
-      {KEYEVENT_RAWKEYDOWN, 'V', 0, false},
-      {KEYEVENT_RAWKEYDOWN, 'V', EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN, false},
-      {KEYEVENT_RAWKEYDOWN, 0x2D, EVENTFLAG_CONTROL_DOWN | EVENTFLAG_SHIFT_DOWN, false},
-      {KEYEVENT_RAWKEYDOWN, 'C', EVENTFLAG_CONTROL_DOWN, false},
-  };
-  for (const auto& c : cases) {
-    CefKeyEvent event;
-    event.type = c.type;
-    event.windows_key_code = c.code;
-    event.modifiers = c.modifiers;
-    EXPECT_EQ(c.paste, cefstandin::isPasteKey(event)) << c.type << " " << c.code << " " << c.modifiers;
-  }
-}
-
 // Waits (bounded) for a read's answer.
 std::optional<std::string> readNow(cefstandin::DesktopClipboard& clipboard,
                                    ClipboardSelection which) {

@@ -65,11 +65,18 @@ bool PopupCompositor::StartDragging(CefRefPtr<CefBrowser> browser,
                                     DragOperationsMask allowed_ops,
                                     int x,
                                     int y) {
+  // The host's events sink runs the drag when it takes it; otherwise the host's own handler
+  // decides (its default refuses).
+  if (events && events->onStartDragging(fromCefDragData(drag_data),
+                                        static_cast<uint32_t>(allowed_ops), x, y))
+    return true;
   return host->StartDragging(browser, drag_data, allowed_ops, x, y);
 }
 
 void PopupCompositor::UpdateDragCursor(CefRefPtr<CefBrowser> browser, DragOperation operation) {
   host->UpdateDragCursor(browser, operation);
+  if (events)
+    events->onUpdateDragCursor(static_cast<uint32_t>(operation));
 }
 
 void PopupCompositor::OnScrollOffsetChanged(CefRefPtr<CefBrowser> browser, double x, double y) {

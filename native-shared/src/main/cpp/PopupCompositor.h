@@ -30,7 +30,9 @@ namespace tavrel {
 //
 // The show and size reports also go to the host's handler and, when there is one, to the events
 // sink (onPopupShow, onPopupSize), for hosts that draw popups themselves; so does the input
-// method's composition range (onImeCompositionRangeChanged).
+// method's composition range (onImeCompositionRangeChanged) and the drop answer
+// (onUpdateDragCursor). A drag the page starts is offered to the sink first (onStartDragging);
+// one it does not take goes to the host's handler.
 class PopupCompositor : public CefRenderHandler {
  public:
   // `host` (not null) receives the frames and every other call; `events` may be null. Both are

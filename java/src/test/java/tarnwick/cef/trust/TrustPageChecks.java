@@ -269,7 +269,7 @@ abstract class TrustPageChecks {
     Browser browser = open(origin() + "/perm", listener);
     pumpUntil(runtime, "the page", () -> listener.has("title ready"));
 
-    assertNotEquals("geo error 1", run(browser, listener, "geo"));
+    assertNotEquals("geo error 1", run(browser, listener, "geo"), listener.events::toString);
     assertEquals("notif denied", run(browser, listener, "notif"));
     assertEquals("media NotAllowedError", run(browser, listener, "media"));
     assertEquals("clip ok", run(browser, listener, "clip"));
