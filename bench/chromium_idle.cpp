@@ -18,12 +18,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "chromium/ProfileDirectory.h"
-#include "chromium_cpu.h"
+#include "chromium_bench.h"
 #include "chromium_raw.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
@@ -58,17 +59,6 @@ class CountingClient : public CefClient, public CefLifeSpanHandler, public CefRe
 
   IMPLEMENT_REFCOUNTING(CountingClient);
 };
-
-bool pumpUntil(const std::function<bool()>& done, double seconds) {
-  auto start = Clock::now();
-  while (!done()) {
-    if (secondsSince(start) > seconds)
-      return false;
-    CefDoMessageLoopWork();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 struct Share {
   double cpu = std::nan("");  // of one core
@@ -138,22 +128,12 @@ void print(const char* what, const Share& share, bool frames) {
 
 int main() {
   try {
-    const fs::path dist = TAVREL_DIST_DIR;
-    if (!fs::exists(dist / "chromium")) {
-      std::printf("chromium_idle: no Chromium linked in %s; nothing to measure\n", dist.c_str());
+    const std::optional<EngineDirectory> directory = engineDirectory("chromium_idle");
+    if (!directory)
       return 0;
-    }
-    std::string dirTemplate = (fs::temp_directory_path() / "tavrel-bench-XXXXXX").string();
-    if (!::mkdtemp(dirTemplate.data())) {
-      std::printf("chromium_idle: cannot make a temporary directory\n");
-      return 0;
-    }
-    const fs::path extraction = dirTemplate;
-    const std::string chromium = fs::canonical(dist / "chromium").string();
-    fs::create_symlink(chromium, extraction / "chromium");
-    fs::create_symlink(dist / "tavrel-helper", extraction / "tavrel-helper");
-    std::ofstream(extraction / "animated.html") << animatedPage();
-    const std::string url = "file://" + (extraction / "animated.html").string();
+    const fs::path extraction = directory->path;
+    const std::string chromium = directory->chromium;
+    const std::string url = directory->url;
     std::printf("chromium_idle: CPU of Chromium's process tree, animated page at %dx%d, %.0f s "
                 "each\n", kWidth, kHeight, kSeconds);
 

@@ -19,12 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "chromium_cpu.h"
+#include "chromium_bench.h"
 #include "chromium_raw.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
@@ -68,17 +67,6 @@ class CountingClient : public CefClient, public CefLifeSpanHandler, public CefRe
 
   IMPLEMENT_REFCOUNTING(CountingClient);
 };
-
-bool pumpUntil(const std::function<bool()>& done, double seconds) {
-  auto start = Clock::now();
-  while (!done()) {
-    if (secondsSince(start) > seconds)
-      return false;
-    CefDoMessageLoopWork();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
 
 // Share of one core Chromium uses while a browser shows a page that does not change.
 double idleCpu(const fs::path& extraction, const std::string& url) {
@@ -163,23 +151,12 @@ Figures measureEngine(const fs::path& extraction, const std::string& url) {
 
 int main() {
   try {
-    const fs::path dist = TAVREL_DIST_DIR;
-    if (!fs::exists(dist / "chromium")) {
-      std::printf("chromium_screencast: no Chromium linked in %s; nothing to measure\n",
-                  dist.c_str());
+    const std::optional<EngineDirectory> directory = engineDirectory("chromium_screencast");
+    if (!directory)
       return 0;
-    }
-    std::string dirTemplate = (fs::temp_directory_path() / "tavrel-bench-XXXXXX").string();
-    if (!::mkdtemp(dirTemplate.data())) {
-      std::printf("chromium_screencast: cannot make a temporary directory\n");
-      return 0;
-    }
-    const fs::path extraction = dirTemplate;
-    const std::string chromium = fs::canonical(dist / "chromium").string();
-    fs::create_symlink(chromium, extraction / "chromium");
-    fs::create_symlink(dist / "tavrel-helper", extraction / "tavrel-helper");
-    std::ofstream(extraction / "animated.html") << animatedPage();
-    const std::string url = "file://" + (extraction / "animated.html").string();
+    const fs::path extraction = directory->path;
+    const std::string chromium = directory->chromium;
+    const std::string url = directory->url;
 
     std::printf("chromium_screencast: animated page at %dx%d, %.0f s of frames, %d clicks\n",
                 kWidth, kHeight, kMeasureSeconds, kClicks);
