@@ -21,6 +21,8 @@
 
 #include "chromium_raw.h"
 #include "include/cef_app.h"
+#include "include/cef_browser.h"
+#include "include/cef_client.h"
 
 namespace bench {
 
@@ -50,6 +52,24 @@ inline std::optional<EngineDirectory> engineDirectory(const char* benchmark) {
   std::ofstream(made.path / "animated.html") << animatedPage();
   made.url = "file://" + (made.path / "animated.html").string();
   return made;
+}
+
+// Starts the runtime on the directory's helper, its log in debug.log there; false when it fails.
+inline bool startRuntime(const std::filesystem::path& extraction) {
+  CefSettings settings;
+  settings.windowless_rendering_enabled = 1;
+  CefString(&settings.browser_subprocess_path) = (extraction / "tavrel-helper").string();
+  CefString(&settings.resources_dir_path) = extraction.string();
+  CefString(&settings.log_file) = (extraction / "debug.log").string();
+  return CefInitialize(CefMainArgs(), settings, nullptr, nullptr);
+}
+
+// A windowless browser of `client` showing `url`, with default settings.
+inline void createBrowser(CefRefPtr<CefClient> client, const std::string& url) {
+  CefWindowInfo info;
+  info.SetAsWindowless(kNullWindowHandle);
+  CefBrowserSettings browserSettings;
+  CefBrowserHost::CreateBrowser(info, client, url, browserSettings, nullptr, nullptr);
 }
 
 // Runs the runtime's message loop until `done` or `seconds` have passed (false then).

@@ -139,20 +139,12 @@ int main() {
 
     print("raw headless Chromium with the page", rawChromium(chromium, url), false);
 
-    CefSettings settings;
-    settings.windowless_rendering_enabled = 1;
-    CefString(&settings.browser_subprocess_path) = (extraction / "tavrel-helper").string();
-    CefString(&settings.resources_dir_path) = extraction.string();
-    CefString(&settings.log_file) = (extraction / "debug.log").string();
-    if (!CefInitialize(CefMainArgs(), settings, nullptr, nullptr)) {
+    if (!startRuntime(extraction)) {
       std::printf("  engine: CefInitialize failed\n");
       return 0;
     }
     CefRefPtr<CountingClient> client = new CountingClient();
-    CefWindowInfo info;
-    info.SetAsWindowless(kNullWindowHandle);
-    CefBrowserSettings browserSettings;
-    CefBrowserHost::CreateBrowser(info, client.get(), url, browserSettings, nullptr, nullptr);
+    createBrowser(client.get(), url);
     Share visible, tenFps, hidden;
     auto frames = [&] { return client->paints; };
     if (!pumpUntil([&] { return client->paints > 0; }, 30)) {

@@ -70,18 +70,10 @@ class CountingClient : public CefClient, public CefLifeSpanHandler, public CefRe
 
 // Share of one core Chromium uses while a browser shows a page that does not change.
 double idleCpu(const fs::path& extraction, const std::string& url) {
-  CefSettings settings;
-  settings.windowless_rendering_enabled = 1;
-  CefString(&settings.browser_subprocess_path) = (extraction / "tavrel-helper").string();
-  CefString(&settings.resources_dir_path) = extraction.string();
-  CefString(&settings.log_file) = (extraction / "debug.log").string();
-  if (!CefInitialize(CefMainArgs(), settings, nullptr, nullptr))
+  if (!startRuntime(extraction))
     return std::nan("");
   CefRefPtr<CountingClient> client = new CountingClient();
-  CefWindowInfo info;
-  info.SetAsWindowless(kNullWindowHandle);
-  CefBrowserSettings browserSettings;
-  CefBrowserHost::CreateBrowser(info, client.get(), url, browserSettings, nullptr, nullptr);
+  createBrowser(client.get(), url);
   double share = std::nan("");
   if (pumpUntil([&] { return client->paints > 0; }, 30)) {
     pumpUntil([] { return false; }, 2.0);  // settle
@@ -100,20 +92,12 @@ double idleCpu(const fs::path& extraction, const std::string& url) {
 Figures measureEngine(const fs::path& extraction, const std::string& url) {
   Figures figures;
   figures.clicks = kClicks;
-  CefSettings settings;
-  settings.windowless_rendering_enabled = 1;
-  CefString(&settings.browser_subprocess_path) = (extraction / "tavrel-helper").string();
-  CefString(&settings.resources_dir_path) = extraction.string();
-  CefString(&settings.log_file) = (extraction / "debug.log").string();
-  if (!CefInitialize(CefMainArgs(), settings, nullptr, nullptr)) {
+  if (!startRuntime(extraction)) {
     std::printf("  engine: CefInitialize failed (see %s)\n", (extraction / "debug.log").c_str());
     return figures;
   }
   CefRefPtr<CountingClient> client = new CountingClient();
-  CefWindowInfo info;
-  info.SetAsWindowless(kNullWindowHandle);
-  CefBrowserSettings browserSettings;
-  CefBrowserHost::CreateBrowser(info, client.get(), url, browserSettings, nullptr, nullptr);
+  createBrowser(client.get(), url);
   if (!pumpUntil([&] { return client->paints > 0; }, 30)) {
     std::printf("  engine: no frame within 30 s\n");
   } else {
