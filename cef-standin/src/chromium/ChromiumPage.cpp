@@ -311,7 +311,6 @@ void ChromiumPage::setFocus(bool focus) {
   // away without hiding the page, so turning the emulation off leaves such a page focused.
   if (!focus)
     closeSelectPopup(true);
-  focused = focus;
   if (hidden || (!focus && visibleByEmulation))
     return;  // see visibleByEmulation
   sendOnSession("Emulation.setFocusEmulationEnabled", {{"enabled", focus}});

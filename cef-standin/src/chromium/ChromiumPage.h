@@ -354,7 +354,6 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // Showing a page hidden through its lifecycle takes the focus emulation (the only way the
   // protocol makes it visible again), which must then stay on: turned off, the page is hidden.
   bool visibleByEmulation = false;
-  bool focused = false;
   bool audioMuted = false;
   std::string audioScript;  // identifier of the mute script of new documents; empty: none
 
