@@ -14,7 +14,9 @@ if(TARGET tavrel_java_tests)
       tarnwick.cef.swing.BrowserComponentImeTest
       tarnwick.cef.trust.InProcessTrustPagesTest tarnwick.cef.trust.OutOfProcessTrustPagesTest
       tarnwick.cef.drags.InProcessDragTest tarnwick.cef.drags.OutOfProcessDragTest
-      tarnwick.cef.controls.InProcessControlsTest tarnwick.cef.controls.OutOfProcessControlsTest)
+      tarnwick.cef.controls.InProcessControlsTest tarnwick.cef.controls.OutOfProcessControlsTest
+      tarnwick.cef.controls.InProcessPdfCookiesTest
+      tarnwick.cef.controls.OutOfProcessPdfCookiesTest)
     if(TEST java.${className})
       set_tests_properties(java.${className} PROPERTIES LABELS "chromium;e2e" TIMEOUT 600)
     endif()

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless openjdk-17-jre junit5
   nlohmann-json3-dev libturbojpeg0-dev libpng-dev libspng-dev
-  chromium-headless-shell xvfb xauth xclip libxcb1-dev
+  chromium-headless-shell xvfb xauth xclip libxcb1-dev poppler-utils
   g++-mingw-w64-x86-64-posix googletest wine64
 )
 

@@ -36,6 +36,13 @@ class CefBrowser : public virtual CefBaseRefCounted {
   virtual CefRefPtr<CefFrame> GetMainFrame() = 0;
 };
 
+// Hears how CefBrowserHost::PrintToPDF ended (UI thread): `ok` false when it failed (a page
+// range that selects no page, a file that could not be written); `path` as given.
+class CefPdfPrintCallback : public virtual CefBaseRefCounted {
+ public:
+  virtual void OnPdfPrintFinished(const CefString& path, bool ok) = 0;
+};
+
 // The browser-process side of a browser. Methods may be called from any thread of the browser
 // process; their effect happens on the UI thread, in call order.
 class CefBrowserHost : public virtual CefBaseRefCounted {
@@ -148,6 +155,12 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   // Mutes the page's audio: its media elements and audio contexts, also those made later.
   virtual void SetAudioMuted(bool mute) {}
   virtual bool IsAudioMuted() { return false; }
+
+  // Prints the page to the PDF file `path` (absolute); `callback` (may be null) hears the end.
+  // The file appears whole or not at all.
+  virtual void PrintToPDF(const CefString& path,
+                          const CefPdfPrintSettings& settings,
+                          CefRefPtr<CefPdfPrintCallback> callback) {}
 };
 
 #endif  // CEF_INCLUDE_CEF_BROWSER_H_

@@ -11,4 +11,10 @@ class CefCallback : public virtual CefBaseRefCounted {
   virtual void Cancel() = 0;
 };
 
+// Hears that an asynchronous operation completed.
+class CefCompletionCallback : public virtual CefBaseRefCounted {
+ public:
+  virtual void OnComplete() = 0;
+};
+
 #endif  // CEF_INCLUDE_CEF_CALLBACK_H_

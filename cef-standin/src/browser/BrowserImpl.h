@@ -120,6 +120,11 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   // Before the view exists (CreateBrowser): the frame rate of CefBrowserSettings, 0 for none.
   void setInitialFrameRate(int frameRate);
 
+  // PDF (BrowserPdf.cpp): the engine view prints on the UI thread; the callback hears the end
+  // there, false at once for a closed browser or a relative path.
+  void PrintToPDF(const CefString& path, const CefPdfPrintSettings& settings,
+                  CefRefPtr<CefPdfPrintCallback> callback) override;
+
   // ViewHost methods (UI thread): answered by the client's render handler, events to its handlers.
   CefRect viewRect() override;
   CefScreenInfo screenInfo() override;

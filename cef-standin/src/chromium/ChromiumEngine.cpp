@@ -18,6 +18,7 @@
 #include "chromium/ChromiumPage.h"
 #include "chromium/ChromiumRestarter.h"
 #include "chromium/ChromiumStart.h"
+#include "chromium/EngineCookies.h"
 #include "chromium/ChromiumView.h"
 #include "chromium/FrameClock.h"
 #include "chromium/FramePipeline.h"
@@ -97,6 +98,19 @@ class ChromiumEngine : public Engine {
       throw;
     }
     context = running->context;
+  }
+
+  // Cookies through the running Chromium; none while it restarts or after it failed.
+  void visitCookies(const std::string& url, bool includeHttpOnly, CookiesAnswer done) override {
+    cookies.visitCookies(url, includeHttpOnly, std::move(done));
+  }
+  void setCookie(const std::string& url, const CookieData& cookie,
+                 std::function<void(bool ok)> done) override {
+    cookies.setCookie(url, cookie, std::move(done));
+  }
+  void deleteCookies(const std::string& url, const std::string& name,
+                     std::function<void(int deleted)> done) override {
+    cookies.deleteCookies(url, name, std::move(done));
   }
 
   std::unique_ptr<EngineView> createView(ViewHost& host) override {
@@ -247,6 +261,9 @@ class ChromiumEngine : public Engine {
   std::unique_ptr<ChromiumRestarter> restarter;
 
   std::vector<std::weak_ptr<ChromiumPage>> pages;
+  ChromiumCookies cookies{[this]() -> std::shared_ptr<DevToolsConnection> {
+    return running && context && !restarting && !failed ? context->connection : nullptr;
+  }};
   // Tasks posted for the engine run only while it exists.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -18,6 +18,7 @@
 //   PageDevTools.cpp  the client's own DevTools session: method calls, results and events
 //   PageFind.cpp      finding text: a main-world script marks, selects and scrolls to matches
 //   PageIdle.cpp      hidden pages, the frame rate, and muted audio
+//   PagePdf.cpp       printing to PDF through a DevTools stream
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 
@@ -149,6 +150,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // Finding text (PageFind.cpp), reported through the host's findResult.
   void find(const std::string& text, bool forward, bool matchCase, bool findNext);
   void stopFind(bool clearSelection);
+  // Printing to PDF (PagePdf.cpp); `done` runs on the UI thread whatever happens.
+  void printToPdf(const std::string& path, const CefPdfPrintSettings& settings,
+                  EngineView::PdfDone done);
 
   // Idle cost and sound (PageIdle.cpp). Hidden: no screencast and the page's visibility hidden
   // (no animation frames, no rendering); shown: visible again and a whole frame at once.

@@ -95,6 +95,10 @@ class ChromiumView : public EngineView {
   void setHidden(bool hidden) override { page->setHidden(hidden); }
   void setFrameRate(int framesPerSecond) override { page->setFrameRate(framesPerSecond); }
   void setAudioMuted(bool muted) override { page->setAudioMuted(muted); }
+  void printToPdf(const std::string& path, const CefPdfPrintSettings& settings,
+                  PdfDone done) override {
+    page->printToPdf(path, settings, std::move(done));
+  }
   bool devToolsCall(int id, const std::string& method, const std::string& paramsJson) override {
     page->devToolsCall(id, method, paramsJson);
     return true;

@@ -350,10 +350,64 @@ class EngineView {
   virtual void setHidden(bool /*hidden*/) {}
   virtual void setFrameRate(int /*framesPerSecond*/) {}
   virtual void setAudioMuted(bool /*muted*/) {}
+
+  // Prints the page to the PDF file `path` (absolute, UTF-8) with `settings`, written whole through
+  // a staging file beside it (PdfFile.h). `done` runs once on the UI thread, now or later, also
+  // after close(): true when the file is in place, false when nothing was written (the page
+  // ranges select no page, the file could not be written, the page went). The default prints
+  // nothing.
+  using PdfDone = std::function<void(bool ok)>;
+  virtual void printToPdf(const std::string& /*path*/, const CefPdfPrintSettings& /*settings*/,
+                          PdfDone done) {
+    done(false);
+  }
+};
+
+// One cookie of the runtime's store (CefCookie's values; texts UTF-8, times microseconds since
+// 1601 as cef_basetime_t, 0 unknown).
+struct CookieData {
+  std::string name;
+  std::string value;
+  std::string domain;  // a leading "." for a domain cookie; the host alone for a host cookie
+  std::string path;
+  bool secure = false;
+  bool httpOnly = false;
+  int64_t creation = 0;
+  int64_t lastAccess = 0;
+  bool hasExpires = false;
+  int64_t expires = 0;
+  cef_cookie_same_site_t sameSite = CEF_COOKIE_SAME_SITE_UNSPECIFIED;
+  cef_cookie_priority_t priority = CEF_COOKIE_PRIORITY_MEDIUM;
+};
+
+// The engine's cookie store, shared by all its pages as one profile's. Called on the UI thread;
+// each answer runs once on the UI thread, now or later (also when the engine is gone: empty,
+// false, 0). Arguments were checked by the caller (CefCookieManager).
+class CookieStore {
+ public:
+  virtual ~CookieStore() = default;
+  // All cookies (`url` empty), or those a request to `url` would send, HTTP-only ones only with
+  // `includeHttpOnly`; longest path first, then oldest.
+  using CookiesAnswer = std::function<void(std::vector<CookieData> cookies)>;
+  virtual void visitCookies(const std::string& url, bool includeHttpOnly, CookiesAnswer done) {
+    done({});
+  }
+  // Sets `cookie` as a response of `url` would (empty domain: a host cookie; empty path: "/").
+  virtual void setCookie(const std::string& url, const CookieData& cookie,
+                         std::function<void(bool ok)> done) {
+    done(false);
+  }
+  // Deletes as CefCookieManager::DeleteCookies: `url` empty every cookie (of `name` when given);
+  // otherwise the host's cookies (and with a name the domain cookies that URL sees too).
+  virtual void deleteCookies(const std::string& url, const std::string& name,
+                             std::function<void(int deleted)> done) {
+    done(0);
+  }
+  virtual void flushCookies(std::function<void()> done) { done(); }
 };
 
 // One per running runtime; created by CefInitialize, shut down by CefShutdown (UI thread).
-class Engine {
+class Engine : public CookieStore {
  public:
   virtual ~Engine() = default;
   virtual const char* name() const = 0;

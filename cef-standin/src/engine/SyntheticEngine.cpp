@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Runtime.h"
+#include "engine/CookieRules.h"
+#include "engine/PdfFile.h"
 #include "engine/SyntheticDevTools.h"
 #include "engine/SyntheticFiles.h"
 #include "engine/SyntheticView.h"
@@ -152,6 +154,22 @@ class SyntheticView : public EngineView {
                     true);
   }
   void stopFind(bool) override { findOrdinal = 0; }
+  // The synthetic document is one page that shows its URL, on the settings' paper (letter by
+  // default, landscape swapping its sides); written at once.
+  void printToPdf(const std::string& path, const CefPdfPrintSettings& settings,
+                  PdfDone done) override {
+    std::vector<int> pages;
+    const std::string ranges = CefString(&settings.page_ranges).ToString();
+    if (!core || !selectPdfPages(ranges, 1, pages)) {
+      done(false);
+      return;
+    }
+    double width = settings.paper_width > 0 ? settings.paper_width : 8.5;
+    double height = settings.paper_height > 0 ? settings.paper_height : 11;
+    if (settings.landscape)
+      std::swap(width, height);
+    done(writeFileWhole(path, textPagesPdf({core->currentUrl()}, width * 72, height * 72)).empty());
+  }
   bool devToolsCall(int id, const std::string& method, const std::string& paramsJson) override {
     if (core)
       devTools->call(id, method, paramsJson);
@@ -225,9 +243,22 @@ class SyntheticEngine : public Engine {
     return std::make_unique<SyntheticView>(host, clipboard);
   }
   void shutdown() override {}
+  // Cookies live in memory for the runtime's life.
+  void visitCookies(const std::string& url, bool includeHttpOnly, CookiesAnswer done) override {
+    cookies.visitCookies(url, includeHttpOnly, std::move(done));
+  }
+  void setCookie(const std::string& url, const CookieData& cookie,
+                 std::function<void(bool ok)> done) override {
+    cookies.setCookie(url, cookie, std::move(done));
+  }
+  void deleteCookies(const std::string& url, const std::string& name,
+                     std::function<void(int deleted)> done) override {
+    cookies.deleteCookies(url, name, std::move(done));
+  }
 
  private:
   std::shared_ptr<std::u16string> clipboard = std::make_shared<std::u16string>();
+  MemoryCookieStore cookies;
 };
 
 }  // namespace

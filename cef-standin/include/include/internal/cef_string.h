@@ -58,6 +58,9 @@ class CefString {
   CefString(const std::wstring& wide) : CefString() { FromWString(wide); }
   // Attaches to `str` without taking ownership.
   CefString(cef_string_t* str) : string_(str), owner_(false) {}
+  // Reads `str` (a field of a const record) without copying; writing through it is the caller's
+  // fault, as with CEF's.
+  CefString(const cef_string_t* str) : string_(const_cast<cef_string_t*>(str)), owner_(false) {}
   ~CefString() {
     if (owner_) {
       cef_string_utf16_clear(string_);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "include/internal/cef_string.h"
+#include "include/internal/cef_time.h"
 
 extern "C" {
 
@@ -612,5 +613,70 @@ typedef enum {
   CERT_STATUS_SHA1_SIGNATURE_PRESENT = 1 << 19,
   CERT_STATUS_CT_COMPLIANCE_FAILED = 1 << 20,
 } cef_cert_status_t;
+
+// Margin type for PDF printing.
+typedef enum {
+  PDF_PRINT_MARGIN_DEFAULT,  // 1 cm (~0.4 inches)
+  PDF_PRINT_MARGIN_NONE,
+  PDF_PRINT_MARGIN_CUSTOM,   // the margin_* values
+} cef_pdf_print_margin_type_t;
+
+// PDF print settings: the parameters of DevTools' Page.printToPDF. Sizes in inches; a scale or
+// paper size <= 0 takes the default (1.0; letter, 8.5 x 11). page_ranges is one based
+// ("1-5, 8, 11-13"), empty for the whole document.
+typedef struct _cef_pdf_print_settings_t {
+  size_t size;
+  int landscape;
+  int print_background;
+  double scale;
+  double paper_width;
+  double paper_height;
+  int prefer_css_page_size;
+  cef_pdf_print_margin_type_t margin_type;
+  double margin_top;
+  double margin_right;
+  double margin_bottom;
+  double margin_left;
+  cef_string_t page_ranges;
+  int display_header_footer;
+  cef_string_t header_template;
+  cef_string_t footer_template;
+  int generate_tagged_pdf;
+  int generate_document_outline;
+} cef_pdf_print_settings_t;
+
+// Cookie priority values.
+typedef enum {
+  CEF_COOKIE_PRIORITY_LOW = -1,
+  CEF_COOKIE_PRIORITY_MEDIUM = 0,
+  CEF_COOKIE_PRIORITY_HIGH = 1,
+} cef_cookie_priority_t;
+
+// Cookie same site values.
+typedef enum {
+  CEF_COOKIE_SAME_SITE_UNSPECIFIED,
+  CEF_COOKIE_SAME_SITE_NO_RESTRICTION,
+  CEF_COOKIE_SAME_SITE_LAX_MODE,
+  CEF_COOKIE_SAME_SITE_STRICT_MODE,
+  CEF_COOKIE_SAME_SITE_NUM_VALUES,
+} cef_cookie_same_site_t;
+
+// Cookie information. An empty domain makes a host cookie of the URL it is set for; times as
+// cef_basetime_t, `expires` only with has_expires (a session cookie otherwise).
+typedef struct _cef_cookie_t {
+  size_t size;
+  cef_string_t name;
+  cef_string_t value;
+  cef_string_t domain;
+  cef_string_t path;
+  int secure;
+  int httponly;
+  cef_basetime_t creation;
+  cef_basetime_t last_access;
+  int has_expires;
+  cef_basetime_t expires;
+  cef_cookie_same_site_t same_site;
+  cef_cookie_priority_t priority;
+} cef_cookie_t;
 
 #endif  // CEF_INCLUDE_INTERNAL_CEF_TYPES_H_

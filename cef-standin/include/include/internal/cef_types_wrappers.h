@@ -160,4 +160,64 @@ class CefWindowInfo : public cef_window_info_t {
   }
 };
 
+// PDF print settings owning their strings; copies copy them.
+class CefPdfPrintSettings : public cef_pdf_print_settings_t {
+ public:
+  CefPdfPrintSettings() {
+    std::memset(static_cast<cef_pdf_print_settings_t*>(this), 0, sizeof(cef_pdf_print_settings_t));
+    size = sizeof(cef_pdf_print_settings_t);
+  }
+  CefPdfPrintSettings(const CefPdfPrintSettings& other) : CefPdfPrintSettings() { *this = other; }
+  CefPdfPrintSettings& operator=(const CefPdfPrintSettings& other) {
+    if (this == &other)
+      return *this;
+    cef_string_t* mine[] = {&page_ranges, &header_template, &footer_template};
+    for (cef_string_t* s : mine)
+      cef_string_utf16_clear(s);
+    const cef_pdf_print_settings_t& src = other;
+    std::memcpy(static_cast<cef_pdf_print_settings_t*>(this), &src, sizeof(src));
+    page_ranges = header_template = footer_template = cef_string_t{nullptr, 0, nullptr};
+    cef_string_utf16_set(src.page_ranges.str, src.page_ranges.length, &page_ranges, 1);
+    cef_string_utf16_set(src.header_template.str, src.header_template.length, &header_template, 1);
+    cef_string_utf16_set(src.footer_template.str, src.footer_template.length, &footer_template, 1);
+    return *this;
+  }
+  ~CefPdfPrintSettings() {
+    cef_string_utf16_clear(&page_ranges);
+    cef_string_utf16_clear(&header_template);
+    cef_string_utf16_clear(&footer_template);
+  }
+};
+
+// Cookie information owning its strings; copies copy them.
+class CefCookie : public cef_cookie_t {
+ public:
+  CefCookie() {
+    std::memset(static_cast<cef_cookie_t*>(this), 0, sizeof(cef_cookie_t));
+    size = sizeof(cef_cookie_t);
+  }
+  CefCookie(const CefCookie& other) : CefCookie() { *this = other; }
+  CefCookie& operator=(const CefCookie& other) {
+    if (this == &other)
+      return *this;
+    cef_string_t* mine[] = {&name, &value, &domain, &path};
+    for (cef_string_t* s : mine)
+      cef_string_utf16_clear(s);
+    const cef_cookie_t& src = other;
+    std::memcpy(static_cast<cef_cookie_t*>(this), &src, sizeof(src));
+    name = value = domain = path = cef_string_t{nullptr, 0, nullptr};
+    cef_string_utf16_set(src.name.str, src.name.length, &name, 1);
+    cef_string_utf16_set(src.value.str, src.value.length, &value, 1);
+    cef_string_utf16_set(src.domain.str, src.domain.length, &domain, 1);
+    cef_string_utf16_set(src.path.str, src.path.length, &path, 1);
+    return *this;
+  }
+  ~CefCookie() {
+    cef_string_utf16_clear(&name);
+    cef_string_utf16_clear(&value);
+    cef_string_utf16_clear(&domain);
+    cef_string_utf16_clear(&path);
+  }
+};
+
 #endif  // CEF_INCLUDE_INTERNAL_CEF_TYPES_WRAPPERS_H_

@@ -11,6 +11,7 @@
 #include "BrowserEvents.h"
 #include "DragContent.h"
 #include "DevToolsClient.h"
+#include "PdfPrinting.h"
 #include "FileQuestions.h"
 #include "PendingQuestions.h"
 #include "TrustQuestions.h"
@@ -273,6 +274,11 @@ class BrowserClient : public CefClient,
   void setFrameRate(int framesPerSecond);
   void setAudioMuted(bool muted);
   bool audioMuted() const { return muted.load(); }
+
+  // Prints the page to the PDF file `path` (UTF-8; PdfPrinting.cpp). A bad path or settings
+  // throw std::invalid_argument and print nothing; otherwise `done` hears the outcome once, on
+  // the UI thread (at once without a browser).
+  void printToPdf(const std::string& path, const PdfSettings& settings, PdfDone done);
 
  private:
   // OnAfterCreated: what was set before the browser existed.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "ControlCommands.h"
+#include "PdfCommands.h"
+#include "CookieCommands.h"
 #include "FrameCommands.h"
 #include "DragCommands.h"
 #include "ImeCommands.h"
@@ -36,12 +38,14 @@ BrowserManager::BrowserManager(MessageChannel& channel) : channel(&channel) {
     handleBrowserClose(payload, result);
   });
   registerResourceCommands(channel);
+  registerCookieCommands(channel, [this] { waitForRuntime(); });
 }
 
 BrowserManager::~BrowserManager() {
   channel->unregisterHandler("browsercreate");
   channel->unregisterHandler("browserclose");
   unregisterResourceCommands(*channel);
+  unregisterCookieCommands(*channel);
 }
 
 void BrowserManager::markRuntimeStarted() {
@@ -100,6 +104,7 @@ void BrowserManager::handleBrowserCreate(const std::string& payload, std::string
   registerImeCommands(*channel, id, client);
   registerDragCommands(*channel, id, client);
   registerControlCommands(*channel, id, client);
+  registerPdfCommands(*channel, id, client);
 }
 
 CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id,
@@ -136,6 +141,7 @@ CefRefPtr<BrowserClient> BrowserManager::createPopupClient(const std::string& id
   registerImeCommands(*channel, id, client);
   registerDragCommands(*channel, id, client);
   registerControlCommands(*channel, id, client);
+  registerPdfCommands(*channel, id, client);
   return client;
 }
 
@@ -192,6 +198,7 @@ void BrowserManager::handleBrowserClose(const std::string& payload, std::string&
   unregisterImeCommands(*channel, id);
   unregisterDragCommands(*channel, id);
   unregisterControlCommands(*channel, id);
+  unregisterPdfCommands(*channel, id);
   CefRefPtr<BrowserClient> client;
   {
     std::lock_guard<std::mutex> lock(browsersLock);

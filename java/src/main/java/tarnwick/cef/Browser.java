@@ -324,6 +324,18 @@ public interface Browser extends AutoCloseable {
   }
 
   /**
+   * Prints this browser's page to the PDF file {@code path} (absolute; an existing file is
+   * replaced) as CEF's {@code PrintToPDF}; null settings take the defaults. The file appears whole
+   * or not at all. The future completes with true once the file is in place; it never completes
+   * with false: a relative path, a missing or unwritable directory or bad settings fail it with
+   * {@link IllegalArgumentException}, a print that failed (page ranges selecting no page, a write
+   * error, a closed browser) with an {@link java.io.IOException} (see {@link PdfPrinting}).
+   */
+  default CompletableFuture<Boolean> printToPDF(java.nio.file.Path path, PdfPrintSettings settings) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no printToPDF");
+  }
+
+  /**
    * Zooms the page as a desktop browser does, with CEF's meaning: level 0 is 100%, each level a
    * factor of 1.2 (level 1 is 120%, -1 about 83%). The page lays itself out at the view size
    * divided by the factor and draws at the view's size. A level that is not finite or lies outside

@@ -114,6 +114,11 @@ public interface CefRuntime extends AutoCloseable {
     throw new UnsupportedOperationException("this runtime serves no resources of its own");
   }
 
+  /** The runtime's cookies, as CEF's global cookie manager (see {@link CookieManager}). */
+  default CookieManager cookies() {
+    throw new UnsupportedOperationException("this runtime gives no access to cookies");
+  }
+
   /**
    * Closes the browsers still open and stops the runtime; closing twice does nothing. Never throws,
    * except that in-process it must run on the driving thread ({@link IllegalStateException}).

@@ -338,6 +338,24 @@ final class InProcessBrowser implements Browser {
   }
 
   @Override
+  public CompletableFuture<Boolean> printToPDF(java.nio.file.Path path, PdfPrintSettings settings) {
+    String target;
+    try {
+      target = PdfPrinting.target(path);
+    } catch (IllegalArgumentException e) {
+      return PdfPrinting.failed(e);
+    }
+    PdfPrintSettings copy = settings == null ? new PdfPrintSettings() : settings.copy();
+    return InProcessCookies.onRuntime(runtime, () -> {
+      JNIBrowser now = jni;
+      if (now == null || closeRequested || now.isClosed()) {
+        return PdfPrinting.failed(new java.io.IOException("the browser is not open"));
+      }
+      return tarnwick.cef.jni.JNIPdf.print(now, target, copy);
+    });
+  }
+
+  @Override
   public Registration addDevToolsEventListener(DevToolsEventListener listener) {
     checkOpen();
     return devToolsListeners.add(listener);

@@ -192,6 +192,13 @@ final class InProcessRuntime implements CefRuntime {
   }
 
   /** Any thread while the runtime runs. */
+  private final CookieManager cookies = new InProcessCookies(this);
+
+  @Override
+  public CookieManager cookies() {
+    return cookies;
+  }
+
   @Override
   public void registerResourceHandler(String scheme, String domain, ResourceHandler handler) {
     if (closed) {

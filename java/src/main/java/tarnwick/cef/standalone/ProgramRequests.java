@@ -82,6 +82,13 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
     this.resources = resources;
   }
 
+  // The runtime's cookie calls, answered on the pumping thread (set once, at attach).
+  private volatile CookieCalls cookies;
+
+  void attachCookies(CookieCalls cookies) {
+    this.cookies = cookies;
+  }
+
   /** The reader thread: queues the request for the pumping thread. */
   @Override
   public void onRequest(String id, String command, String payload) {
@@ -289,6 +296,13 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
   }
 
   private String answer(String command, String payload) {
+    if ("cookies-answer".equals(command)) {
+      CookieCalls current = cookies;
+      if (current != null) {
+        current.answer(payload);
+      }
+      return "";
+    }
     int idStart = command.lastIndexOf('_') + 1;
     String prefix = command.substring(0, idStart);
     String browserId = command.substring(idStart);
@@ -335,6 +349,9 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       case "browser_onDevToolsResult_":
       case "browser_onDevToolsEvent_":
         return browser.answerDevTools(prefix, payload);
+      case "browser_onPdfPrinted_":
+        browser.pdfCalls.printed(payload);
+        return "";
       default:
         throw new IllegalArgumentException("the host knows no request \"" + command + "\"");
     }
@@ -378,6 +395,7 @@ final class ProgramRequests implements ProgramChannel.RequestSink {
       case "browser_onDevToolsResult_":
       case "browser_onDevToolsEvent_":
       case "browser_onFindResult_":
+      case "browser_onPdfPrinted_":
         return "";
       default:
         return DialogRequests.closedAnswer(prefix);

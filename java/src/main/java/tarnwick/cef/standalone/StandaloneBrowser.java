@@ -455,6 +455,7 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
       return;
     }
     devToolsCalls.closed();
+    pdfCalls.closed();
     questions.withdrawAll();
     evaluations.cancelAll("the browser closed");
     listeners.onBeforeClose(this);
@@ -682,6 +683,15 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     }
     devToolsCalls.register(Integer.parseInt(id.trim()), method, future);
     return future;
+  }
+
+  final PdfCalls pdfCalls = new PdfCalls();
+
+  /** "browser_print-pdf_" (see {@link PdfCalls}); the outcome comes as "browser_onPdfPrinted_". */
+  @Override
+  public java.util.concurrent.CompletableFuture<Boolean> printToPDF(
+      java.nio.file.Path path, tarnwick.cef.PdfPrintSettings settings) {
+    return pdfCalls.print(path, settings, payload -> send("browser_print-pdf_", payload));
   }
 
   @Override

@@ -283,6 +283,15 @@ public final class StandaloneHost implements CefRuntime {
     this.resources = new ProgramResources(process.pid());
     resources.attach(channel);
     programRequests.attachResources(resources);
+    programRequests.attachCookies(cookies);
+  }
+
+  // The runtime's cookies ("cookies_*" commands, answered by "cookies-answer").
+  private final CookieCalls cookies = new CookieCalls(this::request);
+
+  @Override
+  public tarnwick.cef.CookieManager cookies() {
+    return cookies;
   }
 
   // The application's resource handlers, answering the program's resource requests.
@@ -550,6 +559,7 @@ public final class StandaloneHost implements CefRuntime {
     ProgramProcess.awaitExit(process);
     ProgramProcess.reapLingering(descendants);
     channel.finish();
+    cookies.closed();
     resources.shutdown();
     closer.shutdown();
     Thread own = ownPumpingThread;
