@@ -4,7 +4,9 @@
 #     screencast; ends with the engine_fps and engine_click_ms ratios;
 #   chromium_frames: the alternatives behind the engine's frames (PNG decoders, JPEG, screencast
 #     against HeadlessExperimental.beginFrame);
-#   chromium_raw_screencast: the raw screencast of any page, for the Java benchmark and the demo.
+#   chromium_raw_screencast: the raw screencast of any page, for the Java benchmark and the demo;
+#   chromium_idle: Chromium's CPU on the animated page visible, at 10 frames a second and hidden,
+#     beside raw headless Chromium showing the same page.
 # Print figures; never fail. Built only against the stand-in runtime.
 if(TAVREL_BUILD_BENCH AND TARGET cef AND NOT CEF_ROOT)
   find_package(nlohmann_json REQUIRED)
@@ -14,7 +16,7 @@ if(TAVREL_BUILD_BENCH AND TARGET cef AND NOT CEF_ROOT)
   pkg_check_modules(BENCH_TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
   pkg_check_modules(BENCH_SPNG REQUIRED IMPORTED_TARGET spng)
   set(chromium_dir ${CMAKE_SOURCE_DIR}/cef-standin/src/chromium)
-  foreach(bench chromium_screencast chromium_frames chromium_raw_screencast)
+  foreach(bench chromium_screencast chromium_frames chromium_raw_screencast chromium_idle)
     # The raw side speaks to Chromium with the engine's own pipe client, compiled in (it is hidden
     # inside libcef).
     add_executable(${bench} ${CMAKE_CURRENT_LIST_DIR}/${bench}.cpp

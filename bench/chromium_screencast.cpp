@@ -19,11 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "chromium_bench.h"
 #include "chromium_raw.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
@@ -68,67 +68,12 @@ class CountingClient : public CefClient, public CefLifeSpanHandler, public CefRe
   IMPLEMENT_REFCOUNTING(CountingClient);
 };
 
-bool pumpUntil(const std::function<bool()>& done, double seconds) {
-  auto start = Clock::now();
-  while (!done()) {
-    if (secondsSince(start) > seconds)
-      return false;
-    CefDoMessageLoopWork();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
-
-// CPU seconds (user + system) used so far by this process's descendants that still run.
-double descendantsCpuSeconds() {
-  std::map<int, int> parents;
-  std::map<int, double> cpu;
-  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-      continue;
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    std::vector<std::string> values;
-    while (fields >> field)
-      values.push_back(field);
-    if (values.size() < 13)
-      continue;
-    int pid = std::stoi(name);
-    parents[pid] = std::stoi(values[1]);
-    cpu[pid] = (std::stod(values[11]) + std::stod(values[12])) / ticks;
-  }
-  double total = 0;
-  for (const auto& p : cpu) {
-    for (int up = p.first; up > 1 && parents.count(up); up = parents[up]) {
-      if (parents[up] == ::getpid()) {
-        total += p.second;
-        break;
-      }
-    }
-  }
-  return total;
-}
-
 // Share of one core Chromium uses while a browser shows a page that does not change.
 double idleCpu(const fs::path& extraction, const std::string& url) {
-  CefSettings settings;
-  settings.windowless_rendering_enabled = 1;
-  CefString(&settings.browser_subprocess_path) = (extraction / "tavrel-helper").string();
-  CefString(&settings.resources_dir_path) = extraction.string();
-  CefString(&settings.log_file) = (extraction / "debug.log").string();
-  if (!CefInitialize(CefMainArgs(), settings, nullptr, nullptr))
+  if (!startRuntime(extraction))
     return std::nan("");
   CefRefPtr<CountingClient> client = new CountingClient();
-  CefWindowInfo info;
-  info.SetAsWindowless(kNullWindowHandle);
-  CefBrowserSettings browserSettings;
-  CefBrowserHost::CreateBrowser(info, client.get(), url, browserSettings, nullptr, nullptr);
+  createBrowser(client.get(), url);
   double share = std::nan("");
   if (pumpUntil([&] { return client->paints > 0; }, 30)) {
     pumpUntil([] { return false; }, 2.0);  // settle
@@ -147,20 +92,12 @@ double idleCpu(const fs::path& extraction, const std::string& url) {
 Figures measureEngine(const fs::path& extraction, const std::string& url) {
   Figures figures;
   figures.clicks = kClicks;
-  CefSettings settings;
-  settings.windowless_rendering_enabled = 1;
-  CefString(&settings.browser_subprocess_path) = (extraction / "tavrel-helper").string();
-  CefString(&settings.resources_dir_path) = extraction.string();
-  CefString(&settings.log_file) = (extraction / "debug.log").string();
-  if (!CefInitialize(CefMainArgs(), settings, nullptr, nullptr)) {
+  if (!startRuntime(extraction)) {
     std::printf("  engine: CefInitialize failed (see %s)\n", (extraction / "debug.log").c_str());
     return figures;
   }
   CefRefPtr<CountingClient> client = new CountingClient();
-  CefWindowInfo info;
-  info.SetAsWindowless(kNullWindowHandle);
-  CefBrowserSettings browserSettings;
-  CefBrowserHost::CreateBrowser(info, client.get(), url, browserSettings, nullptr, nullptr);
+  createBrowser(client.get(), url);
   if (!pumpUntil([&] { return client->paints > 0; }, 30)) {
     std::printf("  engine: no frame within 30 s\n");
   } else {
@@ -198,23 +135,12 @@ Figures measureEngine(const fs::path& extraction, const std::string& url) {
 
 int main() {
   try {
-    const fs::path dist = TAVREL_DIST_DIR;
-    if (!fs::exists(dist / "chromium")) {
-      std::printf("chromium_screencast: no Chromium linked in %s; nothing to measure\n",
-                  dist.c_str());
+    const std::optional<EngineDirectory> directory = engineDirectory("chromium_screencast");
+    if (!directory)
       return 0;
-    }
-    std::string dirTemplate = (fs::temp_directory_path() / "tavrel-bench-XXXXXX").string();
-    if (!::mkdtemp(dirTemplate.data())) {
-      std::printf("chromium_screencast: cannot make a temporary directory\n");
-      return 0;
-    }
-    const fs::path extraction = dirTemplate;
-    const std::string chromium = fs::canonical(dist / "chromium").string();
-    fs::create_symlink(chromium, extraction / "chromium");
-    fs::create_symlink(dist / "tavrel-helper", extraction / "tavrel-helper");
-    std::ofstream(extraction / "animated.html") << animatedPage();
-    const std::string url = "file://" + (extraction / "animated.html").string();
+    const fs::path extraction = directory->path;
+    const std::string chromium = directory->chromium;
+    const std::string url = directory->url;
 
     std::printf("chromium_screencast: animated page at %dx%d, %.0f s of frames, %d clicks\n",
                 kWidth, kHeight, kMeasureSeconds, kClicks);

@@ -69,6 +69,8 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual bool IsWindowRenderingDisabled() = 0;
   // Asks the render handler for the view rectangle again and repaints.
   virtual void WasResized() = 0;
+  // Hidden: OnPaint stops and the engine stops producing frames; shown again, a whole frame is
+  // painted at once.
   virtual void WasHidden(bool hidden) = 0;
   virtual void Invalidate(PaintElementType type) = 0;
   virtual void SendKeyEvent(const CefKeyEvent& event) = 0;
@@ -143,6 +145,16 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   // match. StopFinding ends it; `clearSelection` drops the active match's selection.
   virtual void Find(const CefString& searchText, bool forward, bool matchCase, bool findNext) {}
   virtual void StopFinding(bool clearSelection) {}
+
+  // The most OnPaint calls per second (1 to 60; a rate outside is clamped, as CEF does). Until
+  // one is set (here or by CefBrowserSettings.windowless_frame_rate at creation) the stand-in
+  // paints every frame its engine makes, at most the display's 60 a second.
+  virtual int GetWindowlessFrameRate() { return 60; }
+  virtual void SetWindowlessFrameRate(int frame_rate) {}
+
+  // Mutes the page's audio: its media elements and audio contexts, also those made later.
+  virtual void SetAudioMuted(bool mute) {}
+  virtual bool IsAudioMuted() { return false; }
 
   // Prints the page to the PDF file `path` (absolute); `callback` (may be null) hears the end.
   // The file appears whole or not at all.

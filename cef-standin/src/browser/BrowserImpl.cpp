@@ -17,6 +17,15 @@ BrowserImpl::~BrowserImpl() = default;
 void BrowserImpl::attachView(std::unique_ptr<EngineView> newView, const std::string& initialUrl,
                              bool navigate) {
   view = std::move(newView);
+  if (view) {
+    if (frameRate.load() > 0)
+      view->setFrameRate(frameRate.load());
+    viewHidden = hidden.load();
+    if (viewHidden)
+      view->setHidden(true);
+    if (audioMuted.load())
+      view->setAudioMuted(true);
+  }
   {
     std::lock_guard<std::mutex> lock(mutex);
     url = initialUrl;
@@ -226,6 +235,8 @@ bool BrowserImpl::screenPoint(int viewX, int viewY, int& screenX, int& screenY) 
 }
 
 void BrowserImpl::paint(const void* bgra, int width, int height) {
+  if (viewHidden)
+    return;
   if (CefRefPtr<CefRenderHandler> handler = renderHandler()) {
     const CefRenderHandler::RectList dirty{CefRect(0, 0, width, height)};
     handler->OnPaint(this, PET_VIEW, dirty, bgra, width, height);
@@ -236,6 +247,8 @@ void BrowserImpl::paintChanged(const void* bgra,
                                int width,
                                int height,
                                const std::vector<CefRect>& dirty) {
+  if (viewHidden)
+    return;
   if (dirty.empty()) {
     paint(bgra, width, height);
     return;
@@ -317,6 +330,8 @@ void BrowserImpl::imeCompositionRangeChanged(uint32_t from,
 }
 
 void BrowserImpl::paintPopup(const void* bgra, int width, int height) {
+  if (viewHidden)
+    return;
   if (CefRefPtr<CefRenderHandler> handler = renderHandler()) {
     const CefRenderHandler::RectList dirty{CefRect(0, 0, width, height)};
     handler->OnPaint(this, PET_POPUP, dirty, bgra, width, height);

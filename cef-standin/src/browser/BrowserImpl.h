@@ -36,6 +36,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
 
   // UI thread: gives the browser its page and loads `url` into it (with `navigate`; a popup's page
   // loads it on its own).
+  // The view takes the browser's frame rate, visibility and mute first.
   void attachView(std::unique_ptr<EngineView> view, const std::string& url, bool navigate = true);
   // UI thread: closes the page, tells the client (OnBeforeClose), releases the client and leaves
   // the registry. Does nothing the second time.
@@ -70,7 +71,9 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   bool IsWindowRenderingDisabled() override { return true; }
   void SetFocus(bool focus) override;
   void WasResized() override;
-  void WasHidden(bool hidden) override {}
+  // Idle cost (BrowserIdle.cpp): hidden, the view paints nothing and its engine stops making
+  // frames; shown, it paints a whole frame at once.
+  void WasHidden(bool hidden) override;
   void Invalidate(PaintElementType type) override;
   void SendKeyEvent(const CefKeyEvent& event) override;
   void SendMouseClickEvent(const CefMouseEvent& event,
@@ -109,6 +112,14 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   // find handler under the identifier of the latest request.
   void Find(const CefString& searchText, bool forward, bool matchCase, bool findNext) override;
   void StopFinding(bool clearSelection) override;
+  // The rate clamped to 1..60 (as CEF does); 0 until set: every frame the engine makes.
+  int GetWindowlessFrameRate() override;
+  void SetWindowlessFrameRate(int frameRate) override;
+  void SetAudioMuted(bool mute) override;
+  bool IsAudioMuted() override { return audioMuted.load(); }
+  // Before the view exists (CreateBrowser): the frame rate of CefBrowserSettings, 0 for none.
+  void setInitialFrameRate(int frameRate);
+
   // PDF (BrowserPdf.cpp): the engine view prints on the UI thread; the callback hears the end
   // there, false at once for a closed browser or a relative path.
   void PrintToPDF(const CefString& path, const CefPdfPrintSettings& settings,
@@ -119,6 +130,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   CefScreenInfo screenInfo() override;
   bool rootScreenRect(CefRect& rect) override;
   bool screenPoint(int viewX, int viewY, int& screenX, int& screenY) override;
+  // Dropped while the browser is hidden (an engine's frame already on its way).
   void paint(const void* bgra, int width, int height) override;
   void paintChanged(const void* bgra,
                     int width,
@@ -234,6 +246,12 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost, public ViewHost {
   std::atomic<double> zoomLevel{0.0};
   std::atomic<int> findRequests{0};
   int findIdentifier = 0;  // of the request the page works on; UI thread only
+  // As last set (any thread), and what the view was told (UI thread only): paints are dropped
+  // while `viewHidden`.
+  std::atomic<int> frameRate{0};
+  std::atomic<bool> hidden{false};
+  std::atomic<bool> audioMuted{false};
+  bool viewHidden = false;
 
   IMPLEMENT_REFCOUNTING(BrowserImpl);
 };

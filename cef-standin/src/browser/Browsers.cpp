@@ -25,13 +25,14 @@ std::map<int, CefRefPtr<BrowserImpl>>& registry() {
 }
 
 // UI thread: the second half of CreateBrowser.
-void createBrowserNow(CefRefPtr<CefClient> client, const std::string& url) {
+void createBrowserNow(CefRefPtr<CefClient> client, const std::string& url, int frameRate) {
   Engine* engine = currentEngine();
   if (!engine) {
     LOG(ERROR) << "no rendering engine; the browser for " << logText(url) << " is not created";
     return;
   }
   CefRefPtr<BrowserImpl> browser = new BrowserImpl(nextIdentifier.fetch_add(1), client);
+  browser->setInitialFrameRate(frameRate);
   registerBrowser(browser);
   if (CefRefPtr<CefLifeSpanHandler> lifeSpan = client->GetLifeSpanHandler())
     lifeSpan->OnAfterCreated(browser.get());
@@ -103,7 +104,7 @@ void closeAllBrowsers() {
 bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo,
                                    CefRefPtr<CefClient> client,
                                    const CefString& url,
-                                   const CefBrowserSettings&,
+                                   const CefBrowserSettings& settings,
                                    CefRefPtr<CefDictionaryValue>,
                                    CefRefPtr<CefRequestContext>) {
   if (!client) {
@@ -115,8 +116,10 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo,
     return false;
   }
   const std::string initialUrl = url.ToString();
-  if (!cefstandin::postUiTask(
-          [client, initialUrl] { cefstandin::createBrowserNow(client, initialUrl); })) {
+  const int frameRate = settings.windowless_frame_rate;
+  if (!cefstandin::postUiTask([client, initialUrl, frameRate] {
+        cefstandin::createBrowserNow(client, initialUrl, frameRate);
+      })) {
     LOG(ERROR) << "CreateBrowser: the runtime is not running";
     return false;
   }

@@ -82,6 +82,8 @@ void ChromiumPage::restart(std::shared_ptr<const EngineContext> fresh) {
   waiting.clear();
   screencastOn = false;
   screencastStarting = false;
+  visibleByEmulation = false;  // the new target is visible and has no mute script
+  audioScript.clear();
   committedLoader.clear();
   committedErrorPage = false;
   loadEndSent = false;
@@ -188,6 +190,7 @@ void ChromiumPage::attached(const std::string& target, const std::string& sessio
                             nullptr);
   installClipboard();
   installDrags();
+  applyIdleState();
 }
 
 void ChromiumPage::ready() {
@@ -309,6 +312,8 @@ void ChromiumPage::setFocus(bool focus) {
   // away without hiding the page, so turning the emulation off leaves such a page focused.
   if (!focus)
     closeSelectPopup(true);
+  if (hidden || (!focus && visibleByEmulation))
+    return;  // see visibleByEmulation
   sendOnSession("Emulation.setFocusEmulationEnabled", {{"enabled", focus}});
 }
 

@@ -17,6 +17,7 @@
 //   PageDrag.cpp      drags into the page and out of it
 //   PageDevTools.cpp  the client's own DevTools session: method calls, results and events
 //   PageFind.cpp      finding text: a main-world script marks, selects and scrolls to matches
+//   PageIdle.cpp      hidden pages, the frame rate, and muted audio
 //   PagePdf.cpp       printing to PDF through a DevTools stream
 #ifndef TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
 #define TAVREL_STANDIN_CHROMIUM_CHROMIUMPAGE_H_
@@ -154,6 +155,12 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void printToPdf(const std::string& path, const CefPdfPrintSettings& settings,
                   EngineView::PdfDone done);
 
+  // Idle cost and sound (PageIdle.cpp). Hidden: no screencast and the page's visibility hidden
+  // (no animation frames, no rendering); shown: visible again and a whole frame at once.
+  void setHidden(bool hide);
+  void setFrameRate(int framesPerSecond);
+  void setAudioMuted(bool muted);
+
   // The client's DevTools method call, answered through the host (PageDevTools.cpp).
   void devToolsCall(int id, const std::string& method, const std::string& paramsJson);
 
@@ -183,6 +190,15 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void devToolsSessionAttached(const std::string& session, const std::string& error);
   void flushDevToolsQueue();
   void dropDevToolsSession();
+
+  // PageIdle.cpp: a new target takes the page's visibility and mute; the screencast's share of
+  // the compositor's frames for the frame rate.
+  void applyIdleState();
+  void sendIdle(const char* method, const nlohmann::json& params,
+                DevToolsConnection::ResultCallback callback);
+  void hidePage();
+  int everyNthFrame() const;
+  void installAudioMute();
 
   // Session (ChromiumPage.cpp).
   void attached(const std::string& target, const std::string& session);
@@ -340,6 +356,13 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::shared_ptr<FrameStream> frames;            // of the current target; null while there is none
   std::shared_ptr<BeginFrameSource> beginFrames;  // of the current target with kBeginFrame
   BgraImage lastFrame;                            // repainted on invalidate()
+  bool hidden = false;
+  int framesPerSecond = 0;  // 0: every frame
+  // Showing a page hidden through its lifecycle takes the focus emulation (the only way the
+  // protocol makes it visible again), which must then stay on: turned off, the page is hidden.
+  bool visibleByEmulation = false;
+  bool audioMuted = false;
+  std::string audioScript;  // identifier of the mute script of new documents; empty: none
 
   // Loads.
   std::string mainFrameId;

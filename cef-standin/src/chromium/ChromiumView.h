@@ -92,6 +92,9 @@ class ChromiumView : public EngineView {
     page->find(text, forward, matchCase, findNext);
   }
   void stopFind(bool clearSelection) override { page->stopFind(clearSelection); }
+  void setHidden(bool hidden) override { page->setHidden(hidden); }
+  void setFrameRate(int framesPerSecond) override { page->setFrameRate(framesPerSecond); }
+  void setAudioMuted(bool muted) override { page->setAudioMuted(muted); }
   void printToPdf(const std::string& path, const CefPdfPrintSettings& settings,
                   PdfDone done) override {
     page->printToPdf(path, settings, std::move(done));

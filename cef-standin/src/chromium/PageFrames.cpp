@@ -126,13 +126,13 @@ void ChromiumPage::ensureScreencast() {
     beginFrames->frameNow();
     return;
   }
-  if (closed || screencastOn || screencastStarting || !sessionReady)
+  if (closed || screencastOn || screencastStarting || !sessionReady || hidden)
     return;
   screencastStarting = true;
   json params = {{"format", context->format},
                  {"maxWidth", frameWidth},
                  {"maxHeight", frameHeight},
-                 {"everyNthFrame", 1}};
+                 {"everyNthFrame", everyNthFrame()}};
   if (context->format == "jpeg")
     params["quality"] = 90;
   std::weak_ptr<ChromiumPage> weak = shared_from_this();
@@ -158,6 +158,8 @@ void ChromiumPage::paintNewest() {
 }
 
 void ChromiumPage::framed(DecodedFrame& frame) {
+  if (hidden)
+    return;  // captured before the page was hidden; a whole frame follows when it is shown
   if (!frame.image) {
     LOG(ERROR) << "chromium engine: frame dropped: " << frame.error;
     return;
@@ -182,7 +184,7 @@ void ChromiumPage::framed(DecodedFrame& frame) {
 }
 
 void ChromiumPage::repaintLastFrame() {
-  if (closed || lastFrame.width != frameWidth || lastFrame.height != frameHeight)
+  if (closed || hidden || lastFrame.width != frameWidth || lastFrame.height != frameHeight)
     return;
   host->paint(lastFrame.pixels.data(), lastFrame.width, lastFrame.height);
 }

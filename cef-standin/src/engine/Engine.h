@@ -343,6 +343,14 @@ class EngineView {
   }
   virtual void stopFind(bool /*clearSelection*/) {}
 
+  // Idle cost and sound (defaults: nothing). Hidden, the view paints nothing and its engine
+  // stops producing frames (the browser also drops a paint already on its way); shown again, it
+  // paints a whole frame at once. `framesPerSecond` (1..60) is the most frames painted a second.
+  // Muted, the page's media elements and audio contexts are silent, those made later too.
+  virtual void setHidden(bool /*hidden*/) {}
+  virtual void setFrameRate(int /*framesPerSecond*/) {}
+  virtual void setAudioMuted(bool /*muted*/) {}
+
   // Prints the page to the PDF file `path` (absolute, UTF-8) with `settings`, written whole through
   // a staging file beside it (PdfFile.h). `done` runs once on the UI thread, now or later, also
   // after close(): true when the file is in place, false when nothing was written (the page

@@ -53,6 +53,10 @@ class SyntheticView : public EngineView {
     if (core)
       core->requestWholePaint();
   }
+  void setHidden(bool hidden) override {
+    if (core)
+      core->setHidden(hidden);
+  }
   void mouseMove(int x, int y, uint32_t modifiers, bool mouseLeave) override {
     if (core)
       core->mouseMove(x, y, modifiers, mouseLeave);

@@ -34,8 +34,14 @@ void ViewCore::requestWholePaint() {
   requestPaint();
 }
 
+void ViewCore::setHidden(bool hide) {
+  hidden = hide;
+  if (!hide)
+    requestWholePaint();
+}
+
 void ViewCore::requestPaint() {
-  if (!host || paintPending)
+  if (!host || paintPending || hidden)
     return;
   std::weak_ptr<ViewCore> weak = weak_from_this();
   paintPending = postUiTask([weak] {
@@ -135,7 +141,7 @@ int64_t ViewCore::slotValue(int slot) const {
 
 void ViewCore::paint() {
   std::shared_ptr<ViewCore> keep = shared_from_this();
-  if (!host)
+  if (!host || hidden)
     return;
   // The frame is taken out of `pixels` while the host reads it, so a paint nested inside the
   // host's callback cannot rewrite it underneath; the storage is handed back afterwards.

@@ -102,6 +102,8 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   void requestPaint();
   // Like requestPaint, reporting the whole frame as changed (an invalidation).
   void requestWholePaint();
+  // Hidden, no paint is made; shown again, a whole frame is painted.
+  void setHidden(bool hide);
 
  private:
   // Dropdown (SyntheticSelect.cpp). Each returns true when it took the event for the list.
@@ -153,6 +155,7 @@ class ViewCore : public std::enable_shared_from_this<ViewCore> {
   ViewHost* host;
   std::vector<uint32_t> pixels;
   bool paintPending = false;
+  bool hidden = false;
   // What the last frame painted showed, to report exactly what the next one changes.
   struct Painted {
     bool valid = false;

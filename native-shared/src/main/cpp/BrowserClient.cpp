@@ -54,6 +54,7 @@ void BrowserClient::OnAfterCreated(CefRefPtr<CefBrowser> created) {
   // A zoom set before the browser existed (a set racing with this one is applied twice).
   if (zoom.load() != 0.0)
     kept->GetHost()->SetZoomLevel(zoom.load());
+  applyIdleState(kept);
   if (events)
     events->onAfterCreated();
 }

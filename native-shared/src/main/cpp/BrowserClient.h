@@ -264,12 +264,25 @@ class BrowserClient : public CefClient,
   void find(const CefString& text, bool forward, bool matchCase, bool findNext);
   void stopFinding(bool clearSelection);
 
+  // Idle cost and sound (BrowserIdle.cpp; any thread). Hidden, the browser paints nothing and its
+  // engine stops making frames; shown, it paints at once. The frame rate is CEF's 1..60 (others
+  // throw std::invalid_argument and change nothing). Set before the browser exists, each applies
+  // once it does.
+  static constexpr int kMinFrameRate = 1;
+  static constexpr int kMaxFrameRate = 60;
+  void setHidden(bool hidden);
+  void setFrameRate(int framesPerSecond);
+  void setAudioMuted(bool muted);
+  bool audioMuted() const { return muted.load(); }
+
   // Prints the page to the PDF file `path` (UTF-8; PdfPrinting.cpp). A bad path or settings
   // throw std::invalid_argument and print nothing; otherwise `done` hears the outcome once, on
   // the UI thread (at once without a browser).
   void printToPdf(const std::string& path, const PdfSettings& settings, PdfDone done);
 
  private:
+  // OnAfterCreated: what was set before the browser existed.
+  void applyIdleState(const CefRefPtr<CefBrowser>& created);
   CefRefPtr<CefBrowser> currentBrowser();
 
   const CefRefPtr<CefRenderHandler> renderHandler;
@@ -295,6 +308,9 @@ class BrowserClient : public CefClient,
   // Made with the client; observes the browser from its first method call on.
   const CefRefPtr<DevToolsClient> devTools = new DevToolsClient();
   std::atomic<double> zoom{0.0};
+  std::atomic<bool> hidden{false};
+  std::atomic<int> frameRate{0};  // 0: never set
+  std::atomic<bool> muted{false};
 
   IMPLEMENT_REFCOUNTING(BrowserClient);
 };

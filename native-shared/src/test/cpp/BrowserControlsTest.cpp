@@ -1,6 +1,9 @@
 // The browser core's controls of a whole browser through the stand-in's synthetic engine:
-// DevTools method calls and events, and the arguments they refuse.
+// DevTools method calls and events, and the arguments they refuse; hidden browsers.
+#include <chrono>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,15 @@ namespace clienttest {
 namespace {
 
 using BrowserControlsTest = BrowserClientTest;
+
+// Runs the message loop for `seconds`: long enough for a paint that should not come.
+void pumpFor(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    CefUtil::doMessageLoopWork();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
 
 struct Answer {
   bool done = false;
@@ -103,6 +115,35 @@ TEST(JsonObjectTest, AcceptsObjectsOnly) {
   std::string error;
   EXPECT_FALSE(isJsonObject(deep, error));
   EXPECT_NE(error.find("too deep"), std::string::npos) << error;
+}
+
+TEST_F(BrowserControlsTest, AHiddenBrowserPaintsNothingUntilShownAndBadFrameRatesAreRefused) {
+  CefRefPtr<RecordingRenderHandler> render(new RecordingRenderHandler());
+  CefRefPtr<BrowserClient> client(new BrowserClient(render));
+  // Hidden before it exists: the browser starts hidden and paints nothing, whatever it loads.
+  client->setHidden(true);
+  client->setAudioMuted(true);
+  ASSERT_TRUE(createBrowser(client, "https://example.test/a"));
+  ASSERT_TRUE(pumpUntil([&] { return client->isReady(); }));
+  client->loadURL("https://example.test/b");
+  pumpFor(0.3);
+  EXPECT_EQ(render->paints, 0);
+
+  client->setHidden(false);
+  ASSERT_TRUE(pumpUntil([&] { return render->paints > 0; }));
+  const int shown = render->paints;
+  client->setHidden(true);
+  client->loadURL("https://example.test/c");
+  pumpFor(0.3);
+  EXPECT_EQ(render->paints, shown);
+  client->setHidden(false);
+  ASSERT_TRUE(pumpUntil([&] { return render->paints > shown; }));
+
+  for (int refused : {0, 61, -1})
+    EXPECT_THROW(client->setFrameRate(refused), std::invalid_argument) << refused;
+  client->setFrameRate(10);
+  EXPECT_TRUE(client->audioMuted());
+  client->closeBrowser();
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ const char* const kControlCommandPrefixes[] = {
     "browser_zoom_",
     "browser_find_",
     "browser_stop-finding_",
+    "browser_hidden_",
+    "browser_frame-rate_",
+    "browser_mute_",
 };
 
 // Sends `head` + one piece of `json` per request; the answers only complete futures nobody holds.
@@ -149,6 +152,25 @@ void registerControlCommands(MessageChannel& channel,
   channel.registerHandler(
       "browser_stop-finding_" + id,
       [client](const std::string& payload, std::string&) { client->stopFinding(parseFlag(payload)); });
+  channel.registerHandler("browser_hidden_" + id, [client](const std::string& payload, std::string&) {
+    client->setHidden(parseFlag(payload));
+  });
+  channel.registerHandler("browser_frame-rate_" + id,
+                          [client](const std::string& payload, std::string&) {
+                            client->setFrameRate(parseFrameRate(payload));
+                          });
+  channel.registerHandler("browser_mute_" + id, [client](const std::string& payload, std::string&) {
+    client->setAudioMuted(parseFlag(payload));
+  });
+}
+
+int parseFrameRate(const std::string& payload) {
+  // Digits only (no sign, space or fraction), at most three: what lies outside 1..60 the client
+  // refuses.
+  if (payload.empty() || payload.size() > 3 ||
+      payload.find_first_not_of("0123456789") != std::string::npos)
+    throw std::invalid_argument("frame rate must be a whole number: " + payload.substr(0, 40));
+  return std::stoi(payload);
 }
 
 double parseZoomLevel(const std::string& payload) {

@@ -41,12 +41,21 @@ constexpr size_t kJsonChunkBytes = size_t{512} << 10;
 //       percent-encoded UTF-8): finds text in the page; results are the event "find"
 //       ("browser_onFindResult_", PageCommands.h) of a host that subscribed to it.
 //   "browser_stop-finding_" + id  payload clearSelection, t or f.
+//   "browser_hidden_" + id  payload t (hidden: nothing is painted, the engine stops making
+//       frames) or f (shown: a whole frame is painted at once).
+//   "browser_frame-rate_" + id  payload the most frames painted a second, a whole number from 1
+//       to 60; anything else is an error answer and changes nothing.
+//   "browser_mute_" + id  payload t (the page's audio muted) or f.
 void registerControlCommands(MessageChannel& channel,
                              const std::string& id,
                              CefRefPtr<BrowserClient> client);
 // The zoom level of "browser_zoom_"'s payload: the whole text one decimal number ("nan" and "inf"
 // read, and are refused by the client). Throws std::invalid_argument otherwise.
 double parseZoomLevel(const std::string& payload);
+
+// The frame rate of "browser_frame-rate_"'s payload: digits only (the client checks the range).
+// Throws std::invalid_argument otherwise.
+int parseFrameRate(const std::string& payload);
 
 // Removes them again; absent names are ignored.
 void unregisterControlCommands(MessageChannel& channel, const std::string& id);

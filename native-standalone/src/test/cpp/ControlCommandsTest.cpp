@@ -1,4 +1,5 @@
 // The JSON line form of DevTools results and events: escapes and pieces.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ TEST(ControlCommandsTest, PiecesNeverCutAnEscapeOrACharacter) {
   EXPECT_EQ(joined, text);
   EXPECT_EQ(jsonLineChunks("", 4), std::vector<std::string>{""});
   EXPECT_EQ(jsonLineChunks("abcd", 4), std::vector<std::string>{"abcd"});
+}
+
+TEST(ControlCommandsTest, FrameRatesReadAsWholeNumbersOnly) {
+  EXPECT_EQ(parseFrameRate("10"), 10);
+  EXPECT_EQ(parseFrameRate("60"), 60);
+  EXPECT_EQ(parseFrameRate("0"), 0);  // read; the client refuses it
+  for (const char* bad : {"", "-1", "+5", " 5", "5 ", "1.5", "1e2", "1000", "99999999999", "x"})
+    EXPECT_THROW(parseFrameRate(bad), std::invalid_argument) << bad;
 }
 
 }  // namespace

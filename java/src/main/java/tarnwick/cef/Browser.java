@@ -361,6 +361,37 @@ public interface Browser extends AutoCloseable {
     throw new UnsupportedOperationException(getClass().getName() + " has no stopFinding");
   }
 
+  /**
+   * Hides the browser ({@code true}) or shows it again, as CEF's {@code WasHidden}: hidden, it
+   * paints nothing and its engine stops producing frames (the page's animations pause, as in a
+   * hidden desktop tab); shown, it paints a whole frame at once.
+   */
+  default void wasHidden(boolean hidden) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no wasHidden");
+  }
+
+  /**
+   * The most frames a second the browser paints, CEF's 1 to 60. Anything else throws {@link
+   * IllegalArgumentException} and changes nothing. Until set, every frame the engine makes.
+   */
+  default void setWindowlessFrameRate(int framesPerSecond) {
+    throw new UnsupportedOperationException(
+        getClass().getName() + " has no setWindowlessFrameRate");
+  }
+
+  /**
+   * Mutes the page's audio, as CEF's {@code SetAudioMuted}: its media elements and audio contexts,
+   * also those it creates later, are silent while muted (its media elements report {@code muted}).
+   */
+  default void setAudioMuted(boolean muted) {
+    throw new UnsupportedOperationException(getClass().getName() + " has no setAudioMuted");
+  }
+
+  /** Whether the audio was last set muted (false until then). */
+  default boolean isAudioMuted() {
+    return false;
+  }
+
   /** The zoom level last set (0 until then). */
   default double getZoomLevel() {
     return 0;

@@ -24,6 +24,19 @@ public final class BrowserControls {
     }
   }
 
+  /** CEF's bounds of a windowless browser's frame rate. */
+  public static final int MIN_FRAME_RATE = 1;
+
+  public static final int MAX_FRAME_RATE = 60;
+
+  /** Throws IllegalArgumentException for a frame rate outside CEF's 1 to 60. */
+  public static void checkFrameRate(int framesPerSecond) {
+    if (framesPerSecond < MIN_FRAME_RATE || framesPerSecond > MAX_FRAME_RATE) {
+      throw new IllegalArgumentException("frame rate must be from " + MIN_FRAME_RATE + " to "
+          + MAX_FRAME_RATE + " frames per second: " + framesPerSecond);
+    }
+  }
+
   /** Throws for a DevTools method name that is not letters, digits, "." and "_" (1-200). */
   public static void checkDevToolsMethod(String method) {
     if (method == null || !METHOD.matcher(method).matches()) {

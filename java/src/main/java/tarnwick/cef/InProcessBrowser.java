@@ -384,6 +384,32 @@ final class InProcessBrowser implements Browser {
     return zoomLevel;
   }
 
+  // ---- Idle cost and sound ----
+
+  private volatile boolean audioMuted;
+
+  @Override
+  public void wasHidden(boolean hidden) {
+    call("wasHidden", b -> b.hide(hidden));
+  }
+
+  @Override
+  public void setWindowlessFrameRate(int framesPerSecond) {
+    BrowserControls.checkFrameRate(framesPerSecond);
+    call("setWindowlessFrameRate", b -> b.frameRate(framesPerSecond));
+  }
+
+  @Override
+  public void setAudioMuted(boolean muted) {
+    call("setAudioMuted", b -> b.mute(muted));
+    audioMuted = muted;
+  }
+
+  @Override
+  public boolean isAudioMuted() {
+    return audioMuted;
+  }
+
   @Override
   public void setListener(BrowserListener newListener) {
     checkOpen();

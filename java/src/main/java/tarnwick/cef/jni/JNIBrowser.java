@@ -424,6 +424,24 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
     setZoomLevel(level);
   }
 
+  /** Hides the browser (nothing painted, no frames made) or shows it (a whole frame at once). */
+  public synchronized void hide(boolean hidden) {
+    requireOpen();
+    wasHidden(hidden);
+  }
+
+  /** The most frames painted a second, 1 to 60; others throw IllegalArgumentException. */
+  public synchronized void frameRate(int framesPerSecond) {
+    requireOpen();
+    setWindowlessFrameRate(framesPerSecond);
+  }
+
+  /** Mutes the page's audio or unmutes it. */
+  public synchronized void mute(boolean muted) {
+    requireOpen();
+    setAudioMuted(muted);
+  }
+
   /** Finds {@code text} in the page; results are the peer's onFindResult events. */
   public synchronized void findText(
       String text, boolean forward, boolean matchCase, boolean findNext) {
@@ -534,4 +552,10 @@ public final class JNIBrowser implements AutoCloseable, QuestionAnswerer {
   private native void find(String text, boolean forward, boolean matchCase, boolean findNext);
 
   private native void stopFinding(boolean clearSelection);
+
+  private native void wasHidden(boolean hidden);
+
+  private native void setWindowlessFrameRate(int framesPerSecond);
+
+  private native void setAudioMuted(boolean muted);
 }

@@ -734,6 +734,31 @@ public final class StandaloneBrowser implements Browser, QuestionAnswerer {
     return zoomLevel;
   }
 
+  // Idle cost and sound: "browser_hidden_", "browser_frame-rate_" and "browser_mute_".
+  private volatile boolean audioMuted;
+
+  @Override
+  public void wasHidden(boolean hidden) {
+    send("browser_hidden_", flag(hidden));
+  }
+
+  @Override
+  public void setWindowlessFrameRate(int framesPerSecond) {
+    tarnwick.cef.BrowserControls.checkFrameRate(framesPerSecond);
+    send("browser_frame-rate_", Integer.toString(framesPerSecond));
+  }
+
+  @Override
+  public void setAudioMuted(boolean muted) {
+    send("browser_mute_", flag(muted));
+    audioMuted = muted;
+  }
+
+  @Override
+  public boolean isAudioMuted() {
+    return audioMuted;
+  }
+
   /** Callback thread: a piece of a DevTools result or event. */
   String answerDevTools(String prefix, String payload) {
     if ("browser_onDevToolsResult_".equals(prefix)) {

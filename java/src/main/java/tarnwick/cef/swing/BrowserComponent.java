@@ -113,6 +113,8 @@ public class BrowserComponent extends JComponent {
 
   // Runtime thread only: null until created, and again once closed.
   private transient Browser browser;
+  // Hides the browser while the component cannot be seen.
+  private final transient ShowingTracker showing;
   // Event thread only.
   private boolean closed;
   private String title = "";
@@ -154,6 +156,8 @@ public class BrowserComponent extends JComponent {
     enableInputMethods(true);
     drags = new DragSupport(this, this::onBrowser);
     drags.install();
+    showing = new ShowingTracker(this, this::onBrowser);
+    showing.install();
     addHierarchyBoundsListener(new HierarchyBoundsListener() {
       @Override
       public void ancestorMoved(HierarchyEvent e) {

@@ -199,6 +199,101 @@ abstract class RealControlChecks {
     browser.stopFinding(true);
   }
 
+  // A canvas whose colour changes on every animation frame, and a counter of timer ticks, which go
+  // on in a hidden page.
+  private static final String ANIMATED = "data:text/html,<body style='margin:0'>"
+      + "<canvas id=c width=640 height=480></canvas><script>var n=0,ticks=0;"
+      + "setInterval(function(){ticks++},50);var g=document.getElementById('c').getContext('2d');"
+      + "(function f(){n++;g.fillStyle='hsl('+(n*7%360)+',80%,50%)';g.fillRect(0,0,640,480);"
+      + "requestAnimationFrame(f)})()</script>";
+
+  private int framesOver(TestPeer peer, double seconds) {
+    int before = peer.frameCount();
+    runtime.pumpUntil(() -> false, java.time.Duration.ofMillis((long) (seconds * 1000)));
+    return peer.frameCount() - before;
+  }
+
+  @Test
+  void aHiddenBrowserPaintsNothingAndShowsAFreshFrameAtOnce() throws Exception {
+    TestPeer peer = open(ANIMATED);
+    int started = peer.frameCount();
+    pumpUntil(runtime, "the animation", () -> peer.frameCount() >= started + 5);
+
+    browser.wasHidden(true);
+    framesOver(peer, 0.3); // a frame already on its way
+    int hiddenFrames = peer.frameCount();
+    assertEquals(0, framesOver(peer, 1.0), "frames of a hidden browser");
+    assertEquals("\"hidden\"", evaluate("document.visibilityState"));
+    // Timers still run (a hidden page's at most once a second), as in a hidden desktop tab.
+    int ticks = Integer.parseInt(evaluate("ticks"));
+    pumpUntil(runtime, "a timer of the hidden page",
+        () -> Integer.parseInt(uncheckedEvaluate("ticks")) > ticks);
+    assertEquals(0, peer.frameCount() - hiddenFrames, "frames of a hidden browser");
+
+    int hiddenAt = peer.frameCount();
+    long shown = System.nanoTime();
+    browser.wasHidden(false);
+    runtime.pumpUntil(() -> peer.frameCount() > hiddenAt, java.time.Duration.ofSeconds(3));
+    assertTrue(peer.frameCount() > hiddenAt, "no frame within 3 s of showing");
+    assertTrue(System.nanoTime() - shown < 3_000_000_000L);
+    pumpUntil(runtime, "the animation again", () -> peer.frameCount() >= hiddenAt + 5);
+    assertEquals("\"visible\"", evaluate("document.visibilityState"));
+
+    // Paced to 5 frames a second: frames still come, at most about that many (with room for the
+    // frame the restarted capture sends at once).
+    browser.setWindowlessFrameRate(5);
+    framesOver(peer, 0.5);
+    int paced = framesOver(peer, 2.0);
+    assertTrue(paced >= 1 && paced <= 15, paced + " frames in 2 s at 5 a second");
+    for (int refused : new int[] {0, 61, -1}) {
+      assertThrows(IllegalArgumentException.class, () -> browser.setWindowlessFrameRate(refused));
+    }
+  }
+
+  @Test
+  void mutedMediaReportMutedAlsoWhenMadeLaterOrAfterANavigation() throws Exception {
+    String page = "data:text/html,<video id=v></video><audio id=a muted></audio>";
+    Waits.awaitFrame(runtime, open(page), "the page", f -> true);
+    String all = "[...document.querySelectorAll('video,audio')].map(e=>e.muted).join()"
+        + "+'/'+document.createElement('video').muted+'/'+new Audio().muted";
+    assertEquals("\"false,true/false/false\"", evaluate(all));
+    browser.setAudioMuted(true);
+    assertTrue(browser.isAudioMuted());
+    pumpUntil(runtime, "muted media", () -> "\"true,true/true/true\"".equals(uncheckedEvaluate(all)));
+    // An element the page adds later, and one it unmutes itself, stay silent while muted.
+    evaluate("var late=document.createElement('audio');document.body.appendChild(late);"
+        + "document.getElementById('v').muted=false;1");
+    assertEquals("true", evaluate("late.muted&&document.getElementById('v').muted"));
+    browser.loadURL(page + "<p>again");
+    pumpUntil(runtime, "muted after navigating", () -> "\"true,true/true/true\"".equals(
+        uncheckedEvaluate("!!document.body&&document.body.innerText.includes('again')&&(" + all + ")")));
+    browser.setAudioMuted(false);
+    assertTrue(!browser.isAudioMuted());
+    // Unmuted, each element has the page's own value back.
+    pumpUntil(runtime, "unmuted media", () -> "\"false,true/false/false\"".equals(uncheckedEvaluate(all)));
+  }
+
+  /** The value of {@code expression} in the page, as DevTools writes it in JSON. */
+  private String evaluate(String expression) throws Exception {
+    String answer = await(browser.executeDevToolsMethod("Runtime.evaluate",
+        "{\"expression\":" + jsonString(expression) + ",\"returnByValue\":true}"));
+    Matcher m = Pattern.compile("\"value\":(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}]+)").matcher(answer);
+    assertTrue(m.find(), answer);
+    return m.group(1);
+  }
+
+  private String uncheckedEvaluate(String expression) {
+    try {
+      return evaluate(expression);
+    } catch (Exception | AssertionError e) {
+      return "-1";
+    }
+  }
+
+  private static String jsonString(String text) {
+    return "\"" + text.replace("\\", "\\\\").replace("\"", "\\\"") + "\"";
+  }
+
   private void awaitResults(List<int[]> results, int count) {
     pumpUntil(runtime, count + " find results", () -> results.size() >= count);
   }

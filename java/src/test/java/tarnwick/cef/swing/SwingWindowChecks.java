@@ -103,6 +103,56 @@ class SwingWindowChecks {
   @TempDir Path extractionDir;
 
   @Test
+  void aBrowserIsHiddenWhileItsComponentCannotBeSeen() {
+    // What the tracker tells a browser, in order (a stand-in browser records its wasHidden calls).
+    List<Boolean> told = new java.util.concurrent.CopyOnWriteArrayList<>();
+    Browser browser = (Browser) java.lang.reflect.Proxy.newProxyInstance(
+        Browser.class.getClassLoader(), new Class<?>[] {Browser.class}, (p, method, args) -> {
+          if (method.getName().equals("wasHidden")) {
+            told.add((Boolean) args[0]);
+          }
+          return null;
+        });
+    javax.swing.JTabbedPane tabs = onEdt(() -> {
+      JFrame frame = new JFrame("tabs");
+      javax.swing.JTabbedPane t = new javax.swing.JTabbedPane();
+      JComponent view = new javax.swing.JPanel();
+      view.setName("view");
+      new ShowingTracker(view, action -> action.accept(browser)).install();
+      t.addTab("browser", view);
+      t.addTab("other", new JLabel("other"));
+      frame.add(t);
+      frame.setSize(300, 200);
+      return t;
+    });
+    try {
+      assertTrue(told.isEmpty(), "never shown yet: left as it is");
+      onEdt(() -> {
+        SwingUtilities.getWindowAncestor(tabs).setVisible(true);
+        return null;
+      });
+      Waits.until("the window", () -> onEdt(tabs::isShowing));
+      onEdt(() -> {
+        tabs.setSelectedIndex(1);
+        return null;
+      });
+      Waits.until("hidden in another tab", () -> told.equals(List.of(true)));
+      onEdt(() -> {
+        tabs.setSelectedIndex(0);
+        return null;
+      });
+      Waits.until("shown again", () -> told.equals(List.of(true, false)));
+      onEdt(() -> {
+        tabs.remove(0);
+        return null;
+      });
+      Waits.until("hidden once removed", () -> told.equals(List.of(true, false, true)));
+    } finally {
+      disposeWindows();
+    }
+  }
+
+  @Test
   void pageTextShowsAsWrittenNeverAsHtml() throws Exception {
     Files.createDirectories(extractionDir.resolve("locales"));
     try (CefRuntime runtime = CefRuntimes.create(CefRuntime.Mode.OUT_OF_PROCESS, extractionDir)) {
