@@ -132,7 +132,9 @@ class ComposedListenersTest {
       pumpUntil(runtime, "the second page", () -> browser.getTitle().equals("Second")
           && browser.canGoBack() && !browser.isLoading());
       browser.goBack();
-      pumpUntil(runtime, "back", () -> browser.getURL().equals(FIRST) && browser.canGoForward());
+      // The title comes in an event of its own after the address and the history state.
+      pumpUntil(runtime, "back", () -> browser.getURL().equals(FIRST) && browser.canGoForward()
+          && browser.getTitle().equals("First"));
       AtomicReference<String> elsewhere = new AtomicReference<>();
       Thread reader = new Thread(() -> elsewhere.set(browser.getTitle() + " " + browser.canGoBack()));
       reader.start();

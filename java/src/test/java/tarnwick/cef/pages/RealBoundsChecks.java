@@ -183,8 +183,13 @@ abstract class RealBoundsChecks {
     // tavrel.boundsLoops picks some of them (comma-separated), to tell which one grows.
     for (String what : System.getProperty("tavrel.boundsLoops", "popups,queries,loads")
              .split(",")) {
-      looping.add(runtime.createBrowser(
-          "https://app.localhost/loop?" + what, new TestPeer(200, 150), taker));
+      Browser browser = runtime.createBrowser(
+          "https://app.localhost/loop?" + what, new TestPeer(200, 150), taker);
+      // Loaded one after the other: the loads loop soon holds every resource thread, and a page
+      // whose document still waits for one would never start its loop.
+      Waits.pumpUntil(runtime, "the " + what + " loop's page",
+          () -> "loop".equals(browser.getTitle()));
+      looping.add(browser);
     }
     List<String> samples = new ArrayList<>();
     List<String> failures = new ArrayList<>();
