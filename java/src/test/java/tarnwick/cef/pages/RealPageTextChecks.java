@@ -146,7 +146,14 @@ abstract class RealPageTextChecks {
           b.executeJavaScript("const range = document.createRange();"
               + " range.selectNodeContents(document.getElementById('sel'));"
               + " getSelection().removeAllRanges(); getSelection().addRange(range);");
-          // The selection is in place before the click: the script runs first on the page.
+          // Script and mouse input take different ways into the page: the click waits until
+          // the selection is there.
+          String length = "0";
+          for (int tries = 0; tries < 50 && "0".equals(length); ++tries) {
+            var answer = b.evaluateJavaScript("getSelection().toString().length");
+            Waits.pumpUntil(runtime, "the selection's length", answer::isDone);
+            length = answer.getNow("0");
+          }
           b.sendMouseMoveEvent(50, 80, false);
           b.sendMouseClickEvent(50, 80, MouseButton.RIGHT, false, 1, 0);
           b.sendMouseClickEvent(50, 80, MouseButton.RIGHT, true, 1, 0);
