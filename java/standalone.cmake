@@ -13,6 +13,7 @@ if(TARGET tavrel_java_tests)
       tarnwick.cef.pages.InProcessSelectTest tarnwick.cef.pages.OutOfProcessSelectTest
       tarnwick.cef.pages.InProcessPageTextTest tarnwick.cef.pages.OutOfProcessPageTextTest
       tarnwick.cef.pages.InProcessBoundsTest tarnwick.cef.pages.OutOfProcessBoundsTest
+      tarnwick.cef.pages.OutOfProcessThreadLimitTest
       tarnwick.cef.swing.BrowserComponentImeTest
       tarnwick.cef.trust.InProcessTrustPagesTest tarnwick.cef.trust.OutOfProcessTrustPagesTest
       tarnwick.cef.drags.InProcessDragTest tarnwick.cef.drags.OutOfProcessDragTest

@@ -69,6 +69,8 @@ void poolWorker() {
 }
 
 uint64_t refusedLoads = 0;
+// Thread starts the system refused, counted for the same thinned-out log line.
+uint64_t refusedThreads = 0;
 
 enum class Queued { kYes, kNoThread, kFull };
 
@@ -94,9 +96,12 @@ Queued runOnResourceThread(std::function<void()> task) {
     std::thread(poolWorker).detach();
     ++poolThreads;
   } catch (const std::system_error& e) {
-    // The system refuses threads (a pids limit): the loads wait for the threads there are.
-    LOG(WARNING) << "resource thread not started: " << e.what() << " (" << poolThreads
-                 << " running)";
+    // The system refuses threads (a pids limit): the loads wait for the threads there are. Each
+    // queued load asks again, so this too is logged at the first refusal and at every doubling.
+    ++refusedThreads;
+    if ((refusedThreads & (refusedThreads - 1)) == 0)
+      LOG(WARNING) << "resource thread not started: " << e.what() << " (" << poolThreads
+                   << " running, " << refusedThreads << " refused so far)";
     if (poolThreads == 0) {
       queued().pop_back();
       return Queued::kNoThread;
