@@ -336,7 +336,9 @@ void ChromiumPage::close() {
   beginFrames.reset();
   frames.reset();
   lastFrame = BgraImage();
-  if (!engineDead)
+  // A page closed while Chromium's first start is still pending has no connection yet, and no
+  // target to close.
+  if (!engineDead && context && context->connection && context->targetRoutes)
     closePageTarget(*context->connection, *context->targetRoutes, targetId, sessionId);
 }
 

@@ -39,8 +39,9 @@ std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>
 // for one, in order, up to kMaxQueuedLoads; past that it fails at once, as Chromium fails the
 // requests of a renderer that has too many outstanding. Thread safety: all under `poolLock`.
 constexpr auto kIdleThreadLife = std::chrono::seconds(5);
-std::mutex poolLock;
-std::condition_variable poolWork;
+// Never destroyed: the detached resource threads may still wait on them while the process exits.
+std::mutex& poolLock = *new std::mutex();
+std::condition_variable& poolWork = *new std::condition_variable();
 std::deque<std::function<void()>>& queued() {
   static auto* tasks = new std::deque<std::function<void()>>();
   return *tasks;

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,10 @@ CefString stringOf(JNIEnv* env, jstring text) {
   return CefString(JNIHelper::toUtf16(env, text));
 }
 
-// One request. Thread safety: CEF calls it on one resource thread at a time; `exchange` is set by
-// Open before any other call.
+// One request. Thread safety: Open, GetResponseHeaders and Read come on one resource thread at a
+// time, Open first; Cancel may come on another thread at any moment, even while Open still waits
+// for the Java handler. `lock` hands the finished exchange from Open to Cancel whole: Cancel never
+// sees an exchange without its methods, and an exchange made after Cancel is closed by Open.
 class JavaResourceHandler : public CefResourceHandler {
  public:
   explicit JavaResourceHandler(std::shared_ptr<GlobalRef> bridge) : bridge(std::move(bridge)) {}
@@ -116,12 +119,25 @@ class JavaResourceHandler : public CefResourceHandler {
                                                             url.get(), headers.get(), body.get()));
     if (JNIHelper::clearPendingException(env, "ResourceBridge.open") || !made)
       return false;
-    exchange = std::make_shared<GlobalRef>(env, made.get());
     ScopedLocalRef<jclass> exchangeClass(env, env->GetObjectClass(made.get()));
-    readMethod = JNIHelper::resolveMethod(env, exchangeClass.get(), "read", "([BI)I");
-    closeMethod = JNIHelper::resolveMethod(env, exchangeClass.get(), "close", "()V");
+    const jmethodID read = JNIHelper::resolveMethod(env, exchangeClass.get(), "read", "([BI)I");
+    const jmethodID close = JNIHelper::resolveMethod(env, exchangeClass.get(), "close", "()V");
+    if (!read || !close)
+      return false;
     readHead(env, exchangeClass.get(), made.get());
-    return readMethod && closeMethod;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (!canceled) {
+        exchange = std::make_shared<GlobalRef>(env, made.get());
+        readMethod = read;
+        closeMethod = close;
+        return true;
+      }
+    }
+    // Canceled while the Java handler made the exchange: nobody will read it.
+    env->CallVoidMethod(made.get(), close);
+    JNIHelper::clearPendingException(env, "ResourceBridge.Exchange.close");
+    return false;
   }
 
   void GetResponseHeaders(CefRefPtr<CefResponse> response,
@@ -169,11 +185,19 @@ class JavaResourceHandler : public CefResourceHandler {
   }
 
   void Cancel() override {
-    if (!exchange)
+    std::shared_ptr<GlobalRef> toClose;
+    jmethodID close = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      canceled = true;
+      toClose = exchange;
+      close = closeMethod;
+    }
+    if (!toClose)
       return;
     JavaCall call;
     if (call.env) {
-      call.env->CallVoidMethod(exchange->get(), closeMethod);
+      call.env->CallVoidMethod(toClose->get(), close);
       JNIHelper::clearPendingException(call.env, "ResourceBridge.Exchange.close");
     }
   }
@@ -218,6 +242,9 @@ class JavaResourceHandler : public CefResourceHandler {
   }
 
   const std::shared_ptr<GlobalRef> bridge;
+  std::mutex lock;
+  bool canceled = false;  // guarded by `lock`
+  // Set under `lock` once, by Open; read without it by Read (Open's thread, after Open).
   std::shared_ptr<GlobalRef> exchange;
   jmethodID readMethod = nullptr;
   jmethodID closeMethod = nullptr;

@@ -35,7 +35,11 @@ int base64Value(char c) {
   return -1;
 }
 
-// One request answered by the host. CEF calls it on one resource thread at a time.
+// One request answered by the host. CEF calls Open, GetResponseHeaders and Read on one resource
+// thread at a time, Open first; Cancel may come from another thread, even while Open still waits
+// for the host's answer. Whatever the host opened is closed there when the load ends early:
+// by Cancel once the answer is in, else by Open itself when the answer came after a Cancel or was
+// given up on (a second close of one number is harmless to the host).
 class RemoteResourceHandler : public CefResourceHandler {
  public:
   explicit RemoteResourceHandler(MessageChannel& channel)
@@ -76,6 +80,8 @@ class RemoteResourceHandler : public CefResourceHandler {
       length = std::stoll(fields[3]);
       headerLines = percentDecode(fields[4]);
       opened = true;
+      if (finished.load())
+        closeAtHost();  // canceled while the host answered
     } catch (const std::exception& e) {
       LOG(WARNING) << "resource " << pageTextForLog(request->GetURL()) << ": " << e.what()
                    << "; the load fails";
@@ -83,6 +89,8 @@ class RemoteResourceHandler : public CefResourceHandler {
       statusText = "Bad Gateway";
       mimeType = "text/plain";
       length = 0;
+      // The host may still make (or have made) a response nobody will read.
+      closeAtHost();
     }
     return true;
   }
@@ -140,19 +148,23 @@ class RemoteResourceHandler : public CefResourceHandler {
   }
 
   void Cancel() override {
-    if (!opened || finished)
+    if (finished.exchange(true))
       return;
-    finished = true;
+    if (opened.load())
+      closeAtHost();
+  }
+
+ private:
+  void closeAtHost() {
     try {
       channel.sendRequest("resource_close", number);  // not waited for
     } catch (const std::exception&) {
     }
   }
 
- private:
   MessageChannel& channel;
   const std::string number;
-  bool opened = false;
+  std::atomic<bool> opened{false};
   std::atomic<bool> finished{false};
   int status = 500;
   std::string statusText;

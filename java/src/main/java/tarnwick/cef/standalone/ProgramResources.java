@@ -36,6 +36,12 @@ final class ProgramResources {
 
   private final Map<String, ResourceHandler> handlers = new ConcurrentHashMap<>();
   private final Map<String, ResourceResponse> open = new ConcurrentHashMap<>();
+  // Requests whose handler still runs, and those of them the program closed meanwhile (its load
+  // canceled): their response is closed as soon as the handler gives it. Guarded by openLock, as
+  // are the moves into and out of `open` that race with a close.
+  private final Object openLock = new Object();
+  private final java.util.Set<String> opening = new java.util.HashSet<>();
+  private final java.util.Set<String> closedWhileOpening = new java.util.HashSet<>();
   private final ExecutorService workers;
   private volatile ProgramChannel channel;
 
@@ -128,7 +134,13 @@ final class ProgramResources {
         }
         return read(fields[0], Integer.parseInt(fields[1].trim()));
       default:
-        ResourceResponse gone = open.remove(fields[0]);
+        ResourceResponse gone;
+        synchronized (openLock) {
+          gone = open.remove(fields[0]);
+          if (gone == null && opening.contains(fields[0])) {
+            closedWhileOpening.add(fields[0]);
+          }
+        }
         if (gone != null) {
           closeQuietly(gone);
         }
@@ -149,6 +161,9 @@ final class ProgramResources {
     ResourceRequest request = new ResourceRequest(method, url, headers, body);
     ResourceResponse response;
     ResourceHandler handler = handlerFor(url);
+    synchronized (openLock) {
+      opening.add(n);
+    }
     try {
       response = handler == null ? null : handler.handle(request);
       if (response == null) {
@@ -159,7 +174,17 @@ final class ProgramResources {
           + ": " + e, e);
       response = text(500, "Internal Server Error", "the resource handler failed: " + e);
     }
-    open.put(n, response);
+    boolean closed;
+    synchronized (openLock) {
+      opening.remove(n);
+      closed = closedWhileOpening.remove(n);
+      if (!closed) {
+        open.put(n, response);
+      }
+    }
+    if (closed) {
+      closeQuietly(response); // nobody reads it: the program's answer below is only for form
+    }
     StringBuilder lines = new StringBuilder();
     for (Map.Entry<String, String> header : response.headers().entrySet()) {
       lines.append(header.getKey()).append(": ").append(header.getValue()).append('\n');

@@ -38,7 +38,7 @@ class OutOfProcessThreadLimitTest {
   private static final int LOADS = 1500;
   // Threads the program may still make once limited: fewer than its resource threads would be.
   private static final int SPARE_THREADS = 2;
-  private static final Duration ANSWER_WITHIN = Duration.ofSeconds(1);
+  private static final Duration ANSWER_WITHIN = Waits.timeBound(Duration.ofSeconds(1));
 
   private static final String LOADS_PAGE = "<!DOCTYPE html><html><head><title>loads</title>"
       + "</head><body><script>"

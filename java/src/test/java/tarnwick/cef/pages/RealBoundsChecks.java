@@ -42,18 +42,24 @@ import tarnwick.cef.testing.Waits;
 abstract class RealBoundsChecks {
   private static final int EXTRA_THREADS = 64;
   private static final int EXTRA_DESCRIPTORS = 128;
-  private static final long EXTRA_RSS_KB = 300L * 1024;
+  // Under AddressSanitizer its quarantine holds up to 256 MB of freed memory besides.
+  private static final long EXTRA_RSS_KB =
+      (300L + (Waits.SANITIZER.equals("address") ? 256 : 0)) * 1024;
   private static final Duration SAMPLE_EVERY = Duration.ofSeconds(3);
-  private static final Duration ANSWER_WITHIN = Duration.ofSeconds(1);
+  private static final Duration ANSWER_WITHIN = Waits.timeBound(Duration.ofSeconds(1));
 
-  // Loops on one of "popups", "queries" or "loads" (its query string): each in a page of its own,
+  // What each loop does every 20 ms: a sanitized build, several times slower, is given a fifth of
+  // the flood, which it can take as an ordinary build takes the whole.
+  private static final int BURST = Waits.SANITIZER.isEmpty() ? 20 : 4;
+
+  // Loops on one of "popups", "queries" or "loads" (its query string, then the burst): each in a page of its own,
   // since a popup's question holds up the rest of its page's script.
   private static final String LOOP_PAGE = "<!DOCTYPE html><html><head><title>loop</title></head>"
       + "<body><script>"
-      + "const what = location.search.substring(1);"
+      + "const [what, burst] = location.search.substring(1).split('&');"
       + "let n = 0;"
       + "function spin() {"
-      + "  for (let i = 0; i < 20; ++i, ++n) {"
+      + "  for (let i = 0; i < Number(burst); ++i, ++n) {"
       + "    if (what == 'popups') window.open('https://app.localhost/popup?' + n);"
       + "    if (what == 'queries')"
       + "      window.cefQuery({request: 'q' + n, onSuccess() {}, onFailure() {}});"
@@ -184,7 +190,7 @@ abstract class RealBoundsChecks {
     for (String what : System.getProperty("tavrel.boundsLoops", "popups,queries,loads")
              .split(",")) {
       Browser browser = runtime.createBrowser(
-          "https://app.localhost/loop?" + what, new TestPeer(200, 150), taker);
+          "https://app.localhost/loop?" + what + "&" + BURST, new TestPeer(200, 150), taker);
       // Loaded one after the other: the loads loop soon holds every resource thread, and a page
       // whose document still waits for one would never start its loop.
       Waits.pumpUntil(runtime, "the " + what + " loop's page",

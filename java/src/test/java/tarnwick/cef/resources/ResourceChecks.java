@@ -24,6 +24,7 @@ import tarnwick.cef.CefRuntime;
 import tarnwick.cef.CefRuntimes;
 import tarnwick.cef.ResourceResponse;
 import tarnwick.cef.testing.TestPeer;
+import tarnwick.cef.testing.Waits;
 
 /**
  * Resource handlers on the synthetic engine, in both modes (the subclasses), which loads a registered URL through its
@@ -36,6 +37,9 @@ abstract class ResourceChecks {
   @TempDir Path extractionDir;
   private CefRuntime runtime;
   private final CountDownLatch slowRelease = new CountDownLatch(1);
+  private final CountDownLatch lateEntered = new CountDownLatch(1);
+  private final CountDownLatch lateRelease = new CountDownLatch(1);
+  private final CountDownLatch lateBodyClosed = new CountDownLatch(1);
 
   @BeforeEach
   void start() throws Exception {
@@ -51,6 +55,16 @@ abstract class ResourceChecks {
           return ResourceResponse.of(200, "application/octet-stream", new CountingStream(50 << 20));
         case "/throw":
           throw new IllegalStateException("no such thing here");
+        case "/late":
+          // Answers only once its browser has closed (the load canceled meanwhile).
+          lateEntered.countDown();
+          lateRelease.await(120, TimeUnit.SECONDS);
+          return ResourceResponse.of(200, "text/plain", new CountingStream(1 << 20) {
+            @Override
+            public void close() {
+              lateBodyClosed.countDown();
+            }
+          });
         case "/slow":
           slowRelease.await(120, TimeUnit.SECONDS); // released by the test, or at its end
           return ResourceResponse.of(201, "text/plain", new byte[] {1});
@@ -63,6 +77,7 @@ abstract class ResourceChecks {
   @AfterEach
   void stop() {
     slowRelease.countDown();
+    lateRelease.countDown();
     runtime.close();
   }
 
@@ -133,13 +148,25 @@ abstract class ResourceChecks {
     System.out.printf("50 MB body: peak RSS %d KiB before, %d KiB after%n", before, after);
     // Streamed, not held: the body passes in pieces, so the process's peak grows by less than it
     // (the test JVM's heap is capped well below it, see java/CMakeLists.txt).
-    if (before > 0) {
+    if (before > 0 && !Waits.SANITIZER.equals("address")) {
       assertTrue(after - before < MAX_BODY_GROWTH_KIB, "peak RSS grew by " + (after - before)
           + " KiB for a body of " + (50 << 10) + " KiB");
     }
     assertTrue(!slow.saw("resource "), "the slow handler has not answered yet");
     slowRelease.countDown();
     pumpUntil(runtime, "the slow page", () -> slow.saw("resource 201 text/plain 1 "));
+  }
+
+  @Test
+  void aBodyMadeAfterItsLoadWasCanceledIsClosed() throws Exception {
+    Browser browser = runtime.createBrowser(
+        "https://app.localhost/late", new TestPeer(16, 16), new BrowserListener() {});
+    pumpUntil(runtime, "the handler called", () -> lateEntered.getCount() == 0);
+    // The load is canceled while the handler still makes its answer.
+    browser.close();
+    runtime.pumpUntil(() -> false, Duration.ofMillis(300));
+    lateRelease.countDown();
+    pumpUntil(runtime, "the late body closed", () -> lateBodyClosed.getCount() == 0);
   }
 
   private static long peakRssKiB() {
@@ -156,7 +183,7 @@ abstract class ResourceChecks {
   }
 
   /** `size` bytes of a counter pattern, made as they are read. */
-  static final class CountingStream extends InputStream {
+  static class CountingStream extends InputStream {
     private long left;
     private long position;
 

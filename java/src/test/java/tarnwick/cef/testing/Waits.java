@@ -15,7 +15,15 @@ import tarnwick.cef.CefRuntime;
 
 /** Bounded waits and the build's directories for tests of both modes. */
 public final class Waits {
-  public static final Duration WAIT = Duration.ofSeconds(15);
+  /**
+   * The sanitizer of the build under test ("address", "thread"; java/CMakeLists.txt sets
+   * TAVREL_TEST_SANITIZER), empty for an ordinary build. A sanitized Debug build runs several times
+   * slower, and AddressSanitizer keeps freed memory in quarantine, so a process's peak size says
+   * nothing about what the code holds.
+   */
+  public static final String SANITIZER =
+      System.getenv().getOrDefault("TAVREL_TEST_SANITIZER", "");
+  public static final Duration WAIT = Duration.ofSeconds(SANITIZER.isEmpty() ? 15 : 45);
 
   private Waits() {}
 
@@ -26,6 +34,11 @@ public final class Waits {
       fail("-Dtavrel.dist is not set");
     }
     return Paths.get(dist);
+  }
+
+  /** {@code bound} on a time a test measures, four times as long in a sanitized build. */
+  public static Duration timeBound(Duration bound) {
+    return SANITIZER.isEmpty() ? bound : bound.multipliedBy(4);
   }
 
   /** Pumps {@code runtime} until the latest frame of {@code peer} satisfies {@code expected}. */
