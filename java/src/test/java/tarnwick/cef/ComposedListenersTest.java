@@ -111,13 +111,14 @@ class ComposedListenersTest {
       Browser browser = runtime.createBrowser(FIRST, new TestPeer(40, 30), a);
       browser.addListener(b);
       assertEquals(FIRST, browser.getURL(), "the creation URL before any event");
-      pumpUntil(runtime, "the first load", () -> log.contains("B loadEnd"));
+      // The loading state's own event comes after the load's end.
+      pumpUntil(runtime, "the first load",
+          () -> log.contains("B loadEnd") && !browser.isLoading());
       // The creation listener first, onAfterCreated before anything else, each event to both.
       assertEquals(List.of("created", "title First", "loadEnd"), of(log, "A"));
       assertEquals(List.of("created", "title First", "loadEnd"), of(log, "B"));
       assertTrue(log.indexOf("A loadEnd") < log.indexOf("B loadEnd"), log.toString());
       assertEquals("First", browser.getTitle());
-      assertFalse(browser.isLoading());
 
       // A question: A declines, B takes it, C (added later) hears nothing of it.
       browser.addListener(c);

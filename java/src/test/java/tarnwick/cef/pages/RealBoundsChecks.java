@@ -48,15 +48,17 @@ abstract class RealBoundsChecks {
   private static final Duration SAMPLE_EVERY = Duration.ofSeconds(3);
   private static final Duration ANSWER_WITHIN = Waits.timeBound(Duration.ofSeconds(1));
 
-  // What each loop does every 20 ms: a sanitized build, several times slower, is given a fifth of
-  // the flood, which it can take as an ordinary build takes the whole.
-  private static final int BURST = Waits.SANITIZER.isEmpty() ? 20 : 4;
+  // What each loop does in a round, and the pause between rounds. A sanitized build, several
+  // times slower on a machine Chromium's own processes already fill, gets a gentler flood: the
+  // sanitizer watches the same paths, and the script answer stays a measure of the program.
+  private static final int BURST = Waits.SANITIZER.isEmpty() ? 20 : 1;
+  private static final int PAUSE_MS = Waits.SANITIZER.isEmpty() ? 20 : 100;
 
-  // Loops on one of "popups", "queries" or "loads" (its query string, then the burst): each in a page of its own,
-  // since a popup's question holds up the rest of its page's script.
+  // Loops on one of "popups", "queries" or "loads" (its query string, then burst and pause): each
+  // in a page of its own, since a popup's question holds up the rest of its page's script.
   private static final String LOOP_PAGE = "<!DOCTYPE html><html><head><title>loop</title></head>"
       + "<body><script>"
-      + "const [what, burst] = location.search.substring(1).split('&');"
+      + "const [what, burst, pause] = location.search.substring(1).split('&');"
       + "let n = 0;"
       + "function spin() {"
       + "  for (let i = 0; i < Number(burst); ++i, ++n) {"
@@ -65,7 +67,7 @@ abstract class RealBoundsChecks {
       + "      window.cefQuery({request: 'q' + n, onSuccess() {}, onFailure() {}});"
       + "    if (what == 'loads') fetch('/slow?' + n).catch(() => {});"
       + "  }"
-      + "  setTimeout(spin, 20);"
+      + "  setTimeout(spin, Number(pause));"
       + "}"
       + "spin();"
       + "</script></body></html>";
@@ -190,7 +192,8 @@ abstract class RealBoundsChecks {
     for (String what : System.getProperty("tavrel.boundsLoops", "popups,queries,loads")
              .split(",")) {
       Browser browser = runtime.createBrowser(
-          "https://app.localhost/loop?" + what + "&" + BURST, new TestPeer(200, 150), taker);
+          "https://app.localhost/loop?" + what + "&" + BURST + "&" + PAUSE_MS,
+          new TestPeer(200, 150), taker);
       // Loaded one after the other: the loads loop soon holds every resource thread, and a page
       // whose document still waits for one would never start its loop.
       Waits.pumpUntil(runtime, "the " + what + " loop's page",
