@@ -133,9 +133,10 @@ class ComposedListenersTest {
       pumpUntil(runtime, "the second page", () -> browser.getTitle().equals("Second")
           && browser.canGoBack() && !browser.isLoading());
       browser.goBack();
-      // The title comes in an event of its own after the address and the history state.
+      // The title comes in an event of its own after the address and the history state, and the
+      // load's end before the loading state's.
       pumpUntil(runtime, "back", () -> browser.getURL().equals(FIRST) && browser.canGoForward()
-          && browser.getTitle().equals("First"));
+          && browser.getTitle().equals("First") && !browser.isLoading());
       AtomicReference<String> elsewhere = new AtomicReference<>();
       Thread reader = new Thread(() -> elsewhere.set(browser.getTitle() + " " + browser.canGoBack()));
       reader.start();
